@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs what the build needs (Debian packages, when run as root), then configures and
+# builds. Usage: scripts/bootstrap.sh [--sanitize]   (build folder: $HYXEL_BUILD_DIR or build/)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake g++ make pkg-config zlib1g-dev libpng-dev libgtest-dev libgmock-dev
+          libbenchmark-dev libcli11-dev nlohmann-json3-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  if [[ $(id -u) -eq 0 ]]; then
+    echo "Installing: ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  else
+    echo "Missing Debian packages: ${missing[*]}" >&2
+    echo "Install them with: sudo apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+
+sanitize=OFF
+benchmarks=ON
+build=${HYXEL_BUILD_DIR:-build}
+if [[ ${1:-} == --sanitize ]]; then
+  sanitize=ON
+  benchmarks=OFF
+  build=${HYXEL_BUILD_DIR:-build-asan}
+fi
+cmake -S . -B "$build" -DHYXEL_SANITIZE=$sanitize -DHYXEL_BENCHMARKS=$benchmarks >/dev/null
+cmake --build "$build" -j"$(nproc)"

@@ -1,0 +1,64 @@
+#pragma once
+// The formats that `hyxel info`, `dump` and `check` understand. Each format lives in its
+// own file under formats/ and registers itself with HYXEL_REGISTER_FORMAT, so adding a
+// format never touches the commands.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hyxel::tool {
+
+using Json = nlohmann::ordered_json;
+
+struct InspectOptions {
+  float percent = 100.0f;            // load percentage (faces for meshes)
+  bool records = false;              // include the per-particle / per-face records
+  std::optional<std::size_t> limit;  // cap on the records put into the document
+  bool properties = false;           // add every particle property through the handle
+  std::optional<int> frame;          // frame of a scene file to read (SD)
+  std::string object;                // object of a scene file to follow (SD)
+};
+
+// What a format made of a file: the record as JSON (keys spelled as the record fields),
+// or the reason it could not be read.
+struct InspectResult {
+  bool ok = false;
+  std::string error;
+  Json document;
+};
+
+class FileFormat {
+ public:
+  virtual ~FileFormat() = default;
+  // Shown to the user, e.g. "particle BIN".
+  virtual std::string_view name() const = 0;
+  // True when the first bytes of a file identify this format; `head` may be short.
+  virtual bool MatchesMagic(std::span<const std::byte> head) const = 0;
+  // True when a file without a known magic should be read as this format.
+  virtual bool MatchesExtension(std::string_view path) const = 0;
+  virtual InspectResult Inspect(const std::string& path, const InspectOptions& options) const = 0;
+};
+
+void RegisterFormat(std::unique_ptr<FileFormat> format);
+const std::vector<std::unique_ptr<FileFormat>>& RegisteredFormats();
+
+// Picks the format of a file: magic first, extension second. Null with `error` set when
+// the file cannot be opened or no format claims it.
+const FileFormat* DetectFormat(const std::string& path, std::string& error);
+
+template <typename T>
+struct FormatRegistrar {
+  FormatRegistrar() { RegisterFormat(std::make_unique<T>()); }
+};
+
+}  // namespace hyxel::tool
+
+#define HYXEL_REGISTER_FORMAT(Type) \
+  static const ::hyxel::tool::FormatRegistrar<Type> hyxelFormatRegistrar##Type

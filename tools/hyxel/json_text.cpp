@@ -1,0 +1,66 @@
+#include "tools/hyxel/json_text.h"
+
+#include <string>
+
+namespace hyxel::tool {
+
+namespace {
+
+bool IsScalarArray(const Json& value) {
+  if (!value.is_array()) return false;
+  for (const auto& item : value) {
+    if (item.is_structured()) return false;
+  }
+  return true;
+}
+
+std::string Inline(const Json& value) {
+  if (value.is_string()) return value.get<std::string>();
+  if (IsScalarArray(value)) {
+    std::string text = "(";
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (i > 0) text += ", ";
+      text += Inline(value[i]);
+    }
+    return text + ")";
+  }
+  if (value.is_object()) {
+    std::string text;
+    for (const auto& [key, item] : value.items()) {
+      if (!text.empty()) text += ' ';
+      text += key + "=" + Inline(item);
+    }
+    return text;
+  }
+  return value.dump();
+}
+
+void Print(const Json& document, std::ostream& out, const std::string& indent) {
+  for (const auto& [key, value] : document.items()) {
+    if (value.is_object()) {
+      out << indent << key << ":\n";
+      Print(value, out, indent + "  ");
+    } else if (value.is_array() && !IsScalarArray(value)) {
+      out << indent << key << ": " << value.size() << (value.size() == 1 ? " entry" : " entries")
+          << "\n";
+      for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i].is_object() && value[i].size() > 0 && value[i].begin()->is_structured()) {
+          out << indent << "  [" << i << "]\n";
+          Print(value[i], out, indent + "    ");
+        } else {
+          out << indent << "  [" << i << "] " << Inline(value[i]) << "\n";
+        }
+      }
+    } else {
+      out << indent << key << ": " << Inline(value) << "\n";
+    }
+  }
+}
+
+}  // namespace
+
+void PrintAsText(const Json& document, std::ostream& out) {
+  Print(document, out, "");
+}
+
+}  // namespace hyxel::tool
