@@ -1,0 +1,223 @@
+#include "formats/particles/bin_particle_file.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "formats/particles/fixed_records.h"
+#include "plugin/binary_reader.h"
+#include "plugin/binary_writer.h"
+#include "plugin/text_utils.h"
+
+namespace hyxel {
+
+namespace {
+
+constexpr std::size_t kIdOffset = 106;
+
+std::string Hex(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "0x%08X", value);
+  return text;
+}
+
+void LoadVector(const std::byte* bytes, float (&out)[3]) {
+  for (int i = 0; i < 3; ++i) out[i] = LoadLittleEndian<float>(bytes + 4 * i);
+}
+
+BinParticle DecodeRecord(const std::byte* r, bool wideId) {
+  BinParticle p;
+  LoadVector(r + 0, p.position);
+  LoadVector(r + 12, p.velocity);
+  LoadVector(r + 24, p.force);
+  LoadVector(r + 36, p.vorticity);
+  LoadVector(r + 48, p.normal);
+  p.neighbors = LoadLittleEndian<std::int32_t>(r + 60);
+  LoadVector(r + 64, p.texture);
+  p.infobit = LoadLittleEndian<std::uint16_t>(r + 76);
+  p.age = LoadLittleEndian<float>(r + 78);
+  p.isolation = LoadLittleEndian<float>(r + 82);
+  p.viscosity = LoadLittleEndian<float>(r + 86);
+  p.density = LoadLittleEndian<float>(r + 90);
+  p.pressure = LoadLittleEndian<float>(r + 94);
+  p.mass = LoadLittleEndian<float>(r + 98);
+  p.temperature = LoadLittleEndian<float>(r + 102);
+  p.id = wideId ? LoadLittleEndian<std::int64_t>(r + kIdOffset)
+                : LoadLittleEndian<std::int32_t>(r + kIdOffset);
+  return p;
+}
+
+bool ReadHeader(BinaryReader& reader, BinParticleFile& f) {
+  if (!reader.Read(f.magic, "the magic")) return false;
+  if (f.magic != kBinParticleMagic) {
+    return reader.Fail("not a particle BIN file: the magic is " + Hex(f.magic) + ", not " +
+                       Hex(kBinParticleMagic));
+  }
+  char name[kBinParticleNameSize];
+  if (!reader.ReadBytes(name, sizeof(name), "the fluid name")) return false;
+  f.name.assign(name, strnlen(name, sizeof(name)));
+  if (!reader.Read(f.version, "the version")) return false;
+  if (f.version < kBinParticleOldestVersion) {
+    return reader.Fail("version " + std::to_string(f.version) +
+                       " is not supported (versions 9 and later are)");
+  }
+  return reader.Read(f.scale, "the scale") && reader.Read(f.fluidType, "the fluid type") &&
+         reader.Read(f.elapsedTime, "the elapsed time") && reader.Read(f.frame, "the frame") &&
+         reader.Read(f.fps, "the frame rate") &&
+         reader.Read(f.particleCount, "the particle count") &&
+         reader.Read(f.radius, "the radius") && reader.Read(f.pressure, "the pressure range") &&
+         reader.Read(f.speed, "the speed range") &&
+         reader.Read(f.temperature, "the temperature range") &&
+         reader.Read(f.emitterPosition, "the emitter position") &&
+         reader.Read(f.emitterRotation, "the emitter rotation") &&
+         reader.Read(f.emitterScale, "the emitter scale");
+}
+
+bool ReadParticles(BinaryReader& reader, BinParticleFile& f, float percentage) {
+  if (f.particleCount < 0) {
+    return reader.Fail("the particle count " + std::to_string(f.particleCount) + " is negative");
+  }
+  const bool wideId = f.version >= 12;
+  if (!ReadFixedRecords(reader, static_cast<std::size_t>(f.particleCount),
+                        BinParticleRecordSize(f.version), kIdOffset, percentage, f.particles,
+                        [wideId](const std::byte* r) { return DecodeRecord(r, wideId); })) {
+    return false;
+  }
+  f.loadedCount = static_cast<std::int32_t>(f.particles.size());
+  return true;
+}
+
+void WriteRecord(BinaryWriter& w, const BinParticle& p, bool wideId) {
+  w.Write(p.position);
+  w.Write(p.velocity);
+  w.Write(p.force);
+  w.Write(p.vorticity);
+  w.Write(p.normal);
+  w.Write(p.neighbors);
+  w.Write(p.texture);
+  w.Write(p.infobit);
+  w.Write(p.age);
+  w.Write(p.isolation);
+  w.Write(p.viscosity);
+  w.Write(p.density);
+  w.Write(p.pressure);
+  w.Write(p.mass);
+  w.Write(p.temperature);
+  if (wideId) {
+    w.Write(p.id);
+  } else {
+    w.Write(static_cast<std::int32_t>(static_cast<std::uint32_t>(p.id)));  // low 32 bits
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<BinParticleFile> OpenBinParticleFile(const std::string& path, bool forWriting) {
+  auto record = std::make_unique<BinParticleFile>();
+  if (path.empty() || !CopyToOwnedBuffer(record->path, path)) return nullptr;
+  if (forWriting) {
+    std::string error;
+    record->output = AtomicFile::Create(path, error);
+    if (record->output == nullptr) return nullptr;
+  } else {
+    record->file = OpenFile(path, "rb");
+    if (record->file == nullptr) return nullptr;
+  }
+  return record;
+}
+
+int ReadBinParticleFrame(BinParticleFile* record, float loadPercent) {
+  if (record == nullptr) return 0;
+  record->particles = {};
+  record->loadedCount = 0;
+  record->error.clear();
+  if (record->file == nullptr) {
+    record->error = "the file is not open for reading";
+    return 0;
+  }
+  if (std::fseek(record->file.get(), 0, SEEK_SET) != 0) {
+    record->error = "the file cannot be positioned";
+    return 0;
+  }
+  BinaryReader reader(record->file.get(), kRecordReadBufferBytes);
+  if (!ReadHeader(reader, *record) || !ReadParticles(reader, *record, loadPercent)) {
+    record->error = reader.error();
+    record->particles = {};
+    record->loadedCount = 0;
+    return 0;
+  }
+  return 1;
+}
+
+int WriteBinParticleFile(BinParticleFile* record) {
+  if (record == nullptr) return 0;
+  record->error.clear();
+  if (record->output == nullptr) {
+    record->error = "the file is not open for writing";
+    return 0;
+  }
+  if (record->particleCount < 0 ||
+      static_cast<std::size_t>(record->particleCount) > record->particles.size()) {
+    record->error = "the particle count " + std::to_string(record->particleCount) +
+                    " does not match the " + std::to_string(record->particles.size()) +
+                    " particles held";
+    record->output.reset();  // abandons the temporary; the target stays as it was
+    return 0;
+  }
+  const std::int16_t version = record->version;
+  {
+    BinaryWriter w(record->output->file());
+    w.Write(record->magic);
+    w.WriteFixedText(record->name, kBinParticleNameSize, "the fluid name");
+    w.Write(version);
+    w.Write(record->scale);
+    w.Write(record->fluidType);
+    w.Write(record->elapsedTime);
+    w.Write(record->frame);
+    w.Write(record->fps);
+    w.Write(record->particleCount);
+    w.Write(record->radius);
+    w.Write(record->pressure);
+    w.Write(record->speed);
+    w.Write(record->temperature);
+    if (version >= 7) {
+      w.Write(record->emitterPosition);
+      w.Write(record->emitterRotation);
+      w.Write(record->emitterScale);
+    }
+    const bool wideId = version >= 12;
+    for (std::int32_t i = 0; i < record->particleCount && w.ok(); ++i) {
+      WriteRecord(w, record->particles[static_cast<std::size_t>(i)], wideId);
+    }
+    // Tail: an empty additional-data section.
+    if (version >= 6) {
+      w.Write(std::uint32_t{0});
+      w.Write(std::uint8_t{0});
+    }
+    if (version >= 12) w.Write(std::uint8_t{0});
+    if (!w.Flush()) {
+      record->error = w.error();
+      record->output.reset();
+      return 0;
+    }
+  }
+  std::string error;
+  const bool committed = record->output->Commit(error);
+  record->output.reset();
+  if (!committed) {
+    record->error = error;
+    return 0;
+  }
+  return 1;
+}
+
+void CloseBinParticleFile(BinParticleFile* record) {
+  if (record == nullptr) return;
+  record->file.reset();
+  record->output.reset();
+}
+
+void FreeBinParticleFile(std::unique_ptr<BinParticleFile> record) {
+  record.reset();
+}
+
+}  // namespace hyxel

@@ -1,0 +1,56 @@
+#pragma once
+// Reading the fixed-size particle records of the BIN and proxy formats: the whole record
+// block is checked against the file first, then decoded straight from the reader's
+// buffer, chunk by chunk, keeping the particles that the load percentage selects.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "formats/particles/id_selection.h"
+#include "plugin/binary_reader.h"
+
+namespace hyxel {
+
+// A reader buffer several chunks long, so that a refill rarely moves a partial chunk.
+inline constexpr std::size_t kRecordChunkBytes = std::size_t{256} << 10;
+inline constexpr std::size_t kRecordReadBufferBytes = std::size_t{4} << 20;
+
+// How many of `count` particles a percentage is likely to keep, to size the array once.
+// Ids that are not spread evenly can need more; the array then grows.
+std::size_t ExpectedKeptCount(std::size_t count, float percentage);
+
+// Decodes `count` records of `recordSize` bytes with `decode(const std::byte*)`, keeping
+// those whose id (low 32 bits at `idOffset`) the percentage selects. False, with the
+// reader's error naming the first incomplete record, when the file is too short.
+template <typename Particle, typename Decode>
+bool ReadFixedRecords(BinaryReader& reader, std::size_t count, std::size_t recordSize,
+                      std::size_t idOffset, float percentage, std::vector<Particle>& out,
+                      Decode decode) {
+  if (reader.remaining() / recordSize < count) {
+    const std::uint64_t complete = reader.remaining() / recordSize;
+    reader.Skip(complete * recordSize, "the particle records");
+    return reader.Require(
+        recordSize, "particle record " + std::to_string(complete) + " of " + std::to_string(count));
+  }
+  const IdSelection selection(percentage);
+  out.reserve(selection.all() ? count : ExpectedKeptCount(count, percentage));
+  const std::size_t perChunk = std::max<std::size_t>(1, kRecordChunkBytes / recordSize);
+  for (std::size_t done = 0; done < count;) {
+    const std::size_t n = std::min(perChunk, count - done);
+    const std::byte* bytes = reader.Take(n * recordSize, "particle record " + std::to_string(done));
+    if (bytes == nullptr) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::byte* record = bytes + i * recordSize;
+      if (selection.all() || selection.Keeps(LoadLittleEndian<std::int32_t>(record + idOffset))) {
+        out.push_back(decode(record));
+      }
+    }
+    done += n;
+  }
+  return true;
+}
+
+}  // namespace hyxel

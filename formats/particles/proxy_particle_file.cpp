@@ -1,0 +1,85 @@
+#include "formats/particles/proxy_particle_file.h"
+
+#include <cstdio>
+
+#include "formats/particles/fixed_records.h"
+#include "plugin/binary_reader.h"
+#include "plugin/text_utils.h"
+
+namespace hyxel {
+
+namespace {
+
+ProxyParticle DecodeRecord(const std::byte* r, bool wideId) {
+  ProxyParticle p;
+  p.id = wideId ? LoadLittleEndian<std::int64_t>(r) : LoadLittleEndian<std::int32_t>(r);
+  const std::byte* vectors = r + (wideId ? 8 : 4);
+  for (int i = 0; i < 3; ++i) {
+    p.position[i] = LoadLittleEndian<float>(vectors + 4 * i);
+    p.velocity[i] = LoadLittleEndian<float>(vectors + 12 + 4 * i);
+  }
+  return p;
+}
+
+bool ReadParticles(BinaryReader& reader, ProxyParticleFile& f, float percentage) {
+  if (!reader.Read(f.version, "the version") ||
+      !reader.Read(f.particleCount, "the particle count")) {
+    return false;
+  }
+  if (f.version < 2.0f) return true;  // such files carry no particles
+  if (f.particleCount < 0) {
+    return reader.Fail("the particle count " + std::to_string(f.particleCount) + " is negative");
+  }
+  const bool wideId = f.version >= 3.0f;
+  if (!ReadFixedRecords(reader, static_cast<std::size_t>(f.particleCount),
+                        ProxyParticleRecordSize(f.version), 0, percentage, f.particles,
+                        [wideId](const std::byte* r) { return DecodeRecord(r, wideId); })) {
+    return false;
+  }
+  f.loadedCount = static_cast<std::int32_t>(f.particles.size());
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<ProxyParticleFile> OpenProxyParticleFile(const std::string& path, bool forWriting) {
+  if (forWriting || path.empty()) return nullptr;
+  auto record = std::make_unique<ProxyParticleFile>();
+  if (!CopyToOwnedBuffer(record->path, path)) return nullptr;
+  record->file = OpenFile(path, "rb");
+  if (record->file == nullptr) return nullptr;
+  return record;
+}
+
+int ReadProxyParticleFrame(ProxyParticleFile* record, float loadPercent) {
+  if (record == nullptr) return 0;
+  record->particles = {};
+  record->loadedCount = 0;
+  record->error.clear();
+  if (record->file == nullptr) {
+    record->error = "the file is not open for reading";
+    return 0;
+  }
+  if (std::fseek(record->file.get(), 0, SEEK_SET) != 0) {
+    record->error = "the file cannot be positioned";
+    return 0;
+  }
+  BinaryReader reader(record->file.get(), kRecordReadBufferBytes);
+  if (!ReadParticles(reader, *record, loadPercent)) {
+    record->error = reader.error();
+    record->particles = {};
+    record->loadedCount = 0;
+    return 0;
+  }
+  return 1;
+}
+
+void CloseProxyParticleFile(ProxyParticleFile* record) {
+  if (record != nullptr) record->file.reset();
+}
+
+void FreeProxyParticleFile(std::unique_ptr<ProxyParticleFile> record) {
+  record.reset();
+}
+
+}  // namespace hyxel

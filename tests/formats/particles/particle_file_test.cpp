@@ -1,0 +1,140 @@
+#include "formats/particles/particle_file.h"
+
+#include <gtest/gtest.h>
+
+#include "formats/particles/channel_type.h"
+#include "tests/support/particle_fixtures.h"
+#include "tests/support/temp_dir.h"
+
+namespace hyxel {
+namespace {
+
+using testing::Bytes;
+using testing::Channel;
+using testing::HxcFileBytes;
+using testing::MakeBinParticle;
+using testing::TempDir;
+using testing::ValueBytes;
+using testing::WriteFileBytes;
+
+// One frame of two particles, ids 4 and 7, in the given format. The second particle
+// has velocity (3, 4, 0) and position (1, 2, 3).
+std::string WriteFrame(const TempDir& dir, std::int32_t type) {
+  switch (type) {
+    case SEQ_PARTICLE_BIN: {
+      BinParticle a = MakeBinParticle(4), b = MakeBinParticle(7);
+      b.velocity[0] = 3, b.velocity[1] = 4, b.velocity[2] = 0;
+      b.position[0] = 1, b.position[1] = 2, b.position[2] = 3;
+      const std::string path = dir.File("frame.bin");
+      testing::WriteBinFrame(path, 12, {a, b});
+      return path;
+    }
+    case SEQ_PARTICLE_PXY: {
+      const std::string path = dir.File("frame.pxy");
+      WriteFileBytes(path, testing::ProxyFileBytes(
+                               3.0f, {{4, {9, 9, 9}, {1, 1, 1}}, {7, {1, 2, 3}, {3, 4, 0}}}));
+      return path;
+    }
+    default: {
+      const std::string path = dir.File("frame.hxc");
+      WriteFileBytes(
+          path,
+          HxcFileBytes(3, 2,
+                       {Channel("velocity", CHANNEL_FLOAT3, ValueBytes<float>({1, 1, 1, 3, 4, 0})),
+                        Channel("position", CHANNEL_FLOAT3, ValueBytes<float>({9, 9, 9, 1, 2, 3})),
+                        Channel("id", CHANNEL_UINT64, ValueBytes<std::uint64_t>({4, 7}))}));
+      return path;
+    }
+  }
+}
+
+TEST(ParticleFileTest, AnswersIdPositionAndVelocityAlikeInEveryFormat) {
+  for (std::int32_t type : {SEQ_PARTICLE_BIN, SEQ_PARTICLE_PXY, SEQ_PARTICLE_HXC}) {
+    SCOPED_TRACE(type);
+    TempDir dir;
+    auto handle = OpenParticleFile(WriteFrame(dir, type), false, type);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->type, type);
+    ASSERT_EQ(ReadParticleFrame(handle.get(), 100.0f), 1) << ParticleFileError(handle.get());
+    EXPECT_EQ(CloseParticleFile(handle.get()), 0);  // the data stays
+    EXPECT_EQ(FileParticleCount(handle.get()), 2);
+    ASSERT_EQ(LoadedParticleCount(handle.get()), 2);
+    EXPECT_EQ(ParticleId(handle.get(), 0), 4);
+    EXPECT_EQ(ParticleId(handle.get(), 1), 7);
+    float position[3];
+    ParticlePosition(handle.get(), 1, position);
+    EXPECT_EQ(position[0], 1.0f);
+    EXPECT_EQ(position[1], 2.0f);
+    EXPECT_EQ(position[2], 3.0f);
+    // Squared length, not length.
+    EXPECT_EQ(ParticlePropertyValue(handle.get(), 1, PROPERTY_VELOCITY), 25.0f);
+    EXPECT_EQ(ParticlePropertyValue(handle.get(), 1, 15), 0.0f);
+    EXPECT_EQ(ParticlePropertyValue(handle.get(), 1, 0), 0.0f);
+    // Indices outside the loaded range answer the null values instead of reading past.
+    EXPECT_EQ(ParticleId(handle.get(), 2), -1);
+    EXPECT_EQ(ParticlePropertyValue(handle.get(), -1, PROPERTY_VELOCITY), 0.0f);
+
+    // Reading again after the close fails with a reason and loads nothing.
+    EXPECT_EQ(ReadParticleFrame(handle.get(), 100.0f), 0);
+    EXPECT_EQ(ParticleFileError(handle.get()), "the file is not open for reading");
+    EXPECT_EQ(LoadedParticleCount(handle.get()), 0);
+    FreeParticleFile(std::move(handle));
+  }
+}
+
+TEST(ParticleFileTest, AnswersEveryBinPropertyFromItsField) {
+  TempDir dir;
+  const std::string path = dir.File("p.bin");
+  const BinParticle p = MakeBinParticle(2);
+  testing::WriteBinFrame(path, 12, {p});
+  auto handle = OpenParticleFile(path, false, SEQ_PARTICLE_BIN);
+  ASSERT_NE(handle, nullptr);
+  ASSERT_EQ(ReadParticleFrame(handle.get(), 100.0f), 1);
+  auto squared = [](const float(&v)[3]) { return v[0] * v[0] + v[1] * v[1] + v[2] * v[2]; };
+  const float expected[kParticlePropertyCount] = {squared(p.velocity),
+                                                  squared(p.normal),
+                                                  squared(p.force),
+                                                  p.texture[0],
+                                                  p.texture[1],
+                                                  static_cast<float>(p.neighbors),
+                                                  p.age,
+                                                  p.isolation,
+                                                  p.viscosity,
+                                                  p.density,
+                                                  p.pressure,
+                                                  p.mass,
+                                                  p.temperature,
+                                                  squared(p.vorticity)};
+  for (std::int32_t code = 1; code <= kParticlePropertyCount; ++code) {
+    EXPECT_FLOAT_EQ(ParticlePropertyValue(handle.get(), 0, code), expected[code - 1]) << code;
+  }
+}
+
+TEST(ParticleFileTest, AcceptsNullHandlesAndRefusesUnknownTypes) {
+  TempDir dir;
+  const std::string path = WriteFrame(dir, SEQ_PARTICLE_BIN);
+  EXPECT_EQ(OpenParticleFile(path, false, SEQ_MESH_BIN), nullptr);
+  EXPECT_EQ(OpenParticleFile(path, false, 6), nullptr);
+  EXPECT_EQ(OpenParticleFile(dir.File("missing.bin"), false, SEQ_PARTICLE_BIN), nullptr);
+  // The read-only formats never open for writing: that would truncate the file.
+  EXPECT_EQ(OpenParticleFile(path, true, SEQ_PARTICLE_PXY), nullptr);
+  EXPECT_EQ(OpenParticleFile(path, true, SEQ_PARTICLE_HXC), nullptr);
+
+  EXPECT_EQ(ReadParticleFrame(nullptr, 100.0f), 1);
+  EXPECT_EQ(CloseParticleFile(nullptr), 1);
+  EXPECT_EQ(LoadedParticleCount(nullptr), 0);
+  EXPECT_EQ(FileParticleCount(nullptr), 0);
+  EXPECT_EQ(ParticleId(nullptr, 0), -1);
+  float position[3] = {5, 5, 5};
+  ParticlePosition(nullptr, 0, position);
+  EXPECT_EQ(position[0], 0.0f);
+  EXPECT_EQ(position[2], 0.0f);
+  EXPECT_EQ(ParticlePropertyValue(nullptr, 0, PROPERTY_VELOCITY), 0.0f);
+  EXPECT_EQ(ParticleFileError(nullptr), "");
+  FreeParticleFile(nullptr);
+  ParticleFile empty;
+  EXPECT_EQ(ReadParticleFrame(&empty, 100.0f), 1);
+}
+
+}  // namespace
+}  // namespace hyxel
