@@ -1,0 +1,91 @@
+#include "formats/meshes/mesh_reading.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "plugin/file_handle.h"
+
+#include "plugin/select_subset.h"
+
+namespace hyxel {
+
+namespace {
+
+constexpr std::size_t kFaceBytes = 12;
+
+}  // namespace
+
+bool ReadMeshCount(BinaryReader& reader, std::int32_t& count, const char* what) {
+  if (!reader.Read(count, what)) return false;
+  if (count < 0) return reader.Fail(std::string("negative ") + what + " " + std::to_string(count));
+  return true;
+}
+
+std::string HexWord(std::uint32_t value) {
+  std::ostringstream text;
+  text << "0x" << std::hex << std::uppercase << value;
+  return text.str();
+}
+
+bool FileStartsWithMagic(const std::string& path, std::uint32_t magic) {
+  const FileHandle file = OpenFile(path, "rb");
+  if (file == nullptr) return false;
+  std::byte head[4];
+  if (std::fread(head, 1, sizeof(head), file.get()) != sizeof(head)) return false;
+  return LoadLittleEndian<std::uint32_t>(head) == magic;
+}
+
+bool ReadMeshFaces(BinaryReader& reader, std::int32_t faceCount, std::int32_t vertexCount,
+                   int percentage, std::vector<MeshFace>& faces) {
+  faces.clear();
+  const std::uint64_t facesStart = reader.offset();
+  if (!reader.Require(std::uint64_t{kFaceBytes} * static_cast<std::uint64_t>(faceCount),
+                      std::to_string(faceCount) + " faces")) {
+    return false;
+  }
+  const SubsetSelection selection = SelectSubset(faceCount, static_cast<float>(percentage));
+  faces.resize(static_cast<std::size_t>(selection.keptCount));
+
+  std::size_t kept = 0;
+  std::int64_t badFace = -1;
+  std::int32_t badIndex = 0;
+  const auto decode = [&](const std::byte* bytes, std::size_t face) {
+    const auto c = LoadLittleEndian<std::int32_t>(bytes);
+    const auto b = LoadLittleEndian<std::int32_t>(bytes + 4);
+    const auto a = LoadLittleEndian<std::int32_t>(bytes + 8);
+    if (badFace < 0) {
+      for (const std::int32_t index : {c, b, a}) {
+        if (index < 0 || index >= vertexCount) {
+          badFace = static_cast<std::int64_t>(face);
+          badIndex = index;
+          break;
+        }
+      }
+    }
+    if (kept == faces.size()) return;
+    if (!selection.all && selection.indices[kept] != static_cast<std::int32_t>(face)) return;
+    faces[kept++] = MeshFace{a, b, c};
+  };
+  if (!ReadRecordBatches(reader, static_cast<std::size_t>(faceCount), kFaceBytes, "faces",
+                         decode)) {
+    faces.clear();
+    return false;
+  }
+  if (badFace >= 0) {
+    faces.clear();
+    // Point the reported byte at the bad face.
+    reader.Seek(facesStart + kFaceBytes * static_cast<std::uint64_t>(badFace), "face");
+    return reader.Fail("face " + std::to_string(badFace) + " refers to vertex " +
+                       std::to_string(badIndex) + ", but the mesh has " +
+                       std::to_string(vertexCount) + " vertices");
+  }
+  return true;
+}
+
+int FacePercentage(float loadPercent) {
+  if (!(loadPercent < 100.0f)) return 100;
+  if (!(loadPercent > 0.0f)) return 0;
+  return static_cast<int>(loadPercent);
+}
+
+}  // namespace hyxel

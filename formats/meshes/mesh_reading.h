@@ -1,0 +1,55 @@
+#pragma once
+// Reading that the mesh formats share: counts, fixed-size records decoded a batch at a time
+// from the reader's bounded buffer, and the triangle list thinned by a face percentage.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/meshes/mesh_face.h"
+#include "plugin/binary_reader.h"
+
+namespace hyxel {
+
+// Bytes handed out per batch: well inside the reader's buffer, so it never has to grow.
+inline constexpr std::size_t kMeshBatchBytes = std::size_t{256} << 10;
+
+// Reads a count and refuses a negative one.
+bool ReadMeshCount(BinaryReader& reader, std::int32_t& count, const char* what);
+
+// A 32-bit word as hexadecimal text, for messages about magics: "0xDADADADA".
+std::string HexWord(std::uint32_t value);
+
+// True when the file opens and its first four bytes, little-endian, are `magic`.
+bool FileStartsWithMagic(const std::string& path, std::uint32_t magic);
+
+// Decodes `count` records of `recordSize` bytes; `decode(bytes, index)` sees each one.
+// The caller has checked with Require that the file holds them.
+template <typename Decode>
+bool ReadRecordBatches(BinaryReader& reader, std::size_t count, std::size_t recordSize,
+                       std::string_view what, Decode&& decode) {
+  if (recordSize == 0) return true;
+  const std::size_t perBatch = std::max<std::size_t>(1, kMeshBatchBytes / recordSize);
+  for (std::size_t start = 0; start < count; start += perBatch) {
+    const std::size_t batch = std::min(perBatch, count - start);
+    const std::byte* bytes = reader.Take(batch * recordSize, what);
+    if (bytes == nullptr) return false;
+    for (std::size_t i = 0; i < batch; ++i) decode(bytes + i * recordSize, start + i);
+  }
+  return true;
+}
+
+// Reads `faceCount` triangles stored c, b, a and keeps the ones `percentage` selects, in
+// file order, as a, b, c. Every stored index must name one of the `vertexCount` vertices,
+// whether or not its face is kept; the first that does not fails the read.
+bool ReadMeshFaces(BinaryReader& reader, std::int32_t faceCount, std::int32_t vertexCount,
+                   int percentage, std::vector<MeshFace>& faces);
+
+// The integer face percentage of a float load percentage, truncated toward zero; not a
+// number and anything from 100 up keep every face.
+int FacePercentage(float loadPercent);
+
+}  // namespace hyxel
