@@ -1,0 +1,297 @@
+#include "formats/sd/sd_read.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "formats/sd/sd_version.h"
+
+namespace hyxel {
+
+namespace {
+
+// Vertices decoded per contiguous read, so a large object never needs a buffer its size.
+constexpr std::size_t kVertexChunk = 1 << 16;
+
+int Failed(SDFile& file) {
+  file.error = file.reader->error();
+  return 0;
+}
+
+// The reader of a file open for reading, or null with `error` set.
+BinaryReader* ReaderOf(SDFile& file) {
+  if (file.reader == nullptr) {
+    file.error = "the file " + file.path + " is not open for reading";
+    return nullptr;
+  }
+  return file.reader.get();
+}
+
+// Fails naming the offset of the field just read, not the one after it.
+bool FailAt(BinaryReader& reader, std::uint64_t fieldOffset, const std::string& reason) {
+  reader.Seek(fieldOffset, "field");
+  return reader.Fail(reason);
+}
+
+// Reads an int32 length and that many bytes into `text`, checking the length first.
+bool ReadText(BinaryReader& reader, std::string& text, std::string_view what) {
+  const std::uint64_t start = reader.offset();
+  std::int32_t length = 0;
+  if (!reader.Read(length, what)) return false;
+  if (length < 0) {
+    return FailAt(reader, start,
+                  std::string(what) + " has a negative length (" + std::to_string(length) + ")");
+  }
+  if (!reader.Require(static_cast<std::uint64_t>(length), what)) return false;
+  text.resize(static_cast<std::size_t>(length));
+  return reader.ReadBytes(text.data(), text.size(), what);
+}
+
+bool ReadCount(BinaryReader& reader, std::int32_t& count, std::string_view what) {
+  const std::uint64_t start = reader.offset();
+  if (!reader.Read(count, what)) return false;
+  if (count < 0) {
+    return FailAt(reader, start,
+                  std::string(what) + " is negative (" + std::to_string(count) + ")");
+  }
+  return true;
+}
+
+// Reads a float vector stored third component first when `reversed`.
+template <typename T>
+bool ReadVector(BinaryReader& reader, T (&vector)[3], bool reversed, std::string_view what) {
+  if (!reader.Read(vector, what)) return false;
+  if (reversed) std::swap(vector[0], vector[2]);
+  return true;
+}
+
+}  // namespace
+
+int ReadSDHeader(SDFile& file) {
+  BinaryReader* reader = ReaderOf(file);
+  if (reader == nullptr) return 0;
+  SDHeader& header = file.header;
+  char sceneName[30] = {};
+  if (!reader->ReadBytes(sceneName, sizeof(sceneName), "scene name")) return Failed(file);
+  header.sceneName.assign(sceneName, std::find(sceneName, sceneName + sizeof(sceneName), '\0'));
+  if (!reader->Read(header.version, "version")) return Failed(file);
+  const float version = header.version;
+  header.firstFrameOffset = 0;
+  header.frameBlockSize = 0;
+  header.hasCamera = 0;
+  if (HasSDField(version, kSDFrameNameVersion) &&
+      !(reader->Read(header.firstFrameOffset, "first frame offset") &&
+        reader->Read(header.frameBlockSize, "frame block size"))) {
+    return Failed(file);
+  }
+  if (HasSDField(version, kSDCameraFlagVersion) && !reader->Read(header.hasCamera, "camera flag")) {
+    return Failed(file);
+  }
+  if (!reader->Read(header.axisMode, "axis mode") || !reader->Read(header.reserved, "reserved") ||
+      !ReadCount(*reader, header.objectCount, "object count") ||
+      !reader->Read(header.firstFrame, "first frame") ||
+      !reader->Read(header.lastFrame, "last frame")) {
+    return Failed(file);
+  }
+  // Every object header takes at least its fixed fields: refuse counts the file cannot hold.
+  SDObjectHeader empty;
+  SetSDObjectSizes(empty, version);
+  std::uint64_t least = 0;
+  if (!CheckedMultiply(static_cast<std::uint64_t>(header.objectCount),
+                       static_cast<std::uint64_t>(empty.headerSize), least) ||
+      !reader->Require(least,
+                       "the headers of " + std::to_string(header.objectCount) + " objects")) {
+    return Failed(file);
+  }
+  file.frameNumber = -1;
+  return 1;
+}
+
+int ReadSDObjectHeader(SDFile& file, SDObjectHeader& header) {
+  BinaryReader* reader = ReaderOf(file);
+  if (reader == nullptr) return 0;
+  const float version = file.header.version;
+  if (!reader->Read(header.vertexAnimated, "vertex mode") ||
+      !reader->Read(header.colour, "object colour") ||
+      !ReadText(*reader, header.name, "object name")) {
+    return Failed(file);
+  }
+  header.texturePath.clear();
+  if (HasSDField(version, kSDTextureVersion) &&
+      !ReadText(*reader, header.texturePath, "texture path")) {
+    return Failed(file);
+  }
+  if (!ReadCount(*reader, header.vertexCount, "vertex count") ||
+      !ReadCount(*reader, header.triangleCount, "triangle count")) {
+    return Failed(file);
+  }
+  SetSDObjectSizes(header, version);
+  if (!reader->Require(static_cast<std::uint64_t>(header.geometrySize),
+                       "the geometry of object \"" + header.name + "\"")) {
+    return Failed(file);
+  }
+  return 1;
+}
+
+int SkipSDGeometry(SDFile& file, const SDObjectHeader& header) {
+  BinaryReader* reader = ReaderOf(file);
+  if (reader == nullptr) return 0;
+  if (!reader->Skip(static_cast<std::uint64_t>(header.geometrySize), "object geometry")) {
+    return Failed(file);
+  }
+  return 1;
+}
+
+int ReadSDObjectHeaders(SDFile& file, std::vector<SDObjectHeader>& objects) {
+  objects.assign(static_cast<std::size_t>(file.header.objectCount), SDObjectHeader{});
+  for (SDObjectHeader& object : objects) {
+    if (!ReadSDObjectHeader(file, object) || !SkipSDGeometry(file, object)) return 0;
+  }
+  return 1;
+}
+
+int ReadSDFace(SDFile& file) {
+  BinaryReader* reader = ReaderOf(file);
+  if (reader == nullptr) return 0;
+  SDFace& face = file.face;
+  if (!reader->Read(face.a, "face") || !reader->Read(face.b, "face") ||
+      !reader->Read(face.c, "face")) {
+    return Failed(file);
+  }
+  if (HasSDField(file.header.version, kSDTextureVersion)) {
+    if (!reader->Read(face.uvw, "face texture coordinates")) return Failed(file);
+  } else {
+    std::fill(std::begin(face.uvw), std::end(face.uvw), 0.0f);
+  }
+  if (!reader->Read(face.edgeFlags, "face flags") || !reader->Read(face.faceFlag, "face flags")) {
+    return Failed(file);
+  }
+  return 1;
+}
+
+int ReadSDVertex(SDFile& file) {
+  BinaryReader* reader = ReaderOf(file);
+  if (reader == nullptr) return 0;
+  return reader->Read(file.vertex, "vertex") ? 1 : Failed(file);
+}
+
+int ReadSDVertices(SDFile& file, std::int32_t count, std::vector<float>& vertices) {
+  BinaryReader* reader = ReaderOf(file);
+  if (reader == nullptr) return 0;
+  const auto total = static_cast<std::size_t>(std::max(count, 0));
+  if (!reader->Require(std::uint64_t{12} * total, "vertices")) return Failed(file);
+  vertices.resize(3 * total);
+  float* out = vertices.data();
+  for (std::size_t done = 0; done < total;) {
+    const std::size_t now = std::min(kVertexChunk, total - done);
+    const std::byte* bytes = reader->Take(12 * now, "vertices");
+    if (bytes == nullptr) return Failed(file);
+    for (std::size_t i = 0; i < 3 * now; ++i) *out++ = LoadLittleEndian<float>(bytes + 4 * i);
+    done += now;
+  }
+  return 1;
+}
+
+int ReadSDCameraHeader(SDFile& file) {
+  BinaryReader* reader = ReaderOf(file);
+  if (reader == nullptr) return 0;
+  SDCameraHeader& camera = file.cameraHeader;
+  if (!reader->Read(camera.fieldOfView, "camera header") ||
+      !reader->Read(camera.nearClip, "camera header") ||
+      !reader->Read(camera.farClip, "camera header")) {
+    return Failed(file);
+  }
+  if (HasSDField(file.header.version, kSDCameraUpVersion) &&
+      !reader->Read(camera.up, "camera up vector")) {
+    return Failed(file);
+  }
+  return 1;
+}
+
+int ReadSDCameraFrame(SDFile& file) {
+  BinaryReader* reader = ReaderOf(file);
+  if (reader == nullptr) return 0;
+  SDCameraFrame& camera = file.cameraFrame;
+  if (!reader->Read(camera.matrix, "camera frame") ||
+      !reader->Read(camera.position, "camera frame") ||
+      !reader->Read(camera.target, "camera frame") || !reader->Read(camera.up, "camera frame")) {
+    return Failed(file);
+  }
+  if (HasSDField(file.header.version, kSDCameraUpVersion) &&
+      !reader->Read(camera.roll, "camera roll")) {
+    return Failed(file);
+  }
+  if (SwapsCameraRows(file.header.axisMode)) {
+    for (int i = 0; i < 3; ++i) {
+      const float row1 = camera.matrix[i];
+      camera.matrix[i] = -camera.matrix[8 + i];
+      camera.matrix[8 + i] = row1;
+    }
+  }
+  return 1;
+}
+
+int ReadSDObjectFrame(SDFile& file, SDObjectFrame& frame) {
+  BinaryReader* reader = ReaderOf(file);
+  if (reader == nullptr) return 0;
+  const float version = file.header.version;
+  const bool reversed = StoresThirdComponentFirst(file.header.axisMode);
+  if (HasSDField(version, kSDFrameNameVersion)) {
+    if (!ReadText(*reader, frame.name, "frame record name")) return Failed(file);
+  } else {
+    frame.name.clear();
+  }
+  if (!reader->Read(frame.matrix, "frame record matrix") ||
+      !ReadVector(*reader, frame.position, reversed, "frame record position") ||
+      !ReadVector(*reader, frame.rotation, reversed, "frame record rotation") ||
+      !ReadVector(*reader, frame.scale, reversed, "frame record scale") ||
+      !ReadVector(*reader, frame.velocity, reversed, "frame record velocity")) {
+    return Failed(file);
+  }
+  if (HasSDField(version, kSDDoubleVectorVersion)) {
+    for (auto& vector : frame.extra) {
+      if (!ReadVector(*reader, vector, reversed, "frame record vectors")) return Failed(file);
+    }
+  } else {
+    for (auto& vector : frame.extra) std::fill(std::begin(vector), std::end(vector), 0.0);
+  }
+  return 1;
+}
+
+int ReadSDFrameNumber(SDFile& file) {
+  BinaryReader* reader = ReaderOf(file);
+  if (reader == nullptr) return 0;
+  return reader->Read(file.frameNumber, "frame number") ? 1 : Failed(file);
+}
+
+int ReadSDFrameBlock(SDFile& file, std::span<const SDObjectHeader> objects, SDFrameBlock& block) {
+  if (!ReadSDFrameNumber(file)) return 0;
+  block.frameNumber = file.frameNumber;
+  block.objects.resize(objects.size());
+  block.vertices.resize(objects.size());
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    if (!ReadSDObjectFrame(file, block.objects[i])) return 0;
+    if (!IsVertexAnimated(objects[i])) {
+      block.vertices[i].clear();
+    } else if (!ReadSDVertices(file, objects[i].vertexCount, block.vertices[i])) {
+      return 0;
+    }
+  }
+  block.hasCamera = file.header.hasCamera != 0;
+  if (block.hasCamera) {
+    if (!ReadSDCameraFrame(file)) return 0;
+    block.camera = file.cameraFrame;
+  }
+  return 1;
+}
+
+int FindSDObject(SDFile& file, std::string_view name) {
+  if (!ReadSDHeader(file)) return -1;
+  for (std::int32_t i = 0; i < file.header.objectCount; ++i) {
+    if (!ReadSDObjectHeader(file, file.objectHeader)) return -1;
+    if (!file.objectHeader.name.empty() && file.objectHeader.name == name) return i;
+    if (!SkipSDGeometry(file, file.objectHeader)) return -1;
+  }
+  return -1;
+}
+
+}  // namespace hyxel

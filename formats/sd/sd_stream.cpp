@@ -1,0 +1,82 @@
+#include "formats/sd/sd_stream.h"
+
+#include "formats/sd/sd_read.h"
+
+namespace hyxel {
+
+std::unique_ptr<SDStream> OpenSDStream(const std::string& path, std::string* error) {
+  auto stream = std::make_unique<SDStream>();
+  stream->file = OpenSDFile(path, false, error);
+  if (stream->file == nullptr) return nullptr;
+  SDFile& file = *stream->file;
+  bool ok = ReadSDHeader(file) && BeginSDFrameLayout(file, stream->layout) &&
+            ReadSDObjectHeaders(file, stream->objects);
+  if (ok) {
+    for (const SDObjectHeader& object : stream->objects) {
+      AddSDFrameLayoutObject(stream->layout, object.headerSize, object.geometrySize,
+                             object.frameRecordSize);
+    }
+    ok = CheckSDFrameLayout(file, stream->layout);
+  }
+  if (!ok) {
+    if (error != nullptr) *error = file.error;
+    return nullptr;
+  }
+  stream->frames.resize(stream->objects.size());
+  stream->vertices.resize(stream->objects.size());
+  return stream;
+}
+
+std::int64_t SDStreamFrameOffset(const SDStream& stream, std::int64_t k) {
+  return SDFrameBlockOffset(stream.layout, k);
+}
+
+namespace {
+
+// Reads block k into the stream's records; 0 with the file's error naming the object.
+int ReadStreamBlock(SDStream& stream, std::int64_t k) {
+  SDFile& file = *stream.file;
+  if (!SeekSDFrameRecord(file, SDStreamFrameOffset(stream, k), stream.layout.blockSize) ||
+      !ReadSDFrameNumber(file)) {
+    return 0;
+  }
+  std::int64_t end = SDStreamFrameOffset(stream, k) + 4;
+  for (std::size_t i = 0; i < stream.objects.size(); ++i) {
+    const SDObjectHeader& object = stream.objects[i];
+    end += object.frameRecordSize;
+    if (!ReadSDObjectFrame(file, stream.frames[i]) ||
+        (IsVertexAnimated(object) &&
+         !ReadSDVertices(file, object.vertexCount, stream.vertices[i])) ||
+        !CheckSDRecordEnd(file, end)) {
+      file.error = "object \"" + object.name + "\": " + file.error;
+      return 0;
+    }
+  }
+  return file.header.hasCamera == 0 || ReadSDCameraFrame(file);
+}
+
+}  // namespace
+
+int ReadSDStreamFrame(SDStream& stream, std::int32_t fileFrame) {
+  SDFile& file = *stream.file;
+  const std::size_t bufferSize = static_cast<std::size_t>(stream.layout.blockSize);
+  if (!ReopenSDFile(file, bufferSize)) {
+    stream.error = file.error;
+    return 0;
+  }
+  const std::int64_t k = std::int64_t{fileFrame} - file.header.firstFrame;
+  const bool inside = k >= 0 && k < stream.layout.frameCount;
+  stream.loaded = inside && ReadStreamBlock(stream, k);
+  CloseSDFileStream(file);
+  if (inside && !stream.loaded) {
+    stream.error = "frame " + std::to_string(fileFrame) + ": " + file.error;
+    return 0;
+  }
+  return 1;
+}
+
+void FreeSDStream(std::unique_ptr<SDStream> stream) {
+  stream.reset();
+}
+
+}  // namespace hyxel
