@@ -63,9 +63,10 @@ int CheckSDFrameLayout(SDFile& file, const SDFrameLayout& layout) {
 }
 
 int SeekSDFrameRecord(SDFile& file, std::int64_t offset, std::int64_t size) {
-  if (!SeekSDFile(file, offset, false)) return 0;
-  if (!file.reader->Require(static_cast<std::uint64_t>(size), "frame record")) {
-    file.error = file.reader->error();
+  BinaryReader& reader = *file.reader;
+  if (!reader.Seek(static_cast<std::uint64_t>(offset), "frame record") ||
+      !reader.Require(static_cast<std::uint64_t>(size), "frame record")) {
+    file.error = reader.error();
     return 0;
   }
   return 1;

@@ -1,5 +1,8 @@
 #include "tools/hyxel/json_text.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace hyxel::tool {
@@ -12,6 +15,15 @@ bool IsScalarArray(const Json& value) {
     if (item.is_structured()) return false;
   }
   return true;
+}
+
+// True for a record that holds records or lists of them: it is printed over several lines.
+bool HasNestedRecords(const Json& value) {
+  if (!value.is_object()) return false;
+  for (const auto& item : value) {
+    if (item.is_object() || (item.is_array() && !IsScalarArray(item))) return true;
+  }
+  return false;
 }
 
 std::string Inline(const Json& value) {
@@ -44,7 +56,7 @@ void Print(const Json& document, std::ostream& out, const std::string& indent) {
       out << indent << key << ": " << value.size() << (value.size() == 1 ? " entry" : " entries")
           << "\n";
       for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i].is_object() && value[i].size() > 0 && value[i].begin()->is_structured()) {
+        if (HasNestedRecords(value[i])) {
           out << indent << "  [" << i << "]\n";
           Print(value[i], out, indent + "    ");
         } else {
@@ -61,6 +73,14 @@ void Print(const Json& document, std::ostream& out, const std::string& indent) {
 
 void PrintAsText(const Json& document, std::ostream& out) {
   Print(document, out, "");
+}
+
+Json FloatJson(float value) {
+  if (!std::isfinite(value)) return nullptr;  // JSON has no infinities or NaN
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof(text) - 1, value).ptr;
+  *end = '\0';
+  return std::strtod(text, nullptr);
 }
 
 }  // namespace hyxel::tool

@@ -1,0 +1,210 @@
+// Reading chosen frames: SDStream for the whole scene, SDObjectCursor for one object.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "formats/sd/sd_object_cursor.h"
+#include "formats/sd/sd_read.h"
+#include "formats/sd/sd_stream.h"
+#include "tests/support/sd_fixtures.h"
+#include "tests/support/temp_dir.h"
+
+namespace hyxel {
+namespace {
+
+using testing::SDFixture;
+
+// Frames 10 to 14 of a rigid object, a vertex-animated one and a camera.
+SDFixture Scene() {
+  SDFixture fixture;
+  fixture.camera = true;
+  fixture.firstFrame = 10;
+  fixture.lastFrame = 14;
+  fixture.objects = {{"Box", 0, 3, 1, "box.png"}, {"Goo", 1, 5, 2, ""}};
+  return fixture;
+}
+
+// The offsets by the documented formulas, for Scene().
+constexpr std::int64_t kFirstBlock = 83 + (29 + 3 + 7 + 36 + 64) + (29 + 3 + 60 + 128) + 24;
+constexpr std::int64_t kBlockSize = 4 + (172 + 3) + (172 + 3 + 60) + 104;
+
+void ExpectFrame(const SDStream& stream, const SDFixture& fixture, std::int32_t k) {
+  EXPECT_TRUE(stream.loaded);
+  EXPECT_EQ(stream.file->frameNumber, fixture.firstFrame + k);
+  for (std::size_t i = 0; i < fixture.objects.size(); ++i) {
+    const SDObjectFrame expected = testing::SDFixtureObjectFrame(fixture, i, k);
+    EXPECT_EQ(stream.frames[i].name, expected.name);
+    EXPECT_EQ(std::memcmp(stream.frames[i].matrix, expected.matrix, sizeof(expected.matrix)), 0);
+    EXPECT_EQ(stream.frames[i].scale[0], expected.scale[0]);
+  }
+  EXPECT_TRUE(stream.vertices[0].empty());
+  EXPECT_EQ(stream.vertices[1], testing::SDFixtureVertices(fixture, 1, k));
+  EXPECT_EQ(stream.file->cameraFrame.roll, testing::SDFixtureCameraFrame(k).roll);
+}
+
+void Patch(const std::string& path, std::int64_t offset, std::int32_t value) {
+  auto bytes = testing::ReadFileBytes(path);
+  std::memcpy(bytes.data() + offset, &value, 4);
+  testing::WriteFileBytes(path, bytes);
+}
+
+TEST(SDStreamTest, ReadsAnyFrameFromItsOwnBlockInAnyOrder) {
+  testing::TempDir dir;
+  const std::string path = dir.File("scene.sd");
+  const SDFixture fixture = Scene();
+  testing::WriteSDFixture(path, fixture);
+  std::string error;
+  auto stream = OpenSDStream(path, &error);
+  ASSERT_NE(stream, nullptr) << error;
+  CloseSDFileStream(*stream->file);  // as the callers do; each read reopens the file
+  EXPECT_EQ(SDStreamFrameOffset(*stream, 0), kFirstBlock);
+  EXPECT_EQ(SDStreamFrameOffset(*stream, 3), kFirstBlock + 3 * kBlockSize);
+  EXPECT_NE(stream->file->header.frameBlockSize, kBlockSize);  // the stored size is not used
+
+  // A block before the ones read is unreadable: reading frame k never touches it.
+  Patch(path, kFirstBlock + 4, 1 << 30);
+  for (std::int32_t k : {4, 2, 3, 1}) {
+    SCOPED_TRACE(k);
+    ASSERT_EQ(ReadSDStreamFrame(*stream, fixture.firstFrame + k), 1) << stream->error;
+    ExpectFrame(*stream, fixture, k);
+    EXPECT_EQ(stream->file->stream, nullptr);  // closed again
+  }
+  EXPECT_EQ(ReadSDStreamFrame(*stream, fixture.firstFrame), 0);
+  EXPECT_FALSE(stream->loaded);
+  EXPECT_EQ(stream->error.rfind("frame 10: object \"Box\": frame record name needs 1073741824 "
+                                "bytes at byte ",
+                                0),
+            0u)
+      << stream->error;
+  FreeSDStream(std::move(stream));
+}
+
+TEST(SDStreamTest, FramesOutsideTheRangeClearLoadedAndKeepTheRecords) {
+  testing::TempDir dir;
+  const std::string path = dir.File("scene.sd");
+  const SDFixture fixture = Scene();
+  testing::WriteSDFixture(path, fixture);
+  auto stream = OpenSDStream(path);
+  ASSERT_NE(stream, nullptr);
+  ASSERT_EQ(ReadSDStreamFrame(*stream, 12), 1);
+  for (std::int32_t frame : {9, 15}) {
+    EXPECT_EQ(ReadSDStreamFrame(*stream, frame), 1);
+    EXPECT_FALSE(stream->loaded);
+    EXPECT_EQ(stream->file->frameNumber, 12);
+    EXPECT_EQ(stream->frames[1].matrix[0], testing::SDFixtureObjectFrame(fixture, 1, 2).matrix[0]);
+  }
+}
+
+TEST(SDStreamTest, AFileGoneOrChangedSinceOpeningFailsTheRead) {
+  testing::TempDir dir;
+  const std::string path = dir.File("scene.sd");
+  SDFixture fixture = Scene();
+  testing::WriteSDFixture(path, fixture);
+  auto stream = OpenSDStream(path);
+  ASSERT_NE(stream, nullptr);
+  ASSERT_EQ(ReadSDStreamFrame(*stream, 11), 1);
+
+  // Gone: 0, and the previous frame stays loaded.
+  std::remove(path.c_str());
+  EXPECT_EQ(ReadSDStreamFrame(*stream, 12), 0);
+  EXPECT_EQ(stream->error, "cannot open " + path + ": No such file or directory");
+  EXPECT_TRUE(stream->loaded);
+  ExpectFrame(*stream, fixture, 1);
+
+  // Rewritten with fewer frames: the block of frame 14 now lies past the end.
+  fixture.lastFrame = 12;
+  testing::WriteSDFixture(path, fixture);
+  EXPECT_EQ(ReadSDStreamFrame(*stream, 14), 0);
+  EXPECT_FALSE(stream->loaded);
+  EXPECT_EQ(stream->error, "frame 14: frame record lies at byte " +
+                               std::to_string(kFirstBlock + 4 * kBlockSize) +
+                               ", past the end of the file at byte " +
+                               std::to_string(kFirstBlock + 3 * kBlockSize));
+}
+
+TEST(SDStreamTest, OpeningRefusesOlderVersionsAndMissingFrameBlocks) {
+  testing::TempDir dir;
+  const std::string path = dir.File("scene.sd");
+  SDFixture fixture = Scene();
+  fixture.version = 5.0f;
+  testing::WriteSDFixture(path, fixture);
+  std::string error;
+  EXPECT_EQ(OpenSDStream(path, &error), nullptr);
+  EXPECT_EQ(error,
+            "frames can only be read in order in a file of version 5.0; reading a chosen frame "
+            "needs version 6.0");
+  EXPECT_EQ(OpenSDObjectCursor(OpenSDFile(path, false), "Box", &error), nullptr);
+  EXPECT_EQ(error.rfind("frames can only be read in order", 0), 0u);
+
+  fixture.version = 6.0f;
+  testing::WriteSDFixture(path, fixture);
+  auto bytes = testing::ReadFileBytes(path);
+  bytes.resize(bytes.size() - 1);
+  testing::WriteFileBytes(path, bytes);
+  EXPECT_EQ(OpenSDStream(path, &error), nullptr);
+  EXPECT_EQ(error, "the header announces 5 frame blocks of " + std::to_string(kBlockSize) +
+                       " bytes from byte " + std::to_string(kFirstBlock) +
+                       ", but the file ends at byte " +
+                       std::to_string(kFirstBlock + 5 * kBlockSize - 1));
+  EXPECT_EQ(OpenSDStream(dir.File("none.sd"), &error), nullptr);
+  EXPECT_NE(error.find("No such file"), std::string::npos);
+}
+
+TEST(SDObjectCursorTest, FollowsTheLastObjectOfANameWhereFindSDObjectAnswersTheFirst) {
+  testing::TempDir dir;
+  const std::string path = dir.File("scene.sd");
+  SDFixture fixture = Scene();
+  fixture.objects.push_back({"Box", 1, 4, 1, ""});  // a second "Box", vertex-animated
+  testing::WriteSDFixture(path, fixture);
+
+  auto file = OpenSDFile(path, false);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(FindSDObject(*file, "Box"), 0);
+
+  std::string error;
+  auto cursor = OpenSDObjectCursor(OpenSDFile(path, false), "Box", &error);
+  ASSERT_NE(cursor, nullptr) << error;
+  EXPECT_EQ(cursor->targetIndex, 2);
+  ASSERT_NE(cursor->target, nullptr);
+  EXPECT_EQ(cursor->target->vertexMode, 1);
+  EXPECT_EQ(cursor->layouts.size(), 3u);
+  const std::int64_t firstBlock = kFirstBlock + (29 + 3 + 48 + 64);
+  const std::int64_t blockSize = kBlockSize + 172 + 3 + 48;
+  EXPECT_EQ(SDObjectFrameOffset(*cursor, 3),
+            firstBlock + 3 * blockSize + 4 + (172 + 3) + (172 + 3 + 60));
+
+  SDObjectFrame record;
+  std::vector<float> vertices;
+  ASSERT_EQ(ReadSDObjectCursorFrame(*cursor, 13, record, vertices), 1) << cursor->error;
+  EXPECT_TRUE(cursor->loaded);
+  EXPECT_EQ(record.matrix[11], testing::SDFixtureObjectFrame(fixture, 2, 3).matrix[11]);
+  EXPECT_EQ(vertices, testing::SDFixtureVertices(fixture, 2, 3));
+  EXPECT_EQ(ReadSDObjectCursorFrame(*cursor, 15, record, vertices), 1);
+  EXPECT_FALSE(cursor->loaded);
+  FreeSDObjectCursor(std::move(cursor));
+}
+
+TEST(SDObjectCursorTest, WithoutAMatchingNameThereIsNoTargetToRead) {
+  testing::TempDir dir;
+  const std::string path = dir.File("scene.sd");
+  testing::WriteSDFixture(path, Scene());
+  for (const char* name : {"", "Nothing", "box"}) {
+    SCOPED_TRACE(name);
+    auto file = OpenSDFile(path, false);
+    EXPECT_EQ(FindSDObject(*file, name), -1);
+    EXPECT_EQ(file->error, "");  // not found, not failed
+    auto cursor = OpenSDObjectCursor(OpenSDFile(path, false), name);
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(cursor->targetIndex, -1);
+    EXPECT_EQ(SDObjectFrameOffset(*cursor, 0), -1);
+    SDObjectFrame record;
+    std::vector<float> vertices;
+    EXPECT_EQ(ReadSDObjectCursorFrame(*cursor, 10, record, vertices), 0);
+    EXPECT_EQ(cursor->error, "the cursor follows no object of the file");
+  }
+}
+
+}  // namespace
+}  // namespace hyxel
