@@ -23,5 +23,7 @@ function(hyxel_add_test_suite name dir)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} hyxel_test_support GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "HYXEL_SOURCE_DIR=${PROJECT_SOURCE_DIR};HYXEL_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    # One variable per property: the discovery splits a list value into separate arguments.
+    PROPERTIES ENVIRONMENT "HYXEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+               ENVIRONMENT_MODIFICATION "HYXEL_BINARY_DIR=set:${PROJECT_BINARY_DIR}")
 endfunction()

@@ -22,10 +22,13 @@ struct HyxelRun {
 };
 
 HyxelRun RunHyxel(const std::string& arguments) {
-  const char* binary = std::getenv("HYXEL_BINARY_DIR");
-  const std::string command = std::string(binary != nullptr ? binary : "build") +
-                              "/tools/hyxel/hyxel " + arguments + " 2>&1";
   HyxelRun run;
+  const char* binaryDir = std::getenv("HYXEL_BINARY_DIR");
+  if (binaryDir == nullptr) {
+    run.output = "HYXEL_BINARY_DIR is not set (run the tests through ctest)";
+    return run;
+  }
+  const std::string command = std::string(binaryDir) + "/tools/hyxel/hyxel " + arguments + " 2>&1";
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
   char buffer[4096];
