@@ -1,0 +1,87 @@
+#pragma once
+// A document of the reference host: the object tree, materials, shaders and scene hooks
+// (each kept below a list head node), time as a rational with a frame rate, the time range,
+// the folder and the settings containers.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/container.h"
+#include "plugin/host_interface.h"
+
+namespace hyxel::host {
+
+class Host;
+class Node;
+class ParticleSystem;
+
+struct DocumentOptions {
+  std::int32_t fps = 30;
+  bool particleSystem = true;  // a document without one stands for a host without the module
+  std::string folder;
+};
+
+class Document {
+ public:
+  Document(Host& host, const DocumentOptions& options);
+  ~Document();
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  Host& host() const { return host_; }
+
+  // Objects: the top level when `parent` is null; `pred` null inserts first, or use
+  // InsertLast.
+  void InsertObject(Node* op, Node* parent = nullptr, Node* pred = nullptr);
+  void InsertLast(Node* op, Node* parent = nullptr);
+  Node* firstObject() const;
+  // Every object, depth first with parents before children.
+  std::vector<Node*> Objects() const;
+  Node* FindObject(const std::string& name) const;
+
+  void InsertMaterial(Node* material, Node* pred = nullptr);
+  Node* firstMaterial() const;
+  std::vector<Node*> Materials() const;
+  void InsertShader(Node* shader);
+  std::vector<Node*> Shaders() const;
+
+  Node* FindSceneHook(std::int32_t type) const;
+  ParticleSystem* particleSystem() const;
+
+  HxTime time() const { return time_; }
+  void SetTime(HxTime time) { time_ = time; }
+  // Sets the time to a frame at the document's frame rate.
+  void SetFrame(std::int32_t frame) { time_ = {frame, fps_}; }
+  std::int32_t fps() const { return fps_; }
+  void SetFps(std::int32_t fps) { fps_ = fps; }
+  HxTime minTime() const { return minTime_; }
+  HxTime maxTime() const { return maxTime_; }
+  void SetTimeRange(HxTime minTime, HxTime maxTime);
+  const std::string& folder() const { return folder_; }
+  void SetFolder(std::string folder) { folder_ = std::move(folder); }
+  Container& Settings(std::int32_t instance) { return settings_[instance]; }
+
+  // Evaluates the document at its time, in the host's order: the dirty checks of every
+  // plug-in object, then the generators, then the modifiers (each on the object it sits
+  // below), all depth first with parents before children; then the dirty flags are cleared.
+  bool Execute(bool caches = true);
+
+ private:
+  Node* MakeHead();
+
+  Host& host_;
+  Node* objects_;
+  Node* materials_;
+  Node* shaders_;
+  Node* hooks_;
+  HxTime time_{0, 1};
+  std::int32_t fps_;
+  HxTime minTime_{0, 1};
+  HxTime maxTime_;
+  std::string folder_;
+  std::map<std::int32_t, Container> settings_;
+};
+
+}  // namespace hyxel::host

@@ -1,0 +1,455 @@
+#include "host/host.h"
+
+#include <iostream>
+#include <set>
+#include <utility>
+
+#include "host/interface_table.h"
+#include "host/particle_system.h"
+
+namespace hyxel::host {
+
+namespace {
+
+Host* current = nullptr;
+
+// Host types that Alloc makes as plain nodes.
+const std::set<std::int32_t>& HostTypes() {
+  static const std::set<std::int32_t> types = {HX_TYPE_POLYGON,
+                                               HX_TYPE_LIGHT,
+                                               HX_TYPE_CAMERA,
+                                               HX_TYPE_EMITTER,
+                                               HX_TYPE_RENDER_INSTANCE,
+                                               5159,
+                                               5160,
+                                               5164,
+                                               HX_TYPE_MATERIAL,
+                                               HX_TYPE_TAG_POINT,
+                                               HX_TYPE_TAG_POLYGON,
+                                               HX_TYPE_TAG_PHONG,
+                                               HX_TYPE_TAG_TEXTURE,
+                                               HX_TYPE_TAG_PARTICLE,
+                                               HX_TYPE_TAG_UVW,
+                                               HX_TYPE_TAG_VERTEX_MAP,
+                                               HX_TYPE_TAG_GRAPH};
+  return types;
+}
+
+// The particle system whose hook a group sits below.
+ParticleSystem* SystemAbove(Node* node) {
+  for (Node* n = node; n != nullptr; n = n->up()) {
+    if (n->particles() != nullptr) return n->particles();
+  }
+  return nullptr;
+}
+
+// The particles of a group and of the groups below it lose their group.
+void ForgetGroups(ParticleSystem& system, Node* group) {
+  system.ForgetGroup(group);
+  for (Node* child = group->down(); child != nullptr; child = child->next()) {
+    ForgetGroups(system, child);
+  }
+}
+
+}  // namespace
+
+const char* PluginKindName(std::int32_t kind) {
+  switch (kind) {
+    case HX_PLUGIN_OBJECT:
+      return "object";
+    case HX_PLUGIN_COMMAND:
+      return "command";
+    case HX_PLUGIN_OPERATOR:
+      return "operator";
+    case HX_PLUGIN_MATERIAL:
+      return "material";
+    case HX_PLUGIN_SHADER:
+      return "shader";
+    case HX_PLUGIN_TAG:
+      return "tag";
+    default:
+      return "unknown";
+  }
+}
+
+Host::Host() {
+  current = this;
+}
+
+Host::~Host() {
+  Stop();
+  if (current == this) current = nullptr;
+}
+
+Host* Host::Current() {
+  return current;
+}
+
+const HxHostInterface* Host::table() const {
+  return &InterfaceTable();
+}
+
+bool Host::Open(const std::string& libraryPath) {
+  std::string error;
+  library_ = PluginLibrary::Open(libraryPath, error);
+  if (!library_) {
+    AddError(error);
+    return false;
+  }
+  libraryFolder_ = library_->folder();
+  return true;
+}
+
+std::int32_t Host::CallMain(std::int32_t action, void* first, void* second, void* third) {
+  if (!library_) return -1;
+  const std::int32_t answer = library_->Main(action, first, second, third);
+  if (action == HX_ACTION_SYSTEM_INIT && answer == 1) started_ = true;
+  return answer;
+}
+
+bool Host::Start(const std::string& libraryPath) {
+  if (!Open(libraryPath)) return false;
+  const auto message = [this](std::int32_t id) {
+    return CallMain(HX_ACTION_MESSAGE, reinterpret_cast<void*>(static_cast<std::intptr_t>(id)),
+                    nullptr, nullptr);
+  };
+  answers_.systemInit = CallMain(HX_ACTION_SYSTEM_INIT, const_cast<HxHostInterface*>(table()),
+                                 nullptr, const_cast<char*>(libraryFolder_.c_str()));
+  if (answers_.systemInit != 1) {
+    AddError(library_->path() + ": refused the host interface (answer " +
+             std::to_string(answers_.systemInit) + ")");
+    return false;
+  }
+  answers_.loadResource = message(HX_MESSAGE_LOAD_RESOURCE);
+  if (answers_.loadResource != 1) {
+    if (errors_.empty()) AddError(libraryFolder_ + "/res: the resource did not load");
+    return false;
+  }
+  answers_.init = CallMain(HX_ACTION_INIT, nullptr, nullptr, nullptr);
+  answers_.started = message(HX_MESSAGE_STARTED);
+  if (answers_.init != 1) {
+    if (errors_.empty()) AddError(library_->path() + ": the start routine failed");
+    return false;
+  }
+  return true;
+}
+
+void Host::Stop() {
+  active_ = nullptr;
+  while (!documents_.empty()) documents_.pop_back();  // each frees its nodes
+
+  while (!nodes_.empty()) Free(nodes_.begin()->first);
+  for (auto& plugin : plugins_) {
+    if (plugin->commandInstance != nullptr && plugin->commandClass->destroy != nullptr) {
+      plugin->commandClass->destroy(plugin->commandInstance);
+    }
+    plugin->commandInstance = nullptr;
+  }
+  if (library_ && started_) library_->Main(HX_ACTION_END, nullptr, nullptr, nullptr);
+  started_ = false;
+  plugins_.clear();
+  resource_.reset();
+  library_.reset();
+}
+
+bool Host::Register(const HxPluginRegistration& r) {
+  auto plugin = std::make_unique<RegisteredPlugin>();
+  plugin->kind = r.kind;
+  plugin->id = r.id;
+  plugin->name = r.name ? r.name : "";
+  plugin->info = r.info;
+  plugin->description = r.description ? r.description : "";
+  plugin->help = r.help ? r.help : "";
+  plugin->icon.reset(reinterpret_cast<Bitmap*>(r.icon));  // the host takes the bitmap
+  plugin->diskLevel = r.disk_level;
+  plugin->operatorClass = r.operator_class;
+  plugin->operatorGroup = r.operator_group;
+  plugin->owner = r.owner;
+  plugin->nodeClass = r.node_class;
+  plugin->commandClass = r.command_class;
+  plugin->commandInstance = r.command_instance;
+
+  std::string refusal;
+  if (FindPlugin(r.id) != nullptr) {
+    refusal = "the ID is registered already";
+  } else if (plugin->name.empty()) {
+    refusal = "it has no name";
+  } else if (r.kind == HX_PLUGIN_COMMAND) {
+    if (r.command_class == nullptr || r.command_instance == nullptr)
+      refusal = "no command instance";
+  } else if (r.node_class == nullptr || r.node_class->allocate == nullptr ||
+             r.node_class->destroy == nullptr) {
+    refusal = "no allocator";
+  }
+  if (refusal.empty() && !plugin->description.empty()) {
+    const auto* descriptions = resource_ ? &resource_->descriptions : nullptr;
+    auto it =
+        descriptions ? descriptions->find(plugin->description) : decltype(descriptions->end()){};
+    if (descriptions == nullptr || it == descriptions->end()) {
+      refusal = "its description " + libraryFolder_ + "/res/description/" + plugin->description +
+                ".txt is missing";
+    } else {
+      plugin->parameters = it->second;
+    }
+  }
+  if (!refusal.empty()) {
+    AddError("plug-in " + std::to_string(r.id) + " not registered: " + refusal);
+    // A refused command instance is still the host's to free.
+    if (r.kind == HX_PLUGIN_COMMAND && r.command_class && r.command_instance &&
+        r.command_class->destroy) {
+      r.command_class->destroy(r.command_instance);
+    }
+    return false;
+  }
+  plugins_.push_back(std::move(plugin));
+  return true;
+}
+
+const RegisteredPlugin* Host::FindPlugin(std::int32_t id) const {
+  for (const auto& plugin : plugins_) {
+    if (plugin->id == id) return plugin.get();
+  }
+  return nullptr;
+}
+
+bool Host::ExecuteCommand(std::int32_t id) {
+  const RegisteredPlugin* plugin = FindPlugin(id);
+  if (plugin == nullptr || plugin->kind != HX_PLUGIN_COMMAND || !plugin->commandClass->execute) {
+    return false;
+  }
+  return plugin->commandClass->execute(plugin->commandInstance,
+                                       reinterpret_cast<HxDocument*>(active_)) != 0;
+}
+
+Resource* Host::LoadResource(const std::string& libraryFolder) {
+  std::string error;
+  auto loaded = hyxel::host::LoadResource(libraryFolder, error);
+  if (!loaded) {
+    AddError(error);
+    return nullptr;
+  }
+  resource_ = std::make_unique<Resource>(std::move(*loaded));
+  return resource_.get();
+}
+
+void Host::FreeResource(Resource* resource) {
+  if (resource != nullptr && resource == resource_.get()) resource_.reset();
+}
+
+const Resource* Host::resource() const {
+  return resource_.get();
+}
+
+void Host::PrintLine(std::string text) {
+  if (echoConsole_) std::cout << text << "\n";
+  console_.push_back(std::move(text));
+}
+
+void Host::ShowMessageBox(std::string text, std::int32_t style) {
+  messageBoxes_.push_back({std::move(text), style});
+}
+
+void Host::ClearMessages() {
+  console_.clear();
+  messageBoxes_.clear();
+}
+
+Document& Host::NewDocument(const DocumentOptions& options) {
+  documents_.push_back(std::make_unique<Document>(*this, options));
+  if (active_ == nullptr) active_ = documents_.back().get();
+  return *documents_.back();
+}
+
+void Host::FreeDocument(Document* document) {
+  for (auto it = documents_.begin(); it != documents_.end(); ++it) {
+    if (it->get() == document) {
+      if (active_ == document) active_ = nullptr;
+      documents_.erase(it);
+      return;
+    }
+  }
+}
+
+Node* Host::Alloc(std::int32_t type) {
+  const RegisteredPlugin* plugin = FindPlugin(type);
+  if (plugin != nullptr && plugin->kind == HX_PLUGIN_COMMAND) return nullptr;
+  if (plugin == nullptr && HostTypes().count(type) == 0) return nullptr;
+  Node* node = AllocHostNode(type);
+  if (plugin != nullptr) {
+    const HxNodeClass* cls = plugin->nodeClass;
+    node->plugin_ = plugin;
+    node->instance_ = cls->allocate(cls->class_data);
+    if (node->instance_ == nullptr ||
+        (cls->init && cls->init(node->instance_, reinterpret_cast<HxNode*>(node)) == 0)) {
+      Free(node);
+      return nullptr;
+    }
+  }
+  return node;
+}
+
+Node* Host::AllocHostNode(std::int32_t type) {
+  auto owned = std::make_unique<Node>(type);
+  Node* node = owned.get();
+  nodes_.emplace(node, std::move(owned));
+  return node;
+}
+
+void Host::DestroyInstance(Node* node) {
+  if (node->instance_ == nullptr) return;
+  const HxNodeClass* cls = node->plugin_->nodeClass;
+  void* instance = std::exchange(node->instance_, nullptr);
+  if (cls->free) cls->free(instance, reinterpret_cast<HxNode*>(node));
+  cls->destroy(instance);
+}
+
+void Host::FreeTree(Node* node) {
+  DestroyInstance(node);
+  while (Node* child = node->firstChild_) {
+    Unlink(child);
+    FreeTree(child);
+  }
+  while (Node* tag = node->firstTag_) {
+    Unlink(tag);
+    FreeTree(tag);
+  }
+  if (Node* cache = node->cache_) {
+    Unlink(cache);
+    FreeTree(cache);
+  }
+  nodes_.erase(node);  // the container goes with it, releasing what it shared
+}
+
+void Host::Free(Node* node) {
+  if (node == nullptr || !Owns(node)) return;
+  if (node->type() == HX_TYPE_PARTICLE_GROUP) {
+    if (ParticleSystem* system = SystemAbove(node)) ForgetGroups(*system, node);
+  }
+  Unlink(node);
+  FreeTree(node);
+}
+
+Node* Host::Copy(Node* source) {
+  if (source == nullptr || !Owns(source)) return nullptr;
+  Node* copy = Alloc(source->type());
+  if (copy == nullptr) return nullptr;
+  copy->name_ = source->name_;
+  copy->data_ = source->data_;
+  copy->local_ = source->local_;
+  copy->points_ = source->points_;
+  copy->polygons_ = source->polygons_;
+  copy->tagData_ = source->tagData_;
+  copy->tagCount_ = source->tagCount_;
+  Node* lastTag = nullptr;
+  for (Node* tag : source->Tags()) {
+    if (Node* tagCopy = Copy(tag)) {
+      tagCopy->tagOwner_ = copy;
+      tagCopy->prev_ = lastTag;
+      (lastTag ? lastTag->next_ : copy->firstTag_) = tagCopy;
+      lastTag = tagCopy;
+    }
+  }
+  for (Node* child : source->Children()) {
+    if (Node* childCopy = Copy(child)) InsertLast(childCopy, copy);
+  }
+  const HxNodeClass* cls = source->plugin_ ? source->plugin_->nodeClass : nullptr;
+  if (cls && cls->copy_to && source->instance_ && copy->instance_) {
+    cls->copy_to(source->instance_, copy->instance_, reinterpret_cast<HxNode*>(source),
+                 reinterpret_cast<HxNode*>(copy));
+  }
+  return copy;
+}
+
+void Host::Unlink(Node* node) {
+  if (node->parent_ != nullptr) {
+    Node* parent = node->parent_;
+    (node->prev_ ? node->prev_->next_ : parent->firstChild_) = node->next_;
+    (node->next_ ? node->next_->prev_ : parent->lastChild_) = node->prev_;
+  } else if (node->tagOwner_ != nullptr) {
+    (node->prev_ ? node->prev_->next_ : node->tagOwner_->firstTag_) = node->next_;
+    if (node->next_) node->next_->prev_ = node->prev_;
+  } else if (node->cacheOwner_ != nullptr) {
+    node->cacheOwner_->cache_ = nullptr;
+  }
+  node->parent_ = node->tagOwner_ = node->cacheOwner_ = nullptr;
+  node->next_ = node->prev_ = nullptr;
+  SetDocument(node, nullptr);
+}
+
+void Host::SetDocument(Node* node, Document* document) {
+  node->document_ = document;
+  for (Node* child = node->firstChild_; child; child = child->next_) SetDocument(child, document);
+  for (Node* tag = node->firstTag_; tag; tag = tag->next_) SetDocument(tag, document);
+  if (node->cache_) SetDocument(node->cache_, document);
+}
+
+void Host::Insert(Node* node, Node* parent, Node* pred) {
+  if (node == nullptr || parent == nullptr || node == parent) return;
+  for (Node* above = parent; above != nullptr; above = above->parent_) {
+    if (above == node) return;  // a node never goes below itself
+  }
+  if (pred != nullptr && pred->parent_ != parent) pred = nullptr;
+  Unlink(node);
+  node->parent_ = parent;
+  node->prev_ = pred;
+  node->next_ = pred ? pred->next_ : parent->firstChild_;
+  (node->next_ ? node->next_->prev_ : parent->lastChild_) = node;
+  (pred ? pred->next_ : parent->firstChild_) = node;
+  SetDocument(node, parent->document_);
+}
+
+void Host::InsertLast(Node* node, Node* parent) {
+  if (parent != nullptr)
+    Insert(node, parent, parent->lastChild_ == node ? node->prev_ : parent->lastChild_);
+}
+
+void Host::Remove(Node* node) {
+  if (node != nullptr) Unlink(node);
+}
+
+Node* Host::MakeTag(Node* op, std::int32_t type, Node* pred) {
+  if (op == nullptr) return nullptr;
+  Node* tag = Alloc(type);
+  if (tag == nullptr) return nullptr;
+  if (pred != nullptr && pred->tagOwner_ != op) pred = nullptr;
+  tag->tagOwner_ = op;
+  tag->prev_ = pred;
+  tag->next_ = pred ? pred->next_ : op->firstTag_;
+  if (tag->next_) tag->next_->prev_ = tag;
+  (pred ? pred->next_ : op->firstTag_) = tag;
+  tag->document_ = op->document_;
+  return tag;
+}
+
+void Host::SetCache(Node* op, Node* cache) {
+  if (op == nullptr || op->cache_ == cache) return;
+  if (Node* old = op->cache_) Free(old);
+  if (cache == nullptr || !Owns(cache)) return;
+  Unlink(cache);
+  op->cache_ = cache;
+  cache->cacheOwner_ = op;
+  SetDocument(cache, op->document_);
+}
+
+bool Host::SendMessage(Node* node, std::int32_t type, void* data) {
+  if (node == nullptr) return false;
+  if (type == HX_MSG_UPDATE) node->SetDirty(HX_DIRTY_DATA);
+  if (node->instance_ == nullptr || node->plugin_->nodeClass->message == nullptr) return true;
+  return node->plugin_->nodeClass->message(node->instance_, reinterpret_cast<HxNode*>(node), type,
+                                           data) != 0;
+}
+
+bool Host::IsEnabled(Node* node, std::int32_t id) {
+  if (node == nullptr || node->instance_ == nullptr || !node->plugin_->nodeClass->get_enabling) {
+    return true;
+  }
+  const std::int32_t answer =
+      node->plugin_->nodeClass->get_enabling(node->instance_, reinterpret_cast<HxNode*>(node), id);
+  return answer != 0;
+}
+
+std::string Host::DefaultName(std::int32_t code) const {
+  return code == 1003 ? "Materials/" : "";
+}
+
+}  // namespace hyxel::host

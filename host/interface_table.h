@@ -1,0 +1,12 @@
+#pragma once
+// The interface table the reference host hands to a plug-in library: every call reaches
+// the current Host (Host::Current()).
+
+#include "plugin/host_interface.h"
+
+namespace hyxel::host {
+
+const HxHostInterface& InterfaceTable();
+const HxParticleService& ParticleServiceTable();
+
+}  // namespace hyxel::host

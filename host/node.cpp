@@ -1,0 +1,86 @@
+#include "host/node.h"
+
+#include "host/particle_system.h"
+#include "host/registered_plugin.h"
+
+namespace hyxel::host {
+
+Node::Node(std::int32_t type) : type_(type), anchor_(std::make_shared<NodeAnchor>()) {
+  anchor_->node = this;
+  data_.SetChangeHandler([this] { dirty_ |= HX_DIRTY_DATA; });
+  if (type == HX_TYPE_PARTICLE_SYSTEM) particles_ = std::make_unique<ParticleSystem>(*this);
+}
+
+Node::~Node() {
+  anchor_->node = nullptr;
+}
+
+bool Node::IsGenerator() const {
+  return plugin_ != nullptr && plugin_->kind == HX_PLUGIN_OBJECT &&
+         (plugin_->info & HX_OBJECT_GENERATOR) != 0;
+}
+
+bool Node::IsModifier() const {
+  return plugin_ != nullptr && plugin_->kind == HX_PLUGIN_OBJECT &&
+         (plugin_->info & HX_OBJECT_MODIFIER) != 0;
+}
+
+Node* Node::up() const {
+  return parent_ != nullptr && !parent_->root_ ? parent_ : nullptr;
+}
+
+std::vector<Node*> Node::Children() const {
+  std::vector<Node*> children;
+  for (Node* child = firstChild_; child != nullptr; child = child->next_) children.push_back(child);
+  return children;
+}
+
+std::vector<Node*> Node::Tags() const {
+  std::vector<Node*> tags;
+  for (Node* tag = firstTag_; tag != nullptr; tag = tag->next_) tags.push_back(tag);
+  return tags;
+}
+
+Node* Node::TagOfType(std::int32_t type) const {
+  for (Node* tag = firstTag_; tag != nullptr; tag = tag->next_) {
+    if (tag->type_ == type) return tag;
+  }
+  return nullptr;
+}
+
+void Node::SetLocalMatrix(const Matrix& matrix) {
+  local_ = matrix;
+  dirty_ |= HX_DIRTY_MATRIX;
+}
+
+Matrix Node::GlobalMatrix() const {
+  const Node* above = up() != nullptr ? up() : cacheOwner_;
+  return above != nullptr ? Multiply(above->GlobalMatrix(), local_) : local_;
+}
+
+void Node::SetGlobalMatrix(const Matrix& matrix) {
+  const Node* above = up() != nullptr ? up() : cacheOwner_;
+  SetLocalMatrix(above != nullptr ? Multiply(Invert(above->GlobalMatrix()), matrix) : matrix);
+}
+
+std::size_t Node::TagElementSize(std::int32_t type) {
+  switch (type) {
+    case HX_TYPE_TAG_VERTEX_MAP:
+      return sizeof(float);
+    case HX_TYPE_TAG_UVW:
+      return 4 * sizeof(HxVector);
+    default:
+      return 0;
+  }
+}
+
+bool Node::ResizeTagData(std::int32_t count) {
+  const std::size_t size = TagElementSize(type_);
+  if (size == 0 || count < 0) return false;
+  tagData_.assign(static_cast<std::size_t>(count) * size, std::byte{0});
+  tagCount_ = count;
+  dirty_ |= HX_DIRTY_DATA;
+  return true;
+}
+
+}  // namespace hyxel::host

@@ -1,0 +1,207 @@
+#include "host/particle_system.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/node.h"
+
+namespace hyxel::host {
+
+namespace {
+
+double Seconds(const HxTime& t) {
+  return t.denominator == 0 ? 0.0
+                            : static_cast<double>(t.numerator) / static_cast<double>(t.denominator);
+}
+
+// The channel data type that a value-type tag writes, or 0 for an unknown tag.
+std::int32_t DataTypeOfValue(std::int32_t valueType) {
+  switch (valueType) {
+    case HX_CHANNEL_VALUE_BOOL:
+      return HX_VALUE_BOOL;
+    case HX_CHANNEL_VALUE_INT32:
+      return HX_VALUE_INT32;
+    case HX_CHANNEL_VALUE_REAL:
+      return HX_VALUE_REAL;
+    case HX_CHANNEL_VALUE_VECTOR:
+      return HX_VALUE_VECTOR;
+    default:
+      return 0;
+  }
+}
+
+template <class T>
+T& Slot(std::vector<T>& values, std::int32_t id) {
+  if (values.size() <= static_cast<std::size_t>(id))
+    values.resize(static_cast<std::size_t>(id) + 1);
+  return values[static_cast<std::size_t>(id)];
+}
+
+template <class T>
+T Read(const std::vector<T>& values, std::int32_t id) {
+  return static_cast<std::size_t>(id) < values.size() ? values[static_cast<std::size_t>(id)] : T{};
+}
+
+void CollectGroups(const Node* parent, std::vector<Node*>& groups) {
+  for (Node* group = parent->down(); group != nullptr; group = group->next()) {
+    groups.push_back(group);
+    CollectGroups(group, groups);
+  }
+}
+
+}  // namespace
+
+void ParticleSystem::Reset(std::int32_t id) {
+  particles_[static_cast<std::size_t>(id)] = Particle{};
+  particles_[static_cast<std::size_t>(id)].allocated = true;
+  for (Channel& channel : channels_) {
+    std::visit(
+        [&](auto& values) {
+          if (static_cast<std::size_t>(id) < values.size())
+            values[static_cast<std::size_t>(id)] = {};
+        },
+        channel.values);
+  }
+}
+
+std::int32_t ParticleSystem::Allocate(std::int32_t count, std::int32_t* ids) {
+  std::int32_t made = 0;
+  std::size_t id = static_cast<std::size_t>(lowestFree_);
+  while (made < count && allocatedCount_ < capacity_) {
+    while (id < particles_.size() && particles_[id].allocated) ++id;
+    if (id == particles_.size()) {
+      if (id >= static_cast<std::size_t>(INT32_MAX)) break;
+      particles_.emplace_back();
+    }
+    Reset(static_cast<std::int32_t>(id));
+    ids[made++] = static_cast<std::int32_t>(id);
+    ++allocatedCount_;
+    ++id;
+  }
+  lowestFree_ = static_cast<std::int32_t>(id);
+  return made;
+}
+
+std::int32_t ParticleSystem::AllocateOne() {
+  std::int32_t id = -1;
+  return Allocate(1, &id) == 1 ? id : -1;
+}
+
+void ParticleSystem::Free(std::int32_t id) {
+  Particle* particle = Find(id);
+  if (particle == nullptr) return;
+  SetGroup(id, nullptr);
+  particle->allocated = false;
+  --allocatedCount_;
+  lowestFree_ = std::min(lowestFree_, id);
+}
+
+Particle* ParticleSystem::Find(std::int32_t id) {
+  if (id < 0 || static_cast<std::size_t>(id) >= particles_.size()) return nullptr;
+  Particle& particle = particles_[static_cast<std::size_t>(id)];
+  return particle.allocated ? &particle : nullptr;
+}
+
+const Particle* ParticleSystem::Find(std::int32_t id) const {
+  return const_cast<ParticleSystem*>(this)->Find(id);
+}
+
+bool ParticleSystem::Alive(std::int32_t id) const {
+  const Particle* particle = Find(id);
+  if (particle == nullptr) return false;
+  return !particle->hasLife || Seconds(particle->age) < Seconds(particle->life);
+}
+
+void ParticleSystem::SetGroup(std::int32_t id, Node* group) {
+  Particle* particle = Find(id);
+  if (particle == nullptr || particle->group == group) return;
+  if (particle->group != nullptr) --particle->group->groupParticleCount_;
+  particle->group = group;
+  if (group != nullptr) ++group->groupParticleCount_;
+}
+
+std::vector<Node*> ParticleSystem::Groups() const {
+  std::vector<Node*> groups;
+  CollectGroups(&hook_, groups);
+  return groups;
+}
+
+std::vector<std::int32_t> ParticleSystem::GroupParticles(const Node* group) const {
+  std::vector<std::int32_t> ids;
+  if (group == nullptr) return ids;
+  ids.reserve(static_cast<std::size_t>(group->groupParticleCount_));
+  for (std::size_t id = 0; id < particles_.size(); ++id) {
+    if (particles_[id].allocated && particles_[id].group == group) {
+      ids.push_back(static_cast<std::int32_t>(id));
+    }
+  }
+  return ids;
+}
+
+std::int32_t ParticleSystem::GroupParticleCount(const Node* group) const {
+  return group == nullptr ? 0 : group->groupParticleCount_;
+}
+
+void ParticleSystem::ForgetGroup(const Node* group) {
+  for (std::size_t id = 0; id < particles_.size(); ++id) {
+    if (particles_[id].allocated && particles_[id].group == group) {
+      SetGroup(static_cast<std::int32_t>(id), nullptr);
+    }
+  }
+}
+
+std::int32_t ParticleSystem::AddChannel(std::int32_t dataType, std::string name) {
+  Channel channel;
+  channel.name = std::move(name);
+  switch (dataType) {
+    case HX_VALUE_VECTOR:
+      channel.values = std::vector<HxVector>();
+      break;
+    case HX_VALUE_INT32:
+      channel.values = std::vector<std::int32_t>();
+      break;
+    case HX_VALUE_BOOL:
+      channel.values = std::vector<std::int8_t>();
+      break;
+    case HX_VALUE_REAL:
+      channel.values = std::vector<double>();
+      break;
+    default:
+      return -1;
+  }
+  channel.dataType = dataType;
+  channels_.push_back(std::move(channel));
+  return static_cast<std::int32_t>(channels_.size()) - 1;
+}
+
+bool ParticleSystem::SetChannelValue(std::int32_t id, std::int32_t index, const void* value,
+                                     std::int32_t valueType) {
+  if (value == nullptr || Find(id) == nullptr || index < 0 ||
+      static_cast<std::size_t>(index) >= channels_.size()) {
+    return false;
+  }
+  Channel& channel = channels_[static_cast<std::size_t>(index)];
+  if (DataTypeOfValue(valueType) != channel.dataType) return false;
+  std::visit([&](auto& values) { std::memcpy(&Slot(values, id), value, sizeof values[0]); },
+             channel.values);
+  return true;
+}
+
+bool ParticleSystem::GetChannelValue(std::int32_t id, std::int32_t index, void* value,
+                                     std::int32_t valueType) const {
+  if (value == nullptr || Find(id) == nullptr || index < 0 ||
+      static_cast<std::size_t>(index) >= channels_.size()) {
+    return false;
+  }
+  const Channel& channel = channels_[static_cast<std::size_t>(index)];
+  if (DataTypeOfValue(valueType) != channel.dataType) return false;
+  std::visit(
+      [&](const auto& values) {
+        const auto read = Read(values, id);
+        std::memcpy(value, &read, sizeof read);
+      },
+      channel.values);
+  return true;
+}
+
+}  // namespace hyxel::host

@@ -1,0 +1,80 @@
+#pragma once
+// The particle system of a document (its scene hook): particles addressed by 32-bit ids with
+// position, velocity, mass, life span, age, group and one value per data channel; groups
+// are nodes kept below the hook node; channels are addressed by index.
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "plugin/host_interface.h"
+
+namespace hyxel::host {
+
+class Node;
+
+struct Particle {
+  bool allocated = false;
+  bool hasLife = false;  // without a life span a particle lives until it is freed
+  HxVector position{0, 0, 0};
+  HxVector velocity{0, 0, 0};
+  double mass = 1.0;
+  HxTime life{0, 1};
+  HxTime age{0, 1};
+  Node* group = nullptr;
+};
+
+struct Channel {
+  std::string name;
+  std::int32_t dataType = 0;  // HX_VALUE_VECTOR, _INT32, _REAL or _BOOL
+  // One value per particle id, grown on demand.
+  std::variant<std::vector<HxVector>, std::vector<std::int32_t>, std::vector<double>,
+               std::vector<std::int8_t>>
+      values;
+};
+
+class ParticleSystem {
+ public:
+  explicit ParticleSystem(Node& hook) : hook_(hook) {}
+
+  Node& hook() const { return hook_; }
+
+  // Allocation hands out the lowest free ids first, in ascending order.
+  std::int32_t Allocate(std::int32_t count, std::int32_t* ids);
+  std::int32_t AllocateOne();
+  void Free(std::int32_t id);
+  bool Alive(std::int32_t id) const;
+  std::int32_t AllocatedCount() const { return allocatedCount_; }
+  // The particle, or null for an id that is not allocated.
+  Particle* Find(std::int32_t id);
+  const Particle* Find(std::int32_t id) const;
+  void SetGroup(std::int32_t id, Node* group);
+  // A particle limit; allocation beyond it fails (tests set it to provoke failures).
+  void SetCapacity(std::int32_t capacity) { capacity_ = capacity; }
+
+  // Groups (nodes below the hook, all levels, tree order).
+  std::vector<Node*> Groups() const;
+  std::vector<std::int32_t> GroupParticles(const Node* group) const;
+  std::int32_t GroupParticleCount(const Node* group) const;
+  void ForgetGroup(const Node* group);  // its particles lose their group
+
+  std::int32_t AddChannel(std::int32_t dataType, std::string name);
+  const std::vector<Channel>& channels() const { return channels_; }
+  bool SetChannelValue(std::int32_t id, std::int32_t index, const void* value,
+                       std::int32_t valueType);
+  bool GetChannelValue(std::int32_t id, std::int32_t index, void* value,
+                       std::int32_t valueType) const;
+
+ private:
+  void Reset(std::int32_t id);
+
+  Node& hook_;
+  std::vector<Particle> particles_;
+  std::vector<Channel> channels_;
+  std::int32_t allocatedCount_ = 0;
+  std::int32_t lowestFree_ = 0;  // no free id lies below it
+  std::int32_t capacity_ = INT32_MAX;
+};
+
+}  // namespace hyxel::host

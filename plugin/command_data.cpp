@@ -1,0 +1,17 @@
+#include "plugin/command_data.h"
+
+namespace hyxel {
+
+bool CommandData::Execute(HostDocument) {
+  return true;
+}
+
+std::int32_t CommandData::GetState(HostDocument) {
+  return kCommandEnabled;
+}
+
+bool CommandData::RestoreLayout(void*) {
+  return false;
+}
+
+}  // namespace hyxel

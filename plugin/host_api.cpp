@@ -1,0 +1,32 @@
+#include "plugin/host_api.h"
+
+namespace hyxel {
+
+namespace {
+
+const HxHostInterface* table = nullptr;
+
+std::string& Folder() {
+  static std::string folder;
+  return folder;
+}
+
+}  // namespace
+
+const HxHostInterface* HostApi() {
+  return table;
+}
+
+void SetHostApi(const HxHostInterface* hostTable) {
+  table = hostTable;
+}
+
+const std::string& LibraryFolder() {
+  return Folder();
+}
+
+void SetLibraryFolder(std::string folder) {
+  Folder() = std::move(folder);
+}
+
+}  // namespace hyxel

@@ -1,0 +1,462 @@
+#ifndef HYXEL_PLUGIN_HOST_INTERFACE_H
+#define HYXEL_PLUGIN_HOST_INTERFACE_H
+/*
+ * The table of host services handed to the plug-in library's entry at system init, and the
+ * class records the library hands back when it registers its plug-ins.
+ *
+ * Plain C, shared by both sides. Every service group and every class record starts with its
+ * own size and version, so a group can grow at its end without breaking an older partner:
+ * a caller checks `size` before using a field that a later version added. Host objects are
+ * opaque handles; texts cross as zero-terminated byte strings, copied into caller buffers.
+ * No function takes varargs and no C++ exception may cross any of these calls.
+ */
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The interface version this header describes; the library refuses tables below 15000. */
+#define HX_INTERFACE_VERSION 15000
+#define HX_MINIMUM_INTERFACE_VERSION 15000
+
+/* Entry action codes and answers. */
+#define HX_ACTION_SYSTEM_INIT 1
+#define HX_ACTION_INIT 2
+#define HX_ACTION_END 3
+#define HX_ACTION_QUERY 4
+#define HX_ACTION_MESSAGE 6
+#define HX_ENTRY_OLD_INTERFACE (-3)
+
+/* Host-wide messages sent through HX_ACTION_MESSAGE. */
+#define HX_MESSAGE_NONE 0
+#define HX_MESSAGE_LOAD_RESOURCE 1
+#define HX_MESSAGE_STARTED 1000
+
+/* Messages to nodes. */
+#define HX_MSG_UPDATE 5
+#define HX_MSG_BUTTON 18           /* data: HxButtonMessage */
+#define HX_MSG_PARAMETER_EDITED 19 /* data: HxParameterEditedMessage */
+#define HX_MSG_SET_PHONG 22
+#define HX_MSG_PARAMETERS_CHANGED 31       /* data: none */
+#define HX_MSG_RENDER_NOTIFICATION 1001071 /* data: HxRenderNotification */
+
+/* Plug-in kinds. */
+#define HX_PLUGIN_OBJECT 1
+#define HX_PLUGIN_COMMAND 2
+#define HX_PLUGIN_OPERATOR 3
+#define HX_PLUGIN_MATERIAL 4
+#define HX_PLUGIN_SHADER 5
+#define HX_PLUGIN_TAG 6
+
+/* Object info flags. */
+#define HX_OBJECT_MODIFIER 0x1
+#define HX_OBJECT_GENERATOR 0x4
+#define HX_PLUGIN_HIDDEN 0x10000000 /* kept out of the plug-ins menu */
+
+/* Host type numbers of nodes. */
+#define HX_TYPE_POLYGON 5100
+#define HX_TYPE_LIGHT 5102
+#define HX_TYPE_CAMERA 5103
+#define HX_TYPE_EMITTER 5109
+#define HX_TYPE_RENDER_INSTANCE 5126
+#define HX_TYPE_TAG_POINT 5600
+#define HX_TYPE_TAG_POLYGON 5604
+#define HX_TYPE_TAG_PHONG 5612
+#define HX_TYPE_TAG_TEXTURE 5616
+#define HX_TYPE_TAG_PARTICLE 5630
+#define HX_TYPE_TAG_UVW 5671
+#define HX_TYPE_TAG_VERTEX_MAP 5682
+#define HX_TYPE_MATERIAL 5703
+#define HX_TYPE_SHADER_BASE 5707
+#define HX_TYPE_TAG_GRAPH 1001149
+#define HX_TYPE_PARTICLE_SYSTEM 1001428
+#define HX_TYPE_PARTICLE_GROUP 1090001 /* groups of the particle system */
+
+/* Library IDs for find_library. */
+#define HX_LIBRARY_PARTICLES 1001428      /* answers const HxParticleService* */
+#define HX_LIBRARY_NETWORK_RENDER 1090002 /* answers const HxNetworkRenderService* */
+
+/* Value types of container entries. Integer, real, vector, text and boolean share their
+ * numbers with the particle system's channel data types. */
+#define HX_VALUE_NONE 0
+#define HX_VALUE_INT32 15
+#define HX_VALUE_REAL 19
+#define HX_VALUE_VECTOR 23
+#define HX_VALUE_TEXT 130
+#define HX_VALUE_FILENAME 131
+#define HX_VALUE_LINK 133
+#define HX_VALUE_POINTER 134
+#define HX_VALUE_CONTAINER 135
+#define HX_VALUE_TIME 136
+#define HX_VALUE_INT64 137
+#define HX_VALUE_BOOL 400006001
+#define HX_VALUE_GRADIENT 1000481
+
+/* Value-type tags of particle channel values: the pointer passed points to an int8_t,
+ * int32_t, double or HxVector. */
+#define HX_CHANNEL_VALUE_BOOL 400007001
+#define HX_CHANNEL_VALUE_INT32 400007002
+#define HX_CHANNEL_VALUE_REAL 400007003
+#define HX_CHANNEL_VALUE_VECTOR 400007004
+
+/* Dirty flags of nodes. */
+#define HX_DIRTY_MATRIX 2
+#define HX_DIRTY_DATA 4
+
+/* Message box style of warnings. */
+#define HX_MESSAGE_BOX_WARNING 48
+
+typedef int32_t HxBool;
+
+typedef struct HxVector {
+  double x, y, z;
+} HxVector;
+
+/* A matrix: offset and three axes; a point p maps to off + x*v1 + y*v2 + z*v3. */
+typedef struct HxMatrix {
+  HxVector off, v1, v2, v3;
+} HxMatrix;
+
+/* Document time as a rational number of seconds. */
+typedef struct HxTime {
+  int64_t numerator;
+  int64_t denominator;
+} HxTime;
+
+/* A polygon: four point indices; a triangle repeats its third (c == d). */
+typedef struct HxPolygon {
+  int32_t a, b, c, d;
+} HxPolygon;
+
+typedef struct HxGradientKnot {
+  HxVector color;
+  double brightness;
+  double position;
+  double bias;
+  int32_t index;
+} HxGradientKnot;
+
+/* Opaque host handles. */
+typedef struct HxNode HxNode; /* objects, tags, materials, shaders, scene hooks, groups */
+typedef struct HxDocument HxDocument;
+typedef struct HxContainer HxContainer;
+typedef struct HxBitmap HxBitmap;
+typedef struct HxResource HxResource;
+typedef struct HxHierarchyHelp HxHierarchyHelp;
+
+/* Message data. */
+typedef struct HxButtonMessage {
+  int32_t id; /* parameter identifier of the pressed button */
+} HxButtonMessage;
+
+typedef struct HxParameterEditedMessage {
+  const int32_t* id; /* identifier of the edited parameter */
+} HxParameterEditedMessage;
+
+typedef struct HxRenderNotification {
+  HxDocument* document;
+  int32_t start; /* set when a render starts, clear when it has ended */
+} HxRenderNotification;
+
+/* Releases the value that a shared pointer entry holds, once no container refers to it. */
+typedef void (*HxReleaseFunction)(void* address);
+
+/* ---- class records the library registers ---------------------------------------------- */
+
+/* Operations of one node class (objects, tags, materials, shaders, graph operators). The
+ * host calls them with the instance that `allocate` made. A null entry means the host's
+ * default behaviour. */
+typedef struct HxNodeClass {
+  int32_t size;
+  int32_t version;
+  void* class_data; /* passed back to allocate */
+  /* Creates one instance; the host owns it and frees it with destroy. Null on failure. */
+  void* (*allocate)(void* class_data);
+  void (*destroy)(void* instance);
+  HxBool (*init)(void* instance, HxNode* node);
+  void (*free)(void* instance, HxNode* node);
+  HxBool (*message)(void* instance, HxNode* node, int32_t type, void* data);
+  /* After the host copied `source` into `destination` (container included). */
+  HxBool (*copy_to)(void* instance, void* destination_instance, HxNode* source,
+                    HxNode* destination);
+  /* 1 enabled, 0 disabled, -1 the host's default. */
+  int32_t (*get_enabling)(void* instance, HxNode* node, int32_t id);
+  /* Objects. */
+  void (*get_dimension)(void* instance, HxNode* op, HxVector* center, HxVector* radius);
+  /* Answers the generated object (the host owns it), or null. */
+  HxNode* (*get_virtual_objects)(void* instance, HxNode* op, HxHierarchyHelp* help);
+  HxBool (*modify_object)(void* instance, HxNode* modifier, HxDocument* document, HxNode* op,
+                          const HxMatrix* op_matrix, const HxMatrix* modifier_matrix,
+                          double level_of_detail, int32_t flags, void* thread);
+  void (*check_dirty)(void* instance, HxNode* op, HxDocument* document);
+} HxNodeClass;
+
+typedef struct HxCommandClass {
+  int32_t size;
+  int32_t version;
+  HxBool (*execute)(void* instance, HxDocument* document);
+  int32_t (*get_state)(void* instance, HxDocument* document);
+  HxBool (*restore_layout)(void* instance, void* data);
+  void (*destroy)(void* instance);
+} HxCommandClass;
+
+typedef struct HxPluginRegistration {
+  int32_t size;
+  int32_t kind; /* HX_PLUGIN_* */
+  int32_t id;
+  const char* name;
+  int32_t info;
+  const char* description; /* description resource name, or null */
+  const char* help;        /* commands: help text */
+  HxBitmap* icon;          /* the host takes it; may be null */
+  int32_t disk_level;
+  /* Graph operators. */
+  int32_t operator_class;
+  int32_t operator_group;
+  int32_t owner;
+  /* Objects, operators, materials, shaders, tags. */
+  const HxNodeClass* node_class;
+  /* Commands: the class and the one instance, which the host then owns. */
+  const HxCommandClass* command_class;
+  void* command_instance;
+} HxPluginRegistration;
+
+/* ---- services ------------------------------------------------------------------------- */
+
+typedef struct HxRegistrationService {
+  int32_t size;
+  int32_t version;
+  HxBool (*register_plugin)(const HxPluginRegistration* registration);
+  /* Resources of the library's folder; null when the folder has none or is unreadable. */
+  HxResource* (*load_resource)(const char* folder);
+  void (*free_resource)(HxResource* resource);
+  /* Copies string `id` into `buffer` (cut to capacity - 1); answers its full length, 0 when
+   * missing. */
+  int32_t (*resource_string)(HxResource* resource, int32_t id, char* buffer, int32_t capacity);
+  HxBitmap* (*alloc_bitmap)(void);
+  /* 0 when the image loaded. */
+  int32_t (*load_bitmap)(HxBitmap* bitmap, const char* path);
+  void (*free_bitmap)(HxBitmap* bitmap);
+  /* A default name text of the host by code (1003: material category prefix). */
+  int32_t (*default_name)(int32_t code, char* buffer, int32_t capacity);
+  /* A function library of the host by ID, or null when missing or smaller than
+   * `minimum_size`. */
+  const void* (*find_library)(int32_t id, int32_t minimum_size);
+  /* Host allocator: zero-filled blocks the host may free, and any size on the way. */
+  void* (*alloc_memory)(size_t bytes);
+  void (*free_memory)(void* block);
+  /* 0 the application, 8 to 10 render servers and clients. */
+  int32_t (*version_type)(void);
+} HxRegistrationService;
+
+typedef struct HxConsoleService {
+  int32_t size;
+  int32_t version;
+  void (*print_line)(const char* text);
+  void (*message_box)(const char* text, int32_t style);
+} HxConsoleService;
+
+typedef struct HxContainerService {
+  int32_t size;
+  int32_t version;
+  HxContainer* (*alloc)(void);
+  void (*free)(HxContainer* container);
+  void (*copy)(HxContainer* destination, const HxContainer* source);
+  int32_t (*value_type)(const HxContainer* container, int32_t id); /* HX_VALUE_* */
+  void (*remove)(HxContainer* container, int32_t id);
+  int32_t (*get_int32)(const HxContainer* container, int32_t id, int32_t fallback);
+  void (*set_int32)(HxContainer* container, int32_t id, int32_t value);
+  int64_t (*get_int64)(const HxContainer* container, int32_t id, int64_t fallback);
+  void (*set_int64)(HxContainer* container, int32_t id, int64_t value);
+  double (*get_real)(const HxContainer* container, int32_t id, double fallback);
+  void (*set_real)(HxContainer* container, int32_t id, double value);
+  HxBool (*get_bool)(const HxContainer* container, int32_t id, HxBool fallback);
+  void (*set_bool)(HxContainer* container, int32_t id, HxBool value);
+  HxVector (*get_vector)(const HxContainer* container, int32_t id, HxVector fallback);
+  void (*set_vector)(HxContainer* container, int32_t id, HxVector value);
+  HxTime (*get_time)(const HxContainer* container, int32_t id, HxTime fallback);
+  void (*set_time)(HxContainer* container, int32_t id, HxTime value);
+  /* Texts and file names: copied into `buffer` (cut to capacity - 1); answers the full
+   * length, 0 for missing entries. */
+  int32_t (*get_text)(const HxContainer* container, int32_t id, char* buffer, int32_t capacity);
+  void (*set_text)(HxContainer* container, int32_t id, const char* text);
+  void (*set_filename)(HxContainer* container, int32_t id, const char* path);
+  /* Links to nodes; a link to a freed node reads as null. */
+  HxNode* (*get_link)(const HxContainer* container, int32_t id);
+  void (*set_link)(HxContainer* container, int32_t id, HxNode* node);
+  /* Pointers. With a release function the entry holds shared ownership: copies of the
+   * container share it, and `release` runs once when the last entry referring to it goes. */
+  void* (*get_pointer)(const HxContainer* container, int32_t id);
+  void (*set_pointer)(HxContainer* container, int32_t id, void* address, HxReleaseFunction release);
+  /* Gradients: answers the knot count and copies up to `capacity` knots. */
+  int32_t (*get_gradient)(const HxContainer* container, int32_t id, HxGradientKnot* knots,
+                          int32_t capacity);
+  void (*set_gradient)(HxContainer* container, int32_t id, const HxGradientKnot* knots,
+                       int32_t count);
+  /* A nested container, created empty when missing (or null when `create` is 0); it lives
+   * as long as its entry. */
+  HxContainer* (*get_container)(HxContainer* container, int32_t id, HxBool create);
+} HxContainerService;
+
+typedef struct HxNodeService {
+  int32_t size;
+  int32_t version;
+  /* Allocates a node of a host or plug-in type (objects, tags, materials, shaders); null
+   * for unknown types. The caller owns it until it is inserted. */
+  HxNode* (*alloc)(int32_t type);
+  /* Removes the node from wherever it is inserted and frees it with its children. */
+  void (*free)(HxNode* node);
+  /* A copy of the node: container (sharing pointer entries), points, tags, children. */
+  HxNode* (*copy)(HxNode* node);
+  int32_t (*type)(const HxNode* node);
+  /* The plug-in instance of a plug-in node, or null. */
+  void* (*plugin_instance)(HxNode* node);
+  int32_t (*get_name)(const HxNode* node, char* buffer, int32_t capacity);
+  void (*set_name)(HxNode* node, const char* name);
+  HxContainer* (*container)(HxNode* node);
+  HxDocument* (*document)(HxNode* node);
+  HxBool (*send_message)(HxNode* node, int32_t type, void* data);
+  void (*set_dirty)(HxNode* node, int32_t flags);
+  HxBool (*is_dirty)(const HxNode* node, int32_t flags);
+  /* Object hierarchy; null where there is none. */
+  HxNode* (*up)(HxNode* node);
+  HxNode* (*down)(HxNode* node);
+  HxNode* (*next)(HxNode* node);
+  HxNode* (*pred)(HxNode* node);
+  /* Inserts `node` (removed first from where it was) below `parent` after `pred`; a null
+   * `pred` puts it first. */
+  void (*insert_under)(HxNode* node, HxNode* parent, HxNode* pred);
+  void (*remove)(HxNode* node); /* takes it out; the caller owns it again */
+  /* Matrices and position of objects. */
+  HxMatrix (*get_local_matrix)(const HxNode* op);
+  void (*set_local_matrix)(HxNode* op, HxMatrix matrix);
+  HxMatrix (*get_global_matrix)(const HxNode* op);
+  void (*set_global_matrix)(HxNode* op, HxMatrix matrix);
+  HxVector (*get_position)(const HxNode* op);
+  void (*set_position)(HxNode* op, HxVector position);
+  /* Tags of an object, in order. */
+  HxNode* (*first_tag)(HxNode* op);
+  HxNode* (*tag_of_type)(HxNode* op, int32_t type);
+  /* Creates a tag of `type` after `pred` (null: first); the object owns it. */
+  HxNode* (*make_tag)(HxNode* op, int32_t type, HxNode* pred);
+  HxNode* (*tag_object)(HxNode* tag);
+  /* The generated object the host keeps for a generator, and whether it is still valid. */
+  HxNode* (*cache)(HxNode* op);
+  HxBool (*cache_valid)(HxNode* op, HxHierarchyHelp* help);
+  /* Points and polygons of polygon objects (type 5100). */
+  int32_t (*point_count)(const HxNode* op);
+  int32_t (*polygon_count)(const HxNode* op);
+  HxVector* (*points)(HxNode* op);
+  HxPolygon* (*polygons)(HxNode* op);
+  HxBool (*resize)(HxNode* op, int32_t point_count, int32_t polygon_count);
+  /* Per-element data of tags: vertex maps (one float per point) and UVW tags (four
+   * HxVector per polygon). Answers the element count; the data is null without elements. */
+  void* (*tag_data)(HxNode* tag, int32_t* count);
+  HxBool (*resize_tag_data)(HxNode* tag, int32_t count);
+} HxNodeService;
+
+typedef struct HxDocumentService {
+  int32_t size;
+  int32_t version;
+  HxDocument* (*active)(void);
+  HxNode* (*first_object)(HxDocument* document);
+  HxNode* (*first_material)(HxDocument* document);
+  /* Inserts an object at the top level (or below `parent`) after `pred` (null: first). */
+  void (*insert_object)(HxDocument* document, HxNode* op, HxNode* parent, HxNode* pred);
+  void (*insert_material)(HxDocument* document, HxNode* material, HxNode* pred);
+  void (*insert_shader)(HxDocument* document, HxNode* shader);
+  HxTime (*get_time)(const HxDocument* document);
+  void (*set_time)(HxDocument* document, HxTime time);
+  int32_t (*get_fps)(const HxDocument* document);
+  HxTime (*get_min_time)(const HxDocument* document);
+  HxTime (*get_max_time)(const HxDocument* document);
+  /* The folder the document was saved in ("" for a new document). */
+  int32_t (*get_folder)(const HxDocument* document, char* buffer, int32_t capacity);
+  /* Settings containers by instance (2: the document's plug-in settings). */
+  HxContainer* (*settings)(HxDocument* document, int32_t instance);
+  /* A scene hook by type, e.g. the particle system (HX_TYPE_PARTICLE_SYSTEM); null when
+   * missing. */
+  HxNode* (*find_scene_hook)(HxDocument* document, int32_t type);
+  /* Runs the passes at the current time: dirty checks, generators, modifiers. */
+  HxBool (*execute_passes)(HxDocument* document, void* thread, HxBool animation, HxBool expressions,
+                           HxBool caches, int32_t flags);
+} HxDocumentService;
+
+/* The particle system library (HX_LIBRARY_PARTICLES). `system` is the document's scene
+ * hook; particles are 32-bit ids, groups are nodes of type HX_TYPE_PARTICLE_GROUP. */
+typedef struct HxParticleService {
+  int32_t size;
+  int32_t version;
+  /* Allocates `count` particles, writing their ids; answers how many were allocated. */
+  int32_t (*alloc_particles)(HxNode* system, int32_t count, int32_t* ids);
+  int32_t (*alloc_particle)(HxNode* system); /* -1 on failure */
+  void (*free_particle)(HxNode* system, int32_t id);
+  HxBool (*alive)(HxNode* system, int32_t id);
+  int32_t (*particle_count)(HxNode* system); /* allocated particles */
+  HxVector (*get_position)(HxNode* system, int32_t id);
+  void (*set_position)(HxNode* system, int32_t id, HxVector position);
+  HxVector (*get_velocity)(HxNode* system, int32_t id);
+  void (*set_velocity)(HxNode* system, int32_t id, HxVector velocity);
+  double (*get_mass)(HxNode* system, int32_t id);
+  void (*set_mass)(HxNode* system, int32_t id, double mass);
+  HxTime (*get_life)(HxNode* system, int32_t id);
+  void (*set_life)(HxNode* system, int32_t id, HxTime life);
+  HxTime (*get_age)(HxNode* system, int32_t id);
+  void (*set_age)(HxNode* system, int32_t id, HxTime age);
+  HxNode* (*get_group)(HxNode* system, int32_t id);
+  void (*set_group)(HxNode* system, int32_t id, HxNode* group);
+  /* Groups. */
+  HxNode* (*alloc_group)(HxNode* system);
+  void (*free_group)(HxNode* system, HxNode* group); /* its particles lose their group */
+  /* Inserts a group below `parent` (null: the top level); mode 2 appends. */
+  void (*insert_group)(HxNode* system, HxNode* group, HxNode* parent, int32_t mode);
+  /* Copies up to `capacity` groups (all levels, tree order); answers the group count. */
+  int32_t (*get_groups)(HxNode* system, HxNode** groups, int32_t capacity);
+  int32_t (*group_particle_count)(HxNode* system, HxNode* group);
+  /* Copies up to `capacity` particle ids of the group, in the group's order; answers the
+   * group's count. */
+  int32_t (*group_particles)(HxNode* system, HxNode* group, int32_t* ids, int32_t capacity);
+  /* Data channels, by index in order of registration. */
+  int32_t (*channel_count)(HxNode* system);
+  int32_t (*add_channel)(HxNode* system, int32_t data_type, const char* name); /* index */
+  int32_t (*channel_name)(HxNode* system, int32_t index, char* buffer, int32_t capacity);
+  int32_t (*channel_type)(HxNode* system, int32_t index); /* 0 for a bad index */
+  /* `value` points to the type that `value_type` (HX_CHANNEL_VALUE_*) names; answers 0 for
+   * a bad particle, channel or a value type that does not fit the channel. */
+  HxBool (*set_channel_value)(HxNode* system, int32_t id, int32_t index, const void* value,
+                              int32_t value_type);
+  HxBool (*get_channel_value)(HxNode* system, int32_t id, int32_t index, void* value,
+                              int32_t value_type);
+} HxParticleService;
+
+/* The network-rendering library (HX_LIBRARY_NETWORK_RENDER) of render servers. */
+typedef struct HxNetworkRenderService {
+  int32_t size;
+  int32_t version;
+  /* The folder that relative scene paths resolve against on this machine ("" if none). */
+  int32_t (*render_path)(char* buffer, int32_t capacity);
+} HxNetworkRenderService;
+
+typedef struct HxHostInterface {
+  int32_t size;
+  int32_t version; /* the interface version, 15000 or later */
+  const HxRegistrationService* registration;
+  const HxConsoleService* console;
+  const HxContainerService* container;
+  const HxNodeService* node;
+  const HxDocumentService* document;
+} HxHostInterface;
+
+/* The library's one export. `action` is an HX_ACTION_* code; at system init `first` is the
+ * HxHostInterface and `third` the library's own folder (const char*); for messages `first`
+ * carries the message ID (intptr_t) and `second` its data. */
+typedef int32_t (*HxMainFunction)(int32_t action, void* first, void* second, void* third);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,159 @@
+#include "plugin/host_particles.h"
+
+#include "plugin/host_api.h"
+
+namespace hyxel {
+
+namespace {
+
+const HxParticleService* library = nullptr;
+
+}  // namespace
+
+const HxParticleService* ParticleLibrary() {
+  return library;
+}
+
+void SetParticleLibrary(const HxParticleService* particleLibrary) {
+  library = particleLibrary;
+}
+
+HostParticleSystem HostParticleSystem::Of(const HostDocument& document) {
+  if (library == nullptr) return {};
+  HostNode hook = document.FindSceneHook(HX_TYPE_PARTICLE_SYSTEM);
+  if (!hook || hook.GetType() != HX_TYPE_PARTICLE_SYSTEM) return {};
+  return {library, hook.handle()};
+}
+
+std::int32_t HostParticleSystem::AllocParticles(std::int32_t count, std::int32_t* ids) {
+  return *this && count > 0 ? library_->alloc_particles(system_, count, ids) : 0;
+}
+
+std::int32_t HostParticleSystem::AllocParticle() {
+  return *this ? library_->alloc_particle(system_) : -1;
+}
+
+void HostParticleSystem::FreeParticle(std::int32_t id) {
+  if (*this) library_->free_particle(system_, id);
+}
+
+bool HostParticleSystem::Alive(std::int32_t id) const {
+  return *this && library_->alive(system_, id) != 0;
+}
+
+HostVector HostParticleSystem::Position(std::int32_t id) const {
+  return *this ? HostVector(library_->get_position(system_, id)) : HostVector();
+}
+
+void HostParticleSystem::SetPosition(std::int32_t id, const HostVector& position) {
+  if (*this) library_->set_position(system_, id, position);
+}
+
+HostVector HostParticleSystem::Velocity(std::int32_t id) const {
+  return *this ? HostVector(library_->get_velocity(system_, id)) : HostVector();
+}
+
+void HostParticleSystem::SetVelocity(std::int32_t id, const HostVector& velocity) {
+  if (*this) library_->set_velocity(system_, id, velocity);
+}
+
+double HostParticleSystem::Mass(std::int32_t id) const {
+  return *this ? library_->get_mass(system_, id) : 0.0;
+}
+
+void HostParticleSystem::SetMass(std::int32_t id, double mass) {
+  if (*this) library_->set_mass(system_, id, mass);
+}
+
+HostTime HostParticleSystem::Life(std::int32_t id) const {
+  return *this ? HostTime(library_->get_life(system_, id)) : HostTime();
+}
+
+void HostParticleSystem::SetLife(std::int32_t id, const HostTime& life) {
+  if (*this) library_->set_life(system_, id, life);
+}
+
+HostTime HostParticleSystem::Age(std::int32_t id) const {
+  return *this ? HostTime(library_->get_age(system_, id)) : HostTime();
+}
+
+void HostParticleSystem::SetAge(std::int32_t id, const HostTime& age) {
+  if (*this) library_->set_age(system_, id, age);
+}
+
+HostNode HostParticleSystem::Group(std::int32_t id) const {
+  return HostNode(*this ? library_->get_group(system_, id) : nullptr);
+}
+
+void HostParticleSystem::SetGroup(std::int32_t id, const HostNode& group) {
+  if (*this) library_->set_group(system_, id, group.handle());
+}
+
+HostNode HostParticleSystem::AllocGroup() {
+  return HostNode(*this ? library_->alloc_group(system_) : nullptr);
+}
+
+void HostParticleSystem::FreeGroup(const HostNode& group) {
+  if (*this && group) library_->free_group(system_, group.handle());
+}
+
+void HostParticleSystem::InsertGroup(const HostNode& group, const HostNode& parent,
+                                     std::int32_t mode) {
+  if (*this && group) library_->insert_group(system_, group.handle(), parent.handle(), mode);
+}
+
+std::vector<HostNode> HostParticleSystem::Groups() const {
+  std::vector<HostNode> groups;
+  if (!*this) return groups;
+  const std::int32_t count = library_->get_groups(system_, nullptr, 0);
+  std::vector<HxNode*> handles(static_cast<std::size_t>(count > 0 ? count : 0));
+  const std::int32_t copied = library_->get_groups(system_, handles.data(), count);
+  for (std::int32_t i = 0; i < copied && i < count; ++i) groups.emplace_back(handles[i]);
+  return groups;
+}
+
+std::int32_t HostParticleSystem::GroupParticleCount(const HostNode& group) const {
+  return *this ? library_->group_particle_count(system_, group.handle()) : 0;
+}
+
+std::vector<std::int32_t> HostParticleSystem::GroupParticles(const HostNode& group) const {
+  std::vector<std::int32_t> ids;
+  if (!*this) return ids;
+  const std::int32_t count = library_->group_particle_count(system_, group.handle());
+  if (count <= 0) return ids;
+  ids.resize(static_cast<std::size_t>(count));
+  const std::int32_t copied = library_->group_particles(system_, group.handle(), ids.data(), count);
+  ids.resize(static_cast<std::size_t>(copied < count ? copied : count));
+  return ids;
+}
+
+std::int32_t HostParticleSystem::ChannelCount() const {
+  return *this ? library_->channel_count(system_) : 0;
+}
+
+std::int32_t HostParticleSystem::AddChannel(std::int32_t dataType, const std::string& name) {
+  return *this ? library_->add_channel(system_, dataType, name.c_str()) : -1;
+}
+
+std::string HostParticleSystem::ChannelName(std::int32_t index) const {
+  if (!*this) return {};
+  return ReadHostText([&](char* buffer, int capacity) {
+    return library_->channel_name(system_, index, buffer, capacity);
+  });
+}
+
+std::int32_t HostParticleSystem::ChannelType(std::int32_t index) const {
+  return *this ? library_->channel_type(system_, index) : 0;
+}
+
+bool HostParticleSystem::SetChannelValue(std::int32_t id, std::int32_t index, const void* value,
+                                         std::int32_t valueType) {
+  return *this && library_->set_channel_value(system_, id, index, value, valueType) != 0;
+}
+
+bool HostParticleSystem::GetChannelValue(std::int32_t id, std::int32_t index, void* value,
+                                         std::int32_t valueType) const {
+  return *this && library_->get_channel_value(system_, id, index, value, valueType) != 0;
+}
+
+}  // namespace hyxel

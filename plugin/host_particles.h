@@ -1,0 +1,71 @@
+#pragma once
+// The host's particle system seen from the plug-in side. The library handle is looked up
+// once at start-up (ParticleLibrary); HostParticleSystem binds it to one document's system.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plugin/host_interface.h"
+#include "plugin/host_node.h"
+#include "plugin/host_types.h"
+
+namespace hyxel {
+
+// The particle system library of the host, or null when the host has none.
+const HxParticleService* ParticleLibrary();
+void SetParticleLibrary(const HxParticleService* library);
+
+class HostParticleSystem {
+ public:
+  HostParticleSystem() = default;
+  // The particle system scene hook of `document`; empty without library, document or hook.
+  static HostParticleSystem Of(const HostDocument& document);
+
+  explicit operator bool() const { return library_ != nullptr && system_ != nullptr; }
+  HostNode node() const { return HostNode(system_); }
+
+  std::int32_t AllocParticles(std::int32_t count, std::int32_t* ids);
+  std::int32_t AllocParticle();
+  void FreeParticle(std::int32_t id);
+  bool Alive(std::int32_t id) const;
+  HostVector Position(std::int32_t id) const;
+  void SetPosition(std::int32_t id, const HostVector& position);
+  HostVector Velocity(std::int32_t id) const;
+  void SetVelocity(std::int32_t id, const HostVector& velocity);
+  double Mass(std::int32_t id) const;
+  void SetMass(std::int32_t id, double mass);
+  HostTime Life(std::int32_t id) const;
+  void SetLife(std::int32_t id, const HostTime& life);
+  HostTime Age(std::int32_t id) const;
+  void SetAge(std::int32_t id, const HostTime& age);
+  HostNode Group(std::int32_t id) const;
+  void SetGroup(std::int32_t id, const HostNode& group);
+
+  HostNode AllocGroup();
+  void FreeGroup(const HostNode& group);
+  void InsertGroup(const HostNode& group, const HostNode& parent = HostNode(),
+                   std::int32_t mode = 2);
+  std::vector<HostNode> Groups() const;
+  std::int32_t GroupParticleCount(const HostNode& group) const;
+  std::vector<std::int32_t> GroupParticles(const HostNode& group) const;
+
+  std::int32_t ChannelCount() const;
+  std::int32_t AddChannel(std::int32_t dataType, const std::string& name);
+  std::string ChannelName(std::int32_t index) const;
+  std::int32_t ChannelType(std::int32_t index) const;
+  // `value` points to the type the tag names (HX_CHANNEL_VALUE_*).
+  bool SetChannelValue(std::int32_t id, std::int32_t index, const void* value,
+                       std::int32_t valueType);
+  bool GetChannelValue(std::int32_t id, std::int32_t index, void* value,
+                       std::int32_t valueType) const;
+
+ private:
+  HostParticleSystem(const HxParticleService* library, HxNode* system)
+      : library_(library), system_(system) {}
+
+  const HxParticleService* library_ = nullptr;
+  HxNode* system_ = nullptr;
+};
+
+}  // namespace hyxel

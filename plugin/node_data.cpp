@@ -1,0 +1,39 @@
+#include "plugin/node_data.h"
+
+namespace hyxel {
+
+bool NodeData::Init(HostNode) {
+  return true;
+}
+
+void NodeData::Free(HostNode) {}
+
+bool NodeData::Message(HostNode, std::int32_t, void*) {
+  return true;
+}
+
+bool NodeData::CopyTo(NodeData*, HostNode, HostNode) {
+  return true;
+}
+
+Enabling NodeData::GetDEnabling(HostNode, std::int32_t) {
+  return Enabling::kHostDefault;
+}
+
+void ObjectData::GetDimension(HostObject, HostVector* center, HostVector* radius) {
+  if (center) *center = {};
+  if (radius) *radius = {};
+}
+
+HostObject ObjectData::GetVirtualObjects(HostObject, HxHierarchyHelp*) {
+  return HostObject();
+}
+
+bool ObjectData::ModifyObject(HostObject, HostDocument, HostObject, const HostMatrix&,
+                              const HostMatrix&, double, std::int32_t, void*) {
+  return true;
+}
+
+void ObjectData::CheckDirty(HostObject, HostDocument) {}
+
+}  // namespace hyxel

@@ -1,0 +1,52 @@
+#pragma once
+// The base classes of the plug-in classes that live in documents. The host creates each
+// instance through the allocator registered with its plug-in ID, calls the operations
+// below (through the class record of plugin_registration) and frees the instance.
+// Every default answers as the host does for a class that does not override it.
+
+#include <cstdint>
+
+#include "plugin/host_node.h"
+
+namespace hyxel {
+
+// Answers of GetDEnabling when a class leaves an identifier to the host.
+enum class Enabling { kDisabled = 0, kEnabled = 1, kHostDefault = -1 };
+
+class NodeData {
+ public:
+  virtual ~NodeData() = default;
+
+  virtual bool Init(HostNode node);
+  virtual void Free(HostNode node);
+  virtual bool Message(HostNode node, std::int32_t type, void* data);
+  // After the host copied `source` into `destination` (their containers included).
+  virtual bool CopyTo(NodeData* destination, HostNode source, HostNode destinationNode);
+  virtual Enabling GetDEnabling(HostNode node, std::int32_t id);
+};
+
+class ObjectData : public NodeData {
+ public:
+  virtual void GetDimension(HostObject op, HostVector* center, HostVector* radius);
+  // Generators answer the object they built (handed to the host) or a null handle.
+  virtual HostObject GetVirtualObjects(HostObject op, HxHierarchyHelp* help);
+  // Modifiers change `op`, the object they sit below.
+  virtual bool ModifyObject(HostObject modifier, HostDocument document, HostObject op,
+                            const HostMatrix& opMatrix, const HostMatrix& modifierMatrix,
+                            double levelOfDetail, std::int32_t flags, void* thread);
+  virtual void CheckDirty(HostObject op, HostDocument document);
+};
+
+class ShaderData : public NodeData {};
+
+class MaterialData : public NodeData {};
+
+class GvOperatorData : public NodeData {};
+
+// Allocates one instance for the host, which owns it from then on.
+template <class T>
+NodeData* AllocateNodeData() {
+  return new T();
+}
+
+}  // namespace hyxel

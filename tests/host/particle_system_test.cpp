@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "host/host.h"
+#include "host/interface_table.h"
+#include "host/particle_system.h"
+
+namespace hyxel::host {
+namespace {
+
+class ParticleSystemTest : public ::testing::Test {
+ protected:
+  Host host;
+  Document& document = host.NewDocument();
+  const HxParticleService& p = ParticleServiceTable();
+  HxNode* system = InterfaceTable().document->find_scene_hook(
+      reinterpret_cast<HxDocument*>(&document), HX_TYPE_PARTICLE_SYSTEM);
+};
+
+TEST_F(ParticleSystemTest, AllocatesLowestFreeIdsFirstAndReusesThem) {
+  std::int32_t ids[4];
+  ASSERT_EQ(p.alloc_particles(system, 4, ids), 4);
+  EXPECT_EQ(std::vector<std::int32_t>(ids, ids + 4), (std::vector<std::int32_t>{0, 1, 2, 3}));
+  p.set_mass(system, 1, 7.0);
+  p.free_particle(system, 1);
+  p.free_particle(system, 2);
+  EXPECT_FALSE(p.alive(system, 1));
+  EXPECT_EQ(p.particle_count(system), 2);
+  ASSERT_EQ(p.alloc_particles(system, 3, ids), 3);
+  EXPECT_EQ(std::vector<std::int32_t>(ids, ids + 3), (std::vector<std::int32_t>{1, 2, 4}));
+  EXPECT_EQ(p.get_mass(system, 1), 1.0);  // a reused id starts afresh
+  document.particleSystem()->SetCapacity(6);
+  EXPECT_EQ(p.alloc_particles(system, 5, ids), 1);
+  EXPECT_EQ(p.alloc_particle(system), -1);
+}
+
+TEST_F(ParticleSystemTest, ParticlesLiveUntilTheirAgeReachesTheirLife) {
+  const std::int32_t id = p.alloc_particle(system);
+  EXPECT_TRUE(p.alive(system, id));  // no life span given yet
+  p.set_life(system, id, HxTime{2, 1});
+  p.set_age(system, id, HxTime{3, 2});
+  EXPECT_TRUE(p.alive(system, id));
+  p.set_life(system, id, HxTime{0, 1});
+  EXPECT_FALSE(p.alive(system, id));
+  EXPECT_EQ(p.get_age(system, id).numerator, 3);
+  EXPECT_FALSE(p.alive(system, 99));
+}
+
+TEST_F(ParticleSystemTest, GroupsHoldTheirParticlesInIdOrder) {
+  HxNode* water = p.alloc_group(system);
+  HxNode* foam = p.alloc_group(system);
+  InterfaceTable().node->set_name(water, "water");
+  p.insert_group(system, foam, water, 2);
+  HxNode* groups[4];
+  ASSERT_EQ(p.get_groups(system, groups, 4), 2);
+  EXPECT_EQ(groups[0], water);
+  EXPECT_EQ(groups[1], foam);
+
+  std::int32_t ids[5];
+  p.alloc_particles(system, 5, ids);
+  for (std::int32_t id : {3, 0, 4}) p.set_group(system, id, water);
+  p.set_group(system, 1, foam);
+  EXPECT_EQ(p.group_particle_count(system, water), 3);
+  std::int32_t members[3];
+  ASSERT_EQ(p.group_particles(system, water, members, 3), 3);
+  EXPECT_EQ(std::vector<std::int32_t>(members, members + 3), (std::vector<std::int32_t>{0, 3, 4}));
+  p.free_particle(system, 3);
+  EXPECT_EQ(p.group_particle_count(system, water), 2);
+
+  p.free_group(system, water);  // and foam below it
+  EXPECT_EQ(p.get_groups(system, groups, 4), 0);
+  EXPECT_EQ(p.get_group(system, 0), nullptr);
+  EXPECT_EQ(p.get_group(system, 1), nullptr);
+  EXPECT_TRUE(p.alive(system, 0));
+}
+
+TEST_F(ParticleSystemTest, ChannelsTakeValuesOfTheirOwnType) {
+  EXPECT_EQ(p.add_channel(system, HX_VALUE_VECTOR, "force"), 0);
+  EXPECT_EQ(p.add_channel(system, HX_VALUE_INT32, "neighbors"), 1);
+  EXPECT_EQ(p.add_channel(system, HX_VALUE_REAL, "density"), 2);
+  EXPECT_EQ(p.add_channel(system, HX_VALUE_BOOL, "wet"), 3);
+  EXPECT_EQ(p.add_channel(system, 4242, "odd"), -1);
+  EXPECT_EQ(p.channel_count(system), 4);
+  char name[16];
+  p.channel_name(system, 1, name, sizeof name);
+  EXPECT_STREQ(name, "neighbors");
+  EXPECT_EQ(p.channel_type(system, 2), HX_VALUE_REAL);
+
+  const std::int32_t id = p.alloc_particle(system);
+  const HxVector force{1, 2, 3};
+  const std::int32_t neighbors = 12;
+  const double density = 998.5;
+  const std::int8_t wet = 1;
+  EXPECT_TRUE(p.set_channel_value(system, id, 0, &force, HX_CHANNEL_VALUE_VECTOR));
+  EXPECT_TRUE(p.set_channel_value(system, id, 1, &neighbors, HX_CHANNEL_VALUE_INT32));
+  EXPECT_TRUE(p.set_channel_value(system, id, 2, &density, HX_CHANNEL_VALUE_REAL));
+  EXPECT_TRUE(p.set_channel_value(system, id, 3, &wet, HX_CHANNEL_VALUE_BOOL));
+  EXPECT_FALSE(p.set_channel_value(system, id, 1, &density, HX_CHANNEL_VALUE_REAL));
+  EXPECT_FALSE(p.set_channel_value(system, id, 9, &density, HX_CHANNEL_VALUE_REAL));
+  EXPECT_FALSE(p.set_channel_value(system, id + 1, 2, &density, HX_CHANNEL_VALUE_REAL));
+
+  HxVector v{};
+  std::int32_t i = 0;
+  double r = 0;
+  std::int8_t b = 0;
+  EXPECT_TRUE(p.get_channel_value(system, id, 0, &v, HX_CHANNEL_VALUE_VECTOR));
+  EXPECT_TRUE(p.get_channel_value(system, id, 1, &i, HX_CHANNEL_VALUE_INT32));
+  EXPECT_TRUE(p.get_channel_value(system, id, 2, &r, HX_CHANNEL_VALUE_REAL));
+  EXPECT_TRUE(p.get_channel_value(system, id, 3, &b, HX_CHANNEL_VALUE_BOOL));
+  EXPECT_EQ(v.z, 3.0);
+  EXPECT_EQ(i, 12);
+  EXPECT_EQ(r, 998.5);
+  EXPECT_EQ(b, 1);
+  EXPECT_FALSE(p.get_channel_value(system, id, 0, &i, HX_CHANNEL_VALUE_INT32));
+}
+
+}  // namespace
+}  // namespace hyxel::host
