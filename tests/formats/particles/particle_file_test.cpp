@@ -136,5 +136,63 @@ TEST(ParticleFileTest, AcceptsNullHandlesAndRefusesUnknownTypes) {
   EXPECT_EQ(ReadParticleFrame(&empty, 100.0f), 1);
 }
 
+TEST(ParticleFileTest, AnswersHxcPropertiesFromTheirNamedChannels) {
+  struct Case {
+    std::int32_t code;
+    testing::HxcFixtureChannel channel;
+    float expected;
+  };
+  const std::vector<Case> cases = {
+      {PROPERTY_VELOCITY, Channel("velocity", CHANNEL_DOUBLE3, ValueBytes<double>({1, 2, 2})), 9},
+      {PROPERTY_NORMAL, Channel("normal", CHANNEL_FLOAT3, ValueBytes<float>({0, 0, 2})), 4},
+      {PROPERTY_FORCE, Channel("force", CHANNEL_FLOAT4, ValueBytes<float>({1, 1, 1, 5})), 3},
+      {PROPERTY_TEXTURE_U, Channel("texture", CHANNEL_FLOAT2, ValueBytes<float>({0.25f, 0.75f})),
+       0.25f},
+      {PROPERTY_TEXTURE_V, Channel("texture", CHANNEL_FLOAT2, ValueBytes<float>({0.25f, 0.75f})),
+       0.75f},
+      {PROPERTY_TEXTURE_U, Channel("texture", CHANNEL_FLOAT, ValueBytes<float>({0.5f})), 0},
+      {PROPERTY_NEIGHBORS, Channel("neighbor", CHANNEL_INT32, ValueBytes<std::int32_t>({12})), 12},
+      {PROPERTY_AGE, Channel("age", CHANNEL_FLOAT, ValueBytes<float>({1.5f})), 1.5f},
+      {PROPERTY_ISOLATION, Channel("isolation", CHANNEL_DOUBLE, ValueBytes<double>({2.5})), 2.5f},
+      {PROPERTY_VISCOSITY, Channel("viscosity", CHANNEL_FLOAT, ValueBytes<float>({3})), 3},
+      {PROPERTY_DENSITY, Channel("density", CHANNEL_UINT16, ValueBytes<std::uint16_t>({998})), 998},
+      {PROPERTY_PRESSURE, Channel("pressure", CHANNEL_FLOAT, ValueBytes<float>({-4})), -4},
+      {PROPERTY_MASS, Channel("mass", CHANNEL_UINT8, ValueBytes<std::uint8_t>({5})), 5},
+      {PROPERTY_TEMPERATURE, Channel("temperature", CHANNEL_FLOAT, ValueBytes<float>({300})), 300},
+      {PROPERTY_VORTICITY, Channel("vorticity", CHANNEL_FLOAT3, ValueBytes<float>({2, 0, 0})), 4},
+      // Names match exactly: no case folding, no prefix match.
+      {PROPERTY_AGE, Channel("Age", CHANNEL_FLOAT, ValueBytes<float>({1.5f})), 0},
+      {PROPERTY_MASS, Channel("masses", CHANNEL_FLOAT, ValueBytes<float>({1})), 0},
+  };
+  TempDir dir;
+  const std::string path = dir.File("one.hxc");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.channel.name + " " + std::to_string(c.code));
+    WriteFileBytes(path, HxcFileBytes(3, 1, {c.channel}));
+    auto handle = OpenParticleFile(path, false, SEQ_PARTICLE_HXC);
+    ASSERT_NE(handle, nullptr);
+    ASSERT_EQ(ReadParticleFrame(handle.get(), 100.0f), 1) << ParticleFileError(handle.get());
+    EXPECT_EQ(ParticlePropertyValue(handle.get(), 0, c.code), c.expected);
+  }
+}
+
+TEST(ParticleFileTest, TakesTheLastVectorPositionChannel) {
+  TempDir dir;
+  const std::string path = dir.File("two.hxc");
+  WriteFileBytes(path,
+                 HxcFileBytes(3, 1,
+                              {Channel("position", CHANNEL_FLOAT3, ValueBytes<float>({1, 2, 3})),
+                               Channel("position", CHANNEL_DOUBLE3, ValueBytes<double>({4, 5, 6})),
+                               Channel("position", CHANNEL_FLOAT, ValueBytes<float>({7}))}));
+  auto handle = OpenParticleFile(path, false, SEQ_PARTICLE_HXC);
+  ASSERT_NE(handle, nullptr);
+  ASSERT_EQ(ReadParticleFrame(handle.get(), 100.0f), 1);
+  float position[3];
+  ParticlePosition(handle.get(), 0, position);
+  EXPECT_EQ(position[0], 4.0f);
+  EXPECT_EQ(position[1], 5.0f);
+  EXPECT_EQ(position[2], 6.0f);
+}
+
 }  // namespace
 }  // namespace hyxel
