@@ -1,0 +1,207 @@
+// hyxel demo: writes a short generated splash as a particle BIN sequence, reads every
+// frame back through the particle handle and prints one summary line per frame.
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "formats/particles/particle_file.h"
+#include "tools/hyxel/command.h"
+
+namespace hyxel::tool {
+
+namespace {
+
+constexpr int kFrames = 6;
+constexpr int kParticles = 4000;
+constexpr int kFps = 25;
+constexpr float kGravity = -9.81f;
+
+struct DemoArguments {
+  std::string out;
+};
+
+// A drop of water hitting the ground: each particle starts in a small sphere above the
+// origin with a random outward velocity and flies ballistically, bouncing off y = 0.
+struct Drop {
+  float start[3];
+  float velocity[3];
+};
+
+std::vector<Drop> MakeDrops() {
+  std::mt19937 random(2024);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  std::vector<Drop> drops(kParticles);
+  for (Drop& d : drops) {
+    float p[3];
+    do {
+      for (float& c : p) c = unit(random);
+    } while (p[0] * p[0] + p[1] * p[1] + p[2] * p[2] > 1.0f);
+    for (int k = 0; k < 3; ++k) d.start[k] = 0.1f * p[k];
+    d.start[1] += 0.3f;
+    d.velocity[0] = 1.5f * p[0];
+    d.velocity[1] = -2.0f + 0.5f * p[1];
+    d.velocity[2] = 1.5f * p[2];
+  }
+  return drops;
+}
+
+BinParticle ParticleAt(const Drop& d, std::int64_t id, float t) {
+  BinParticle p;
+  for (int k = 0; k < 3; ++k) {
+    p.position[k] = d.start[k] + d.velocity[k] * t;
+    p.velocity[k] = d.velocity[k];
+  }
+  p.position[1] += 0.5f * kGravity * t * t;
+  p.velocity[1] += kGravity * t;
+  if (p.position[1] < 0.0f) {  // bounce, losing half the height
+    p.position[1] *= -0.5f;
+    p.velocity[1] *= -0.5f;
+  }
+  p.normal[1] = 1.0f;
+  p.neighbors = 12;
+  p.age = t;
+  p.density = 998.0f;
+  p.pressure = 101.3f + 10.0f * p.position[1];
+  p.mass = 0.001f;
+  p.temperature = 20.0f;
+  p.id = id;
+  return p;
+}
+
+// Minimum, maximum and mean of one value over the particles.
+template <typename Value>
+void Statistics(const std::vector<BinParticle>& particles, Value value, float (&out)[3]) {
+  double sum = 0.0;
+  out[0] = out[1] = value(particles.front());
+  for (const BinParticle& p : particles) {
+    const float v = value(p);
+    out[0] = std::min(out[0], v);
+    out[1] = std::max(out[1], v);
+    sum += v;
+  }
+  out[2] = static_cast<float>(sum / static_cast<double>(particles.size()));
+}
+
+bool WriteFrame(const std::string& path, int frame, const std::vector<Drop>& drops,
+                std::string& error) {
+  auto record = OpenBinParticleFile(path, true);
+  if (record == nullptr) {
+    error = "cannot create the file";
+    return false;
+  }
+  const float t = static_cast<float>(frame) / kFps;
+  record->name = "splash";
+  record->version = 12;
+  record->elapsedTime = t;
+  record->frame = frame;
+  record->fps = kFps;
+  record->radius = 0.01f;
+  record->emitterScale[0] = record->emitterScale[1] = record->emitterScale[2] = 1.0f;
+  record->particles.reserve(drops.size());
+  for (std::size_t i = 0; i < drops.size(); ++i) {
+    record->particles.push_back(ParticleAt(drops[i], static_cast<std::int64_t>(i) + 1, t));
+  }
+  record->particleCount = static_cast<std::int32_t>(record->particles.size());
+  Statistics(
+      record->particles, [](const BinParticle& p) { return p.pressure; }, record->pressure);
+  Statistics(
+      record->particles,
+      [](const BinParticle& p) {
+        return std::sqrt(p.velocity[0] * p.velocity[0] + p.velocity[1] * p.velocity[1] +
+                         p.velocity[2] * p.velocity[2]);
+      },
+      record->speed);
+  Statistics(
+      record->particles, [](const BinParticle& p) { return p.temperature; }, record->temperature);
+  if (WriteBinParticleFile(record.get()) != 1) {
+    error = record->error;
+    return false;
+  }
+  return true;
+}
+
+// Reads the frame back as the importer would and prints what it holds.
+bool SummariseFrame(const std::string& path, int frame, std::string& error) {
+  auto handle = OpenParticleFile(path, false, SEQ_PARTICLE_BIN);
+  if (handle == nullptr) {
+    error = "cannot open the file";
+    return false;
+  }
+  if (ReadParticleFrame(handle.get(), 100.0f) != 1) {
+    error = ParticleFileError(handle.get());
+    return false;
+  }
+  CloseParticleFile(handle.get());
+  const std::int32_t count = LoadedParticleCount(handle.get());
+  double speed = 0.0;
+  float low = INFINITY, high = -INFINITY;
+  for (std::int32_t i = 0; i < count; ++i) {
+    float position[3];
+    ParticlePosition(handle.get(), i, position);
+    low = std::min(low, position[1]);
+    high = std::max(high, position[1]);
+    speed += std::sqrt(ParticlePropertyValue(handle.get(), i, PROPERTY_VELOCITY));
+  }
+  char line[256];
+  std::snprintf(line, sizeof(line),
+                "frame %d: %s, %d particles, height %.3f to %.3f, mean speed %.3f", frame,
+                std::filesystem::path(path).filename().c_str(), count, low, high,
+                count > 0 ? speed / count : 0.0);
+  std::cout << line << "\n";
+  FreeParticleFile(std::move(handle));
+  return true;
+}
+
+int RunDemo(const DemoArguments& args) {
+  std::filesystem::path folder = args.out;
+  std::error_code failure;
+  if (folder.empty()) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path(failure) / "hyxel-demo-XXXXXX").string();
+    if (failure || ::mkdtemp(pattern.data()) == nullptr) {
+      std::cerr << "hyxel: demo: cannot create a folder in the temporary directory\n";
+      return kExitBadInput;
+    }
+    folder = pattern;
+  } else if (std::filesystem::create_directories(folder, failure), failure) {
+    std::cerr << "hyxel: " << folder.string() << ": " << failure.message() << "\n";
+    return kExitBadInput;
+  }
+  std::cout << "writing " << kFrames << " frames of " << kParticles << " particles to "
+            << folder.string() << "\n";
+  const std::vector<Drop> drops = MakeDrops();
+  for (int frame = 0; frame < kFrames; ++frame) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "splash_%05d.bin", frame);
+    const std::string path = (folder / name).string();
+    std::string error;
+    if (!WriteFrame(path, frame, drops, error) || !SummariseFrame(path, frame, error)) {
+      std::cerr << "hyxel: " << path << ": " << error << "\n";
+      return kExitBadInput;
+    }
+  }
+  return kExitOk;
+}
+
+void SetUpDemo(CLI::App& app, int& exitCode) {
+  auto args = std::make_shared<DemoArguments>();
+  CLI::App* command =
+      app.add_subcommand("demo", "Write a generated splash sequence and read it back");
+  command->add_option("--out", args->out, "Folder for the frames (default: a new temporary one)");
+  command->callback([args, &exitCode] { exitCode = RunDemo(*args); });
+}
+
+}  // namespace
+
+HYXEL_REGISTER_COMMAND(demo, SetUpDemo);
+
+}  // namespace hyxel::tool

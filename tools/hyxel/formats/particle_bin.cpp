@@ -1,0 +1,78 @@
+// The particle BIN format for `hyxel info`, `dump` and `check`.
+
+#include "formats/particles/bin_particle_file.h"
+#include "plugin/text_utils.h"
+#include "tools/hyxel/file_format.h"
+#include "tools/hyxel/formats/particle_inspect.h"
+
+namespace hyxel::tool {
+
+namespace {
+
+Json ParticleJson(const BinParticle& p) {
+  return {{"position", VectorJson(p.position)},
+          {"velocity", VectorJson(p.velocity)},
+          {"force", VectorJson(p.force)},
+          {"vorticity", VectorJson(p.vorticity)},
+          {"normal", VectorJson(p.normal)},
+          {"neighbors", p.neighbors},
+          {"texture", VectorJson(p.texture)},
+          {"infobit", p.infobit},
+          {"age", FloatJson(p.age)},
+          {"isolation", FloatJson(p.isolation)},
+          {"viscosity", FloatJson(p.viscosity)},
+          {"density", FloatJson(p.density)},
+          {"pressure", FloatJson(p.pressure)},
+          {"mass", FloatJson(p.mass)},
+          {"temperature", FloatJson(p.temperature)},
+          {"id", p.id}};
+}
+
+class ParticleBinFormat : public FileFormat {
+ public:
+  std::string_view name() const override { return "particle BIN"; }
+  bool MatchesMagic(std::span<const std::byte> head) const override {
+    return StartsWithMagic(head, kBinParticleMagic);
+  }
+  bool MatchesExtension(std::string_view path) const override {
+    return EndsWith(path, ".bin", false);
+  }
+
+  InspectResult Inspect(const std::string& path, const InspectOptions& options) const override {
+    InspectResult result;
+    auto handle = ReadParticleFrameFor(path, SEQ_PARTICLE_BIN, options, result);
+    if (handle == nullptr) return result;
+    const BinParticleFile& f = *handle->bin;
+    Json& d = result.document;
+    d["magic"] = MagicJson(f.magic);
+    d["name"] = f.name;
+    d["version"] = f.version;
+    d["scale"] = FloatJson(f.scale);
+    d["fluidType"] = f.fluidType;
+    d["elapsedTime"] = FloatJson(f.elapsedTime);
+    d["frame"] = f.frame;
+    d["fps"] = f.fps;
+    d["particleCount"] = f.particleCount;
+    d["radius"] = FloatJson(f.radius);
+    d["pressure"] = VectorJson(f.pressure);
+    d["speed"] = VectorJson(f.speed);
+    d["temperature"] = VectorJson(f.temperature);
+    d["emitterPosition"] = VectorJson(f.emitterPosition);
+    d["emitterRotation"] = VectorJson(f.emitterRotation);
+    d["emitterScale"] = VectorJson(f.emitterScale);
+    AddHandleView(*handle, options, d);
+    if (options.records) {
+      Json particles = Json::array();
+      const std::size_t shown = ShownRecords(options, f.particles.size());
+      for (std::size_t i = 0; i < shown; ++i) particles.push_back(ParticleJson(f.particles[i]));
+      d["particles"] = std::move(particles);
+    }
+    return result;
+  }
+};
+
+}  // namespace
+
+HYXEL_REGISTER_FORMAT(ParticleBinFormat);
+
+}  // namespace hyxel::tool

@@ -1,0 +1,76 @@
+#include "tools/hyxel/formats/particle_inspect.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "plugin/binary_reader.h"
+
+namespace hyxel::tool {
+
+namespace {
+
+// Names of the ParticleProperty codes 1 to 14, as the properties are shown.
+constexpr const char* kPropertyNames[kParticlePropertyCount] = {
+    "velocity",  "normal",    "force",   "textureU", "textureV", "neighbors",   "age",
+    "isolation", "viscosity", "density", "pressure", "mass",     "temperature", "vorticity",
+};
+
+}  // namespace
+
+bool StartsWithMagic(std::span<const std::byte> head, std::uint32_t magic) {
+  return head.size() >= 4 && LoadLittleEndian<std::uint32_t>(head.data()) == magic;
+}
+
+std::unique_ptr<ParticleFile> ReadParticleFrameFor(const std::string& path, std::int32_t type,
+                                                   const InspectOptions& options,
+                                                   InspectResult& result) {
+  auto handle = OpenParticleFile(path, false, type);
+  if (handle == nullptr) {
+    result.error = "cannot open the file";
+    return nullptr;
+  }
+  if (ReadParticleFrame(handle.get(), options.percent) != 1) {
+    result.error = ParticleFileError(handle.get());
+    return nullptr;
+  }
+  CloseParticleFile(handle.get());
+  result.ok = true;
+  return handle;
+}
+
+std::size_t ShownRecords(const InspectOptions& options, std::size_t count) {
+  if (!options.records) return 0;
+  return options.limit ? std::min(*options.limit, count) : count;
+}
+
+Json VectorJson(const float (&v)[3]) {
+  return Json::array({FloatJson(v[0]), FloatJson(v[1]), FloatJson(v[2])});
+}
+
+Json MagicJson(std::uint32_t magic) {
+  char text[16];
+  std::snprintf(text, sizeof(text), "0x%08X", magic);
+  return text;
+}
+
+void AddHandleView(const ParticleFile& handle, const InspectOptions& options, Json& document) {
+  const std::int32_t loaded = LoadedParticleCount(&handle);
+  document["loadedCount"] = loaded;
+  if (!options.properties) return;
+  Json properties = Json::array();
+  const std::size_t shown = ShownRecords(options, static_cast<std::size_t>(loaded));
+  for (std::size_t i = 0; i < shown; ++i) {
+    const auto index = static_cast<std::int32_t>(i);
+    float position[3];
+    ParticlePosition(&handle, index, position);
+    Json entry = {
+        {"index", index}, {"id", ParticleId(&handle, index)}, {"position", VectorJson(position)}};
+    for (std::int32_t code = 1; code <= kParticlePropertyCount; ++code) {
+      entry[kPropertyNames[code - 1]] = FloatJson(ParticlePropertyValue(&handle, index, code));
+    }
+    properties.push_back(std::move(entry));
+  }
+  document["properties"] = std::move(properties);
+}
+
+}  // namespace hyxel::tool

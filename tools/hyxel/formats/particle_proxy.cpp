@@ -1,0 +1,49 @@
+// The particle proxy format for `hyxel info`, `dump` and `check`. It has no magic, so it
+// is known by its "pxy" extension.
+
+#include "formats/particles/proxy_particle_file.h"
+#include "plugin/text_utils.h"
+#include "tools/hyxel/file_format.h"
+#include "tools/hyxel/formats/particle_inspect.h"
+
+namespace hyxel::tool {
+
+namespace {
+
+class ParticleProxyFormat : public FileFormat {
+ public:
+  std::string_view name() const override { return "particle proxy"; }
+  bool MatchesMagic(std::span<const std::byte>) const override { return false; }
+  bool MatchesExtension(std::string_view path) const override {
+    return EndsWith(path, ".pxy", false);
+  }
+
+  InspectResult Inspect(const std::string& path, const InspectOptions& options) const override {
+    InspectResult result;
+    auto handle = ReadParticleFrameFor(path, SEQ_PARTICLE_PXY, options, result);
+    if (handle == nullptr) return result;
+    const ProxyParticleFile& f = *handle->proxy;
+    Json& d = result.document;
+    d["version"] = FloatJson(f.version);
+    d["particleCount"] = f.particleCount;
+    AddHandleView(*handle, options, d);
+    if (options.records) {
+      Json particles = Json::array();
+      const std::size_t shown = ShownRecords(options, f.particles.size());
+      for (std::size_t i = 0; i < shown; ++i) {
+        const ProxyParticle& p = f.particles[i];
+        particles.push_back({{"id", p.id},
+                             {"position", VectorJson(p.position)},
+                             {"velocity", VectorJson(p.velocity)}});
+      }
+      d["particles"] = std::move(particles);
+    }
+    return result;
+  }
+};
+
+}  // namespace
+
+HYXEL_REGISTER_FORMAT(ParticleProxyFormat);
+
+}  // namespace hyxel::tool
