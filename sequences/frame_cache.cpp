@@ -1,0 +1,266 @@
+#include "sequences/frame_cache.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace hyxel {
+
+namespace {
+
+// A file frame computed in 64 bits; nullopt when it leaves the 32-bit frame numbers.
+std::optional<std::int32_t> ToFrame(std::int64_t frame) {
+  if (frame < std::numeric_limits<std::int32_t>::min() ||
+      frame > std::numeric_limits<std::int32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(frame);
+}
+
+std::int32_t Saturate(std::int64_t frame) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      frame, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int32_t SlotCountFor(const FrameSequence& sequence) {
+  std::int64_t count = 0;
+  switch (sequence.cacheMode) {
+    case CACHE_CURRENT_FRAME:
+      count = 1;
+      break;
+    case CACHE_CORE_FRAMES:
+      count = 2 * static_cast<std::int64_t>(std::max(sequence.coreFrames, 0)) + 1;
+      break;
+    case CACHE_ALL_FRAMES:
+      count = static_cast<std::int64_t>(sequence.lastFrame) - sequence.firstFrame + 1;
+      break;
+    default:
+      return 0;
+  }
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(count, 0, kMaxCacheSlots));
+}
+
+// Opens, reads and closes one frame file; an empty frame when it is missing or bad.
+CachedFrame LoadFrame(FrameCache& cache, const FrameSequence& sequence, std::int64_t frame) {
+  const std::optional<std::int32_t> number = ToFrame(frame);
+  if (!number || sequence.type == SEQ_MESH_LWO) return {};
+  const std::optional<std::string> name = BuildFrameFileName(sequence, *number);
+  if (!name) return {};
+  switch (sequence.type) {
+    case SEQ_PARTICLE_BIN:
+    case SEQ_PARTICLE_PXY:
+    case SEQ_PARTICLE_HXC: {
+      ++cache.loadCount;
+      auto handle = OpenParticleFile(*name, false, sequence.type);
+      if (handle == nullptr) return {};
+      const int read = ReadParticleFrame(handle.get(), sequence.loadPercent);
+      CloseParticleFile(handle.get());
+      if (read != 1) {
+        FreeParticleFile(std::move(handle));
+        return {};
+      }
+      return CachedFrame(std::move(handle));
+    }
+    case SEQ_MESH_BIN:
+    case SEQ_MESH_MD: {
+      ++cache.loadCount;
+      auto handle = OpenMeshFile(*name, false, sequence.type);
+      if (handle == nullptr) return {};
+      const int read = ReadMeshFrame(handle.get(), sequence.loadPercent);
+      CloseMeshFile(handle.get());
+      if (read != 1) {
+        FreeMesh(std::move(handle));
+        return {};
+      }
+      return CachedFrame(std::move(handle));
+    }
+    default:
+      return {};
+  }
+}
+
+// Loads file frames first, first + 1, ... into the slots in order.
+void LoadSlots(FrameCache& cache, const FrameSequence& sequence, std::int32_t first) {
+  if (!sequence.path.empty()) {
+    for (std::size_t i = 0; i < cache.slots.size(); ++i) {
+      cache.slots[i] =
+          LoadFrame(cache, sequence, std::int64_t{first} + static_cast<std::int64_t>(i));
+    }
+  }
+  cache.firstCached = first;
+  cache.lastCached =
+      Saturate(std::int64_t{first} + static_cast<std::int64_t>(cache.slots.size()) - 1);
+  cache.holdsFrames = true;
+}
+
+bool InWindow(const FrameCache& cache, std::int32_t frame) {
+  return cache.holdsFrames && frame >= cache.firstCached && frame <= cache.lastCached;
+}
+
+const CachedFrame* Slot(const FrameCache& cache, std::int32_t frame) {
+  if (!InWindow(cache, frame)) return nullptr;
+  const auto index = static_cast<std::size_t>(std::int64_t{frame} - cache.firstCached);
+  if (index >= cache.slots.size() || cache.slots[index].empty()) return nullptr;
+  return &cache.slots[index];
+}
+
+}  // namespace
+
+CachedFrame::CachedFrame(std::unique_ptr<ParticleFile> particles) {
+  if (particles) frame_ = std::move(particles);
+}
+
+CachedFrame::CachedFrame(std::unique_ptr<MeshHandle> mesh) {
+  if (mesh) frame_ = std::move(mesh);
+}
+
+CachedFrame& CachedFrame::operator=(CachedFrame&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    frame_ = std::move(other.frame_);
+    other.frame_ = std::monostate{};
+  }
+  return *this;
+}
+
+CachedFrame::~CachedFrame() {
+  Reset();
+}
+
+const ParticleFile* CachedFrame::particles() const {
+  const auto* held = std::get_if<std::unique_ptr<ParticleFile>>(&frame_);
+  return held ? held->get() : nullptr;
+}
+
+const MeshHandle* CachedFrame::mesh() const {
+  const auto* held = std::get_if<std::unique_ptr<MeshHandle>>(&frame_);
+  return held ? held->get() : nullptr;
+}
+
+void CachedFrame::Reset() {
+  if (auto* held = std::get_if<std::unique_ptr<ParticleFile>>(&frame_)) {
+    FreeParticleFile(std::move(*held));
+  } else if (auto* mesh = std::get_if<std::unique_ptr<MeshHandle>>(&frame_)) {
+    FreeMesh(std::move(*mesh));
+  }
+  frame_ = std::monostate{};
+}
+
+std::string_view CacheModeName(std::int32_t mode) {
+  switch (mode) {
+    case CACHE_CURRENT_FRAME:
+      return "Current Frame";
+    case CACHE_CORE_FRAMES:
+      return "Core Frames";
+    case CACHE_ALL_FRAMES:
+      return "All Frames";
+    default:
+      return "";
+  }
+}
+
+void InitFrameCache(FrameCache& cache, const FrameSequence& sequence) {
+  cache.firstCached = 0;
+  cache.lastCached = 0;
+  cache.currentFrame = -1;
+  cache.holdsFrames = false;
+  cache.loadCount = 0;
+  cache.slotCount = SlotCountFor(sequence);
+  cache.slots.clear();
+  cache.slots.resize(static_cast<std::size_t>(cache.slotCount));
+  if (sequence.cacheMode == CACHE_ALL_FRAMES) {
+    const std::int64_t first = std::int64_t{sequence.firstFrame} - sequence.frameOffset;
+    LoadSlots(cache, sequence, Saturate(first));
+  }
+}
+
+void ClearFrameCache(FrameCache& cache) {
+  for (CachedFrame& slot : cache.slots) slot.Reset();
+  cache.firstCached = -1;
+  cache.lastCached = -1;
+  cache.currentFrame = -1;
+  cache.holdsFrames = false;
+}
+
+void FreeFrameCache(FrameCache& cache) {
+  ClearFrameCache(cache);
+  std::vector<CachedFrame>().swap(cache.slots);
+  cache.slotCount = 0;
+}
+
+void ResetFrameCache(FrameCache& cache, const FrameSequence& sequence) {
+  FreeFrameCache(cache);
+  InitFrameCache(cache, sequence);
+}
+
+const CachedFrame* GetCachedFrame(FrameCache& cache, const FrameSequence& sequence,
+                                  std::int32_t fileFrame) {
+  const CachedFrame* found = nullptr;
+  if (fileFrame >= 0 && !cache.slots.empty()) {
+    switch (sequence.cacheMode) {
+      case CACHE_CURRENT_FRAME:
+        if (fileFrame != cache.currentFrame || !cache.holdsFrames) {
+          ClearFrameCache(cache);
+          LoadSlots(cache, sequence, fileFrame);
+        }
+        found = Slot(cache, fileFrame);
+        break;
+      case CACHE_CORE_FRAMES:
+        if (!InWindow(cache, fileFrame)) {
+          ClearFrameCache(cache);
+          LoadSlots(cache, sequence, fileFrame);
+        }
+        found = Slot(cache, fileFrame);
+        break;
+      case CACHE_ALL_FRAMES:
+        found = Slot(cache, fileFrame);
+        break;
+      default:
+        break;
+    }
+  }
+  cache.currentFrame = fileFrame;
+  return found;
+}
+
+const CachedFrame* GetFrameAtTime(FrameCache& cache, const FrameSequence& sequence,
+                                  std::int32_t hostFrame) {
+  if (sequence.freeze != 0) return GetCachedFrame(cache, sequence, cache.currentFrame);
+  const std::int64_t first = sequence.firstFrame;
+  const std::int64_t last = sequence.lastFrame;
+  const std::int64_t offset = sequence.frameOffset;
+  std::int64_t shown = hostFrame;
+  if (hostFrame < first) return GetCachedFrame(cache, sequence, -1);
+  if (hostFrame > last) {
+    if (sequence.holdLast == 0) return nullptr;
+    shown = sequence.reverse != 0 ? first : last;
+  } else if (sequence.reverse != 0) {
+    shown = first + (last - hostFrame);
+  }
+  return GetCachedFrame(cache, sequence, ToFrame(shown - offset).value_or(-1));
+}
+
+std::int32_t MapSequenceFrame(std::int32_t first, std::int32_t last, std::int32_t offset,
+                              bool reverse, bool hold, std::int32_t hostFrame) {
+  std::int64_t t = hostFrame;
+  if (hold && t > last) t = last;
+  if (t < first || t > last) return -1;
+  if (reverse) t = std::int64_t{last} + (first - t);
+  return ToFrame(t - offset).value_or(-1);
+}
+
+void AttachFrameCache(SharedFrameCache& holder, const FrameSequence& sequence) {
+  if (holder.useCount < 1) {
+    FreeFrameCache(holder.cache);
+    InitFrameCache(holder.cache, sequence);
+  }
+  ++holder.useCount;
+}
+
+void DetachFrameCache(SharedFrameCache& holder) {
+  --holder.useCount;
+  if (holder.useCount < 1) FreeFrameCache(holder.cache);
+}
+
+}  // namespace hyxel
