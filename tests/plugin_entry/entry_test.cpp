@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
@@ -21,19 +23,20 @@ void* MessageId(std::intptr_t id) {
   return reinterpret_cast<void*>(id);
 }
 
-std::string RunCommand(const std::string& command) {
+// Runs a shell command; answers its output (standard error included) and exit status.
+std::pair<std::string, int> RunCommand(const std::string& command) {
   std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return {output, -1};
   char buffer[4096];
   while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-  pclose(pipe);
-  return output;
+  const int status = pclose(pipe);
+  return {output, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
 }
 
 TEST(PluginLibraryTest, ExportsOnlyItsEntry) {
   std::istringstream lines(
-      RunCommand(std::string(HYXEL_NM) + " -D --defined-only " + kPluginLibrary));
+      RunCommand(std::string(HYXEL_NM) + " -D --defined-only " + kPluginLibrary).first);
   std::set<std::string> symbols;
   for (std::string line; std::getline(lines, line);) {
     std::istringstream fields(line);
@@ -233,6 +236,29 @@ TEST(EntryTest, BrokenResourcesStopTheStartNamingTheFile) {
     ASSERT_FALSE(host.errors().empty());
     EXPECT_NE(host.errors().front().find(c.named), std::string::npos) << host.errors().front();
   }
+}
+
+TEST(PluginsCommandTest, ListsWhatRegisteredOrNamesTheFileThatStoppedIt) {
+  const auto [listing, listed] = RunCommand(std::string(HYXEL_TOOL) + " plugins");
+  EXPECT_EQ(listed, 0) << listing;
+  EXPECT_NE(listing.find("plugins: 11 entries"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("id=1026266 kind=object name=HX Mesh Importer "
+                         "description=HX_Mesh_Importer icon=HX_Mesh_Importer.png"),
+            std::string::npos)
+      << listing;
+
+  LibraryCopy copy;
+  const auto icon = copy.res() / "HX_Mesh_Importer.png";
+  std::filesystem::remove(icon);
+  const auto [missing, failed] =
+      RunCommand(std::string(HYXEL_TOOL) + " plugins --library " + copy.library());
+  EXPECT_EQ(failed, 1);
+  EXPECT_NE(missing.find(icon.string() + ": icon did not load"), std::string::npos) << missing;
+
+  const auto [broken, refused] = RunCommand(std::string(HYXEL_TOOL) + " plugins --library " +
+                                            (copy.res() / "strings.txt").string());
+  EXPECT_EQ(refused, 1);
+  EXPECT_NE(broken.find("strings.txt: cannot be loaded"), std::string::npos) << broken;
 }
 
 }  // namespace
