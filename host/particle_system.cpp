@@ -126,6 +126,13 @@ std::vector<Node*> ParticleSystem::Groups() const {
   return groups;
 }
 
+Node* ParticleSystem::FindGroup(const std::string& name) const {
+  for (Node* group : Groups()) {
+    if (group->name() == name) return group;
+  }
+  return nullptr;
+}
+
 std::vector<std::int32_t> ParticleSystem::GroupParticles(const Node* group) const {
   std::vector<std::int32_t> ids;
   if (group == nullptr) return ids;

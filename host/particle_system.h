@@ -55,6 +55,8 @@ class ParticleSystem {
 
   // Groups (nodes below the hook, all levels, tree order).
   std::vector<Node*> Groups() const;
+  // The first group, in tree order, with exactly that name; null when there is none.
+  Node* FindGroup(const std::string& name) const;
   std::vector<std::int32_t> GroupParticles(const Node* group) const;
   std::int32_t GroupParticleCount(const Node* group) const;
   void ForgetGroup(const Node* group);  // its particles lose their group

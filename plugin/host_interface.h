@@ -75,6 +75,11 @@ extern "C" {
 #define HX_TYPE_PARTICLE_SYSTEM 1001428
 #define HX_TYPE_PARTICLE_GROUP 1090001 /* groups of the particle system */
 
+/* Parameters of host nodes. */
+#define HX_TEXTURE_TAG_MATERIAL 1010 /* texture tags: link to their material */
+#define HX_MATERIAL_COLOR 2100       /* materials: base colour (vector) */
+#define HX_MATERIAL_COLOR_SHADER 8000 /* materials: link to the colour shader */
+
 /* Library IDs for find_library. */
 #define HX_LIBRARY_PARTICLES 1001428      /* answers const HxParticleService* */
 #define HX_LIBRARY_NETWORK_RENDER 1090002 /* answers const HxNetworkRenderService* */

@@ -54,6 +54,8 @@ TEST_F(ParticleSystemTest, GroupsHoldTheirParticlesInIdOrder) {
   ASSERT_EQ(p.get_groups(system, groups, 4), 2);
   EXPECT_EQ(groups[0], water);
   EXPECT_EQ(groups[1], foam);
+  EXPECT_EQ(document.particleSystem()->FindGroup("water"), reinterpret_cast<Node*>(water));
+  EXPECT_EQ(document.particleSystem()->FindGroup("Water"), nullptr);
 
   std::int32_t ids[5];
   p.alloc_particles(system, 5, ids);
