@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "formats/particles/channel_type.h"
 #include "formats/particles/id_selection.h"
@@ -277,7 +278,15 @@ int ReadHxcParticleFrame(HxcParticleFile* record, float loadPercent) {
     return 0;
   }
   BinaryReader reader(record->file.get(), kReadBufferBytes);
-  if (!ReadFrame(reader, *record, loadPercent)) {
+  bool read = false;
+  try {
+    read = ReadFrame(reader, *record, loadPercent);
+  } catch (const std::bad_alloc&) {
+    // A block may claim up to kMaxInflateRatio times its size; more than the memory holds.
+    reader.Fail("not enough memory for the channel values of " +
+                std::to_string(record->particleCount) + " particles");
+  }
+  if (!read) {
     record->error = reader.error();
     record->channels.clear();
     record->loadedCount = 0;
