@@ -1,9 +1,9 @@
 #include "formats/particles/bin_particle_file.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "formats/particles/fixed_records.h"
+#include "formats/particles/frame_file.h"
 #include "plugin/binary_reader.h"
 #include "plugin/binary_writer.h"
 #include "plugin/text_utils.h"
@@ -13,12 +13,6 @@ namespace hyxel {
 namespace {
 
 constexpr std::size_t kIdOffset = 106;
-
-std::string Hex(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof(text), "0x%08X", value);
-  return text;
-}
 
 void LoadVector(const std::byte* bytes, float (&out)[3]) {
   for (int i = 0; i < 3; ++i) out[i] = LoadLittleEndian<float>(bytes + 4 * i);
@@ -49,8 +43,8 @@ BinParticle DecodeRecord(const std::byte* r, bool wideId) {
 bool ReadHeader(BinaryReader& reader, BinParticleFile& f) {
   if (!reader.Read(f.magic, "the magic")) return false;
   if (f.magic != kBinParticleMagic) {
-    return reader.Fail("not a particle BIN file: the magic is " + Hex(f.magic) + ", not " +
-                       Hex(kBinParticleMagic));
+    return reader.Fail("not a particle BIN file: the magic is " + HexWord(f.magic) + ", not " +
+                       HexWord(kBinParticleMagic));
   }
   char name[kBinParticleNameSize];
   if (!reader.ReadBytes(name, sizeof(name), "the fluid name")) return false;
@@ -112,40 +106,28 @@ void WriteRecord(BinaryWriter& w, const BinParticle& p, bool wideId) {
 }  // namespace
 
 std::unique_ptr<BinParticleFile> OpenBinParticleFile(const std::string& path, bool forWriting) {
-  auto record = std::make_unique<BinParticleFile>();
-  if (path.empty() || !CopyToOwnedBuffer(record->path, path)) return nullptr;
   if (forWriting) {
+    auto record = std::make_unique<BinParticleFile>();
+    if (path.empty() || !CopyToOwnedBuffer(record->path, path)) return nullptr;
     std::string error;
     record->output = AtomicFile::Create(path, error);
     if (record->output == nullptr) return nullptr;
-  } else {
-    record->file = OpenFile(path, "rb");
-    if (record->file == nullptr) return nullptr;
+    return record;
   }
-  return record;
+  return OpenFrameFile<BinParticleFile>(path);
 }
 
 int ReadBinParticleFrame(BinParticleFile* record, float loadPercent) {
   if (record == nullptr) return 0;
-  record->particles = {};
-  record->loadedCount = 0;
-  record->error.clear();
-  if (record->file == nullptr) {
-    record->error = "the file is not open for reading";
-    return 0;
-  }
-  if (std::fseek(record->file.get(), 0, SEEK_SET) != 0) {
-    record->error = "the file cannot be positioned";
-    return 0;
-  }
-  BinaryReader reader(record->file.get(), kRecordReadBufferBytes);
-  if (!ReadHeader(reader, *record) || !ReadParticles(reader, *record, loadPercent)) {
-    record->error = reader.error();
-    record->particles = {};
-    record->loadedCount = 0;
-    return 0;
-  }
-  return 1;
+  return ReadFrameFile(
+      *record, kRecordReadBufferBytes,
+      [record] {
+        record->particles = {};
+        record->loadedCount = 0;
+      },
+      [record, loadPercent](BinaryReader& reader) {
+        return ReadHeader(reader, *record) && ReadParticles(reader, *record, loadPercent);
+      });
 }
 
 int WriteBinParticleFile(BinParticleFile* record) {

@@ -3,15 +3,14 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
 
 #include "formats/particles/channel_type.h"
+#include "formats/particles/frame_file.h"
 #include "formats/particles/id_selection.h"
 #include "plugin/binary_reader.h"
-#include "plugin/text_utils.h"
 
 namespace hyxel {
 
@@ -22,12 +21,6 @@ constexpr std::size_t kReadBufferBytes = std::size_t{4} << 20;
 // values than its block can hold is refused before its output is allocated.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
 
-std::string Hex(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof(text), "0x%08X", value);
-  return text;
-}
-
 std::string ChannelLabel(const HxcChannel& channel, std::size_t index) {
   return "channel " + std::to_string(index) + " (\"" + channel.name + "\")";
 }
@@ -35,7 +28,8 @@ std::string ChannelLabel(const HxcChannel& channel, std::size_t index) {
 bool ReadHeader(BinaryReader& reader, HxcParticleFile& f) {
   if (!reader.Read(f.magic, "the magic")) return false;
   if (f.magic != kHxcMagic) {
-    return reader.Fail("not an HXC file: the magic is " + Hex(f.magic) + ", not " + Hex(kHxcMagic));
+    return reader.Fail("not an HXC file: the magic is " + HexWord(f.magic) + ", not " +
+                       HexWord(kHxcMagic));
   }
   if (!reader.Read(f.version, "the version")) return false;
   if (f.version < kHxcOldestVersion) {
@@ -256,43 +250,27 @@ bool ReadFrame(BinaryReader& reader, HxcParticleFile& f, float percentage) {
 }  // namespace
 
 std::unique_ptr<HxcParticleFile> OpenHxcParticleFile(const std::string& path, bool forWriting) {
-  if (forWriting || path.empty()) return nullptr;
-  auto record = std::make_unique<HxcParticleFile>();
-  if (!CopyToOwnedBuffer(record->path, path)) return nullptr;
-  record->file = OpenFile(path, "rb");
-  if (record->file == nullptr) return nullptr;
-  return record;
+  if (forWriting) return nullptr;
+  return OpenFrameFile<HxcParticleFile>(path);
 }
 
 int ReadHxcParticleFrame(HxcParticleFile* record, float loadPercent) {
   if (record == nullptr) return 0;
-  record->channels.clear();
-  record->loadedCount = 0;
-  record->error.clear();
-  if (record->file == nullptr) {
-    record->error = "the file is not open for reading";
-    return 0;
-  }
-  if (std::fseek(record->file.get(), 0, SEEK_SET) != 0) {
-    record->error = "the file cannot be positioned";
-    return 0;
-  }
-  BinaryReader reader(record->file.get(), kReadBufferBytes);
-  bool read = false;
-  try {
-    read = ReadFrame(reader, *record, loadPercent);
-  } catch (const std::bad_alloc&) {
-    // A block may claim up to kMaxInflateRatio times its size; more than the memory holds.
-    reader.Fail("not enough memory for the channel values of " +
-                std::to_string(record->particleCount) + " particles");
-  }
-  if (!read) {
-    record->error = reader.error();
-    record->channels.clear();
-    record->loadedCount = 0;
-    return 0;
-  }
-  return 1;
+  return ReadFrameFile(
+      *record, kReadBufferBytes,
+      [record] {
+        record->channels.clear();
+        record->loadedCount = 0;
+      },
+      [record, loadPercent](BinaryReader& reader) {
+        try {
+          return ReadFrame(reader, *record, loadPercent);
+        } catch (const std::bad_alloc&) {
+          // A block may claim up to kMaxInflateRatio times its size: more than memory holds.
+          return reader.Fail("not enough memory for the channel values of " +
+                             std::to_string(record->particleCount) + " particles");
+        }
+      });
 }
 
 void CloseHxcParticleFile(HxcParticleFile* record) {

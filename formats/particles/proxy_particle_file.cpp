@@ -1,10 +1,8 @@
 #include "formats/particles/proxy_particle_file.h"
 
-#include <cstdio>
-
 #include "formats/particles/fixed_records.h"
+#include "formats/particles/frame_file.h"
 #include "plugin/binary_reader.h"
-#include "plugin/text_utils.h"
 
 namespace hyxel {
 
@@ -43,35 +41,21 @@ bool ReadParticles(BinaryReader& reader, ProxyParticleFile& f, float percentage)
 }  // namespace
 
 std::unique_ptr<ProxyParticleFile> OpenProxyParticleFile(const std::string& path, bool forWriting) {
-  if (forWriting || path.empty()) return nullptr;
-  auto record = std::make_unique<ProxyParticleFile>();
-  if (!CopyToOwnedBuffer(record->path, path)) return nullptr;
-  record->file = OpenFile(path, "rb");
-  if (record->file == nullptr) return nullptr;
-  return record;
+  if (forWriting) return nullptr;
+  return OpenFrameFile<ProxyParticleFile>(path);
 }
 
 int ReadProxyParticleFrame(ProxyParticleFile* record, float loadPercent) {
   if (record == nullptr) return 0;
-  record->particles = {};
-  record->loadedCount = 0;
-  record->error.clear();
-  if (record->file == nullptr) {
-    record->error = "the file is not open for reading";
-    return 0;
-  }
-  if (std::fseek(record->file.get(), 0, SEEK_SET) != 0) {
-    record->error = "the file cannot be positioned";
-    return 0;
-  }
-  BinaryReader reader(record->file.get(), kRecordReadBufferBytes);
-  if (!ReadParticles(reader, *record, loadPercent)) {
-    record->error = reader.error();
-    record->particles = {};
-    record->loadedCount = 0;
-    return 0;
-  }
-  return 1;
+  return ReadFrameFile(
+      *record, kRecordReadBufferBytes,
+      [record] {
+        record->particles = {};
+        record->loadedCount = 0;
+      },
+      [record, loadPercent](BinaryReader& reader) {
+        return ReadParticles(reader, *record, loadPercent);
+      });
 }
 
 void CloseProxyParticleFile(ProxyParticleFile* record) {

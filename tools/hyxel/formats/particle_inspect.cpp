@@ -1,8 +1,8 @@
 #include "tools/hyxel/formats/particle_inspect.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "formats/particles/frame_file.h"
 #include "plugin/binary_reader.h"
 
 namespace hyxel::tool {
@@ -48,9 +48,7 @@ Json VectorJson(const float (&v)[3]) {
 }
 
 Json MagicJson(std::uint32_t magic) {
-  char text[16];
-  std::snprintf(text, sizeof(text), "0x%08X", magic);
-  return text;
+  return HexWord(magic);
 }
 
 void AddHandleView(const ParticleFile& handle, const InspectOptions& options, Json& document) {
