@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/hyxel/command.h"
+#include "tools/hyxel/commands/sequence_inspect.h"
 #include "tools/hyxel/file_format.h"
 #include "tools/hyxel/json_text.h"
 
@@ -22,6 +23,7 @@ struct InspectArguments {
   bool properties = false;
   std::optional<int> frame;
   std::string object;
+  bool sequence = false;  // the file is one frame of a sequence: show or check them all
 };
 
 void AddReadOptions(CLI::App& command, InspectArguments& args) {
@@ -79,8 +81,11 @@ void SetUpInfo(CLI::App& app, int& exitCode) {
   CLI::App* command = app.add_subcommand("info", "Show a cache file's header and counts");
   command->add_option("file", args->file, "Cache file")->required();
   command->add_flag("--json", args->json, "Print one JSON object");
+  command->add_flag("--sequence", args->sequence, "Show the frame sequence the file belongs to");
   AddReadOptions(*command, *args);
-  command->callback([args, &exitCode] { exitCode = Show(*args, false); });
+  command->callback([args, &exitCode] {
+    exitCode = args->sequence ? ShowSequence(args->file, args->json) : Show(*args, false);
+  });
 }
 
 void SetUpDump(CLI::App& app, int& exitCode) {
@@ -99,12 +104,18 @@ void SetUpCheck(CLI::App& app, int& exitCode) {
   auto args = std::make_shared<InspectArguments>();
   CLI::App* command = app.add_subcommand("check", "Read cache files fully and report bad ones");
   command->add_option("files", args->files, "Cache files")->required();
+  command->add_flag("--sequence", args->sequence,
+                    "Check every frame of the sequence each file belongs to");
   AddReadOptions(*command, *args);
   command->callback([args, &exitCode] {
     InspectOptions options = ToOptions(*args, true);
     options.limit = 0;  // read every record, keep none
     int bad = 0;
     for (const std::string& path : args->files) {
+      if (args->sequence) {
+        bad += CheckSequence(path, options) != 0 ? 1 : 0;  // a sequence counts as one
+        continue;
+      }
       const FileFormat* format = nullptr;
       if (InspectFile(path, options, &format)) {
         std::cout << path << ": ok (" << format->name() << ")\n";
@@ -112,7 +123,7 @@ void SetUpCheck(CLI::App& app, int& exitCode) {
         ++bad;
       }
     }
-    if (args->files.size() > 1) {
+    if (args->files.size() > 1 && !args->sequence) {
       std::cout << args->files.size() - bad << " good, " << bad << " bad\n";
     }
     exitCode = bad == 0 ? kExitOk : kExitBadInput;

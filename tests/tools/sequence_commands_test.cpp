@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "sequences/frame_sequence.h"
+#include "tests/support/mesh_fixtures.h"
+#include "tests/support/particle_fixtures.h"
+#include "tests/support/temp_dir.h"
+#include "tests/tools/run_hyxel.h"
+
+namespace hyxel {
+namespace {
+
+using nlohmann::json;
+using testing::RunHyxel;
+using testing::TempDir;
+
+// Mesh BIN frames 3 to 9 of "wave_", with frame 12 beyond a gap.
+struct MeshSequence {
+  TempDir dir;
+  FrameSequence sequence;
+
+  MeshSequence() {
+    sequence.type = SEQ_MESH_BIN;
+    sequence.folder = dir.path().string() + "/";
+    sequence.prefix = "wave_";
+    sequence.frameDigits = 4;
+    for (const std::int32_t f : {3, 4, 5, 6, 7, 8, 9, 12}) {
+      testing::WriteMeshBinFixture(Frame(f), {4, 2, 2, true});
+    }
+  }
+  std::string Frame(std::int32_t f) const { return *BuildFrameFileName(sequence, f); }
+};
+
+TEST(SequenceCommandsTest, InfoShowsTheSequenceOfAPickedFile) {
+  MeshSequence s;
+  const auto run = RunHyxel("info --sequence --json " + s.Frame(5));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const json info = json::parse(run.out);
+  EXPECT_EQ(info["type"], SEQ_MESH_BIN);
+  EXPECT_EQ(info["folder"], s.sequence.folder);
+  EXPECT_EQ(info["prefix"], "wave_");
+  EXPECT_EQ(info["frameDigits"], 4);
+  EXPECT_EQ(info["firstFrame"], 3);
+  EXPECT_EQ(info["lastFrame"], 9);
+  EXPECT_EQ(info["firstFile"], s.Frame(3));
+  EXPECT_EQ(info["lastFile"], s.Frame(9));
+
+  const auto text = RunHyxel("info --sequence " + s.Frame(12));
+  EXPECT_EQ(text.exitCode, 0);
+  EXPECT_NE(text.out.find("firstFrame: 12\nlastFrame: 12\n"), std::string::npos) << text.out;
+}
+
+TEST(SequenceCommandsTest, InfoRefusesFilesThatAreNoSequenceFrame) {
+  MeshSequence s;
+  const std::string notes = s.dir.File("notes_0001.txt");
+  testing::WriteFileBytes(notes, {1});
+  struct Case {
+    std::string file;
+    std::string err;
+  };
+  const Case cases[] = {
+      {s.dir.File("wave_0100.bin"), ": no such file\n"},
+      {notes, ": not a sequence frame"},
+  };
+  for (const Case& c : cases) {
+    const auto run = RunHyxel("info --sequence " + c.file);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.rfind("hyxel: " + c.file + c.err, 0), 0u) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(SequenceCommandsTest, CheckReportsEachBadFrameOfTheRange) {
+  MeshSequence s;
+  const auto good = RunHyxel("check --sequence " + s.Frame(9));
+  EXPECT_EQ(good.exitCode, 0) << good.err;
+  EXPECT_EQ(good.out, s.sequence.folder + "wave_: frames 3 to 9, 7 good, 0 bad\n");
+  EXPECT_EQ(good.err, "");  // no progress bar when stderr is not a terminal
+
+  auto bytes = testing::ReadFileBytes(s.Frame(4));
+  bytes.resize(bytes.size() - 2);
+  testing::WriteFileBytes(s.Frame(4), bytes);
+  testing::WriteBinFrame(s.Frame(7), 12, {testing::MakeBinParticle(1)});
+  const auto bad = RunHyxel("check --sequence " + s.Frame(3));
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_EQ(bad.out, s.sequence.folder + "wave_: frames 3 to 9, 5 good, 2 bad\n");
+  EXPECT_NE(bad.err.find("hyxel: " + s.Frame(4) + ": mesh BIN: end marker needs 4 bytes"),
+            std::string::npos)
+      << bad.err;
+  EXPECT_NE(bad.err.find("hyxel: " + s.Frame(7) + ": frame 7 is a particle BIN file, not mesh BIN"),
+            std::string::npos)
+      << bad.err;
+}
+
+TEST(SequenceCommandsTest, CheckDrawsAProgressBarOnATerminal) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+  MeshSequence s;
+  const char* binary = std::getenv("HYXEL_BINARY_DIR");
+  ASSERT_NE(binary, nullptr);
+  const std::string out = s.dir.File("terminal.txt");
+  // script(1) runs the command on a pseudo-terminal and records what it printed.
+  const std::string command = "script -qec '" + std::string(binary) +
+                              "/tools/hyxel/hyxel check --sequence " + s.Frame(3) + "' " + out +
+                              " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string seen = testing::ReadText(out);
+  EXPECT_NE(seen.find("checking ["), std::string::npos) << seen;
+  EXPECT_NE(seen.find("] 6/7"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("\r\033[K"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("7 good, 0 bad"), std::string::npos) << seen;
+}
+
+}  // namespace
+}  // namespace hyxel

@@ -1,0 +1,66 @@
+// The mesh BIN format for `hyxel info`, `dump` and `check`. Its extension is shared with
+// particle BIN files, so only its magic claims a file.
+
+#include "formats/meshes/mesh_bin_file.h"
+#include "tools/hyxel/file_format.h"
+#include "tools/hyxel/formats/mesh_inspect.h"
+#include "tools/hyxel/formats/particle_inspect.h"
+#include "tools/hyxel/json_text.h"
+
+namespace hyxel::tool {
+
+namespace {
+
+Json VertexJson(const MeshBinRecord& record, std::size_t index) {
+  const MeshBinVertex& v = record.vertices[index];
+  Json vertex = {{"position", VectorJson(v.position)}};
+  if (record.weightChunkCode == MESH_CHUNK_WEIGHTS_TEXTURE) {
+    Json weights = Json::array();
+    for (const float w : MeshBinVertexWeights(record, static_cast<std::int32_t>(index))) {
+      weights.push_back(FloatJson(w));
+    }
+    vertex["weights"] = std::move(weights);
+    vertex["texture"] = VectorJson(v.texture);
+  }
+  if (record.velocityChunkCode == MESH_CHUNK_VELOCITY) vertex["velocity"] = VectorJson(v.velocity);
+  return vertex;
+}
+
+class MeshBinFormat : public FileFormat {
+ public:
+  std::string_view name() const override { return "mesh BIN"; }
+  bool MatchesMagic(std::span<const std::byte> head) const override {
+    return StartsWithMagic(head, MESH_BIN_MAGIC);
+  }
+  bool MatchesExtension(std::string_view) const override { return false; }
+
+  InspectResult Inspect(const std::string& path, const InspectOptions& options) const override {
+    InspectResult result;
+    auto handle = ReadMeshFrameFor(path, SEQ_MESH_BIN, options, result);
+    if (handle == nullptr) return result;
+    const MeshBinRecord& r = *handle->bin;
+    Json& d = result.document;
+    d["magic"] = MagicJson(r.magic);
+    d["version"] = r.version;
+    d["headerMarker"] = MagicJson(r.headerMarker);
+    d["vertexCount"] = r.vertexCount;
+    d["faceCount"] = r.faceCount;
+    d["weightChunkCode"] = MagicJson(r.weightChunkCode);
+    d["weightCount"] = r.weightCount;
+    d["velocityChunkCode"] = MagicJson(r.velocityChunkCode);
+    AddMeshFaces(*handle, options, d);
+    if (options.records) {
+      Json vertices = Json::array();
+      const std::size_t shown = ShownRecords(options, r.vertices.size());
+      for (std::size_t i = 0; i < shown; ++i) vertices.push_back(VertexJson(r, i));
+      d["vertices"] = std::move(vertices);
+    }
+    return result;
+  }
+};
+
+}  // namespace
+
+HYXEL_REGISTER_FORMAT(MeshBinFormat);
+
+}  // namespace hyxel::tool
