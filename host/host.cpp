@@ -120,18 +120,18 @@ bool Host::Start(const std::string& libraryPath) {
              std::to_string(answers_.systemInit) + ")");
     return false;
   }
+  // The order goes on after a failed step, as the library would see it in the application;
+  // the first error names what went wrong.
   answers_.loadResource = message(HX_MESSAGE_LOAD_RESOURCE);
-  if (answers_.loadResource != 1) {
-    if (errors_.empty()) AddError(libraryFolder_ + "/res: the resource did not load");
-    return false;
+  if (answers_.loadResource != 1 && errors_.empty()) {
+    AddError(libraryFolder_ + "/res: the resource did not load");
   }
   answers_.init = CallMain(HX_ACTION_INIT, nullptr, nullptr, nullptr);
-  answers_.started = message(HX_MESSAGE_STARTED);
-  if (answers_.init != 1) {
-    if (errors_.empty()) AddError(library_->path() + ": the start routine failed");
-    return false;
+  if (answers_.init != 1 && errors_.empty()) {
+    AddError(library_->path() + ": the start routine failed");
   }
-  return true;
+  answers_.started = message(HX_MESSAGE_STARTED);
+  return answers_.loadResource == 1 && answers_.init == 1;
 }
 
 void Host::Stop() {

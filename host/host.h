@@ -47,8 +47,8 @@ class Host {
 
   // Opens the library and runs system init (the table and the library's folder), the
   // resource message, init and the start-up message. Answers false when the library does
-  // not open, system init or the resource message fails, or init answers 0; errors() says
-  // why, naming the file.
+  // not open or system init fails (nothing more runs then), or when the resource message or
+  // init fails; errors() says why, naming the file.
   bool Start(const std::string& libraryPath);
   // Opens the library without calling it (to drive the entry by hand).
   bool Open(const std::string& libraryPath);

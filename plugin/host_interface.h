@@ -224,7 +224,8 @@ typedef struct HxPluginRegistration {
   int32_t owner;
   /* Objects, operators, materials, shaders, tags. */
   const HxNodeClass* node_class;
-  /* Commands: the class and the one instance, which the host then owns. */
+  /* Commands: the class and the one instance, which the host owns from then on (it frees
+   * it at once when it refuses the registration). */
   const HxCommandClass* command_class;
   void* command_instance;
 } HxPluginRegistration;

@@ -47,7 +47,8 @@ struct NodePluginInfo {
 // answer.
 bool RegisterNodePlugin(const NodePluginInfo& plugin, HostBitmap* icon);
 
-// Registers a command with its one instance, which the host owns from then on.
+// Registers a command with its one instance, which the host owns from then on, whether or
+// not it accepts the registration.
 bool RegisterCommandPlugin(std::int32_t id, const std::string& name, std::int32_t info,
                            HostBitmap* icon, const std::string& help,
                            std::unique_ptr<CommandData> instance);
