@@ -1,6 +1,7 @@
 #include "formats/sd/sd_file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -42,6 +43,9 @@ int ReopenSDFile(SDFile& file, std::size_t bufferSize) {
   if (file.stream == nullptr) {
     return Refuse(file, "cannot open " + file.path + ": " + std::strerror(errno));
   }
+  // The reader buffers for itself; a second buffer in the stream would only add copies and
+  // system calls to every reopening.
+  std::setvbuf(file.stream.get(), nullptr, _IONBF, 0);
   file.reader = std::make_unique<BinaryReader>(file.stream.get(), bufferSize);
   if (!file.reader->ok()) {
     std::string reason = file.path + ": " + file.reader->error();

@@ -1,6 +1,8 @@
 #include "formats/sd/sd_read.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 #include "formats/sd/sd_version.h"
@@ -17,13 +19,14 @@ int Failed(SDFile& file) {
   return 0;
 }
 
+[[gnu::cold]] BinaryReader* NotOpen(SDFile& file) {
+  file.error = "the file " + file.path + " is not open for reading";
+  return nullptr;
+}
+
 // The reader of a file open for reading, or null with `error` set.
-BinaryReader* ReaderOf(SDFile& file) {
-  if (file.reader == nullptr) {
-    file.error = "the file " + file.path + " is not open for reading";
-    return nullptr;
-  }
-  return file.reader.get();
+inline BinaryReader* ReaderOf(SDFile& file) {
+  return file.reader != nullptr ? file.reader.get() : NotOpen(file);
 }
 
 // Fails naming the offset of the field just read, not the one after it.
@@ -56,12 +59,31 @@ bool ReadCount(BinaryReader& reader, std::int32_t& count, std::string_view what)
   return true;
 }
 
-// Reads a float vector stored third component first when `reversed`.
-template <typename T>
-bool ReadVector(BinaryReader& reader, T (&vector)[3], bool reversed, std::string_view what) {
-  if (!reader.Read(vector, what)) return false;
-  if (reversed) std::swap(vector[0], vector[2]);
-  return true;
+// Decodes `count` little-endian floats; a plain copy where that is the native order.
+const std::byte* DecodeFloats(const std::byte* bytes, float* values, std::size_t count) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(values, bytes, count * sizeof(float));
+  } else {
+    for (std::size_t i = 0; i < count; ++i) values[i] = LoadLittleEndian<float>(bytes + 4 * i);
+  }
+  return bytes + count * sizeof(float);
+}
+
+// Decodes the four float vectors and (with `doubles`) the three double vectors of an object
+// frame record into x, y, z order. A constant order lets the loads unroll into plain moves
+// straight from the file's bytes.
+template <bool kReversed>
+void DecodeFrameVectors(const std::byte* bytes, bool doubles, SDObjectFrame& frame) {
+  for (int i = 0; i < 3; ++i) {
+    const int from = kReversed ? 2 - i : i;
+    frame.position[i] = LoadLittleEndian<float>(bytes + 4 * from);
+    frame.rotation[i] = LoadLittleEndian<float>(bytes + 12 + 4 * from);
+    frame.scale[i] = LoadLittleEndian<float>(bytes + 24 + 4 * from);
+    frame.velocity[i] = LoadLittleEndian<float>(bytes + 36 + 4 * from);
+    for (int v = 0; v < 3; ++v) {
+      frame.extra[v][i] = doubles ? LoadLittleEndian<double>(bytes + 48 + 24 * v + 8 * from) : 0.0;
+    }
+  }
 }
 
 }  // namespace
@@ -185,7 +207,8 @@ int ReadSDVertices(SDFile& file, std::int32_t count, std::vector<float>& vertice
     const std::size_t now = std::min(kVertexChunk, total - done);
     const std::byte* bytes = reader->Take(12 * now, "vertices");
     if (bytes == nullptr) return Failed(file);
-    for (std::size_t i = 0; i < 3 * now; ++i) *out++ = LoadLittleEndian<float>(bytes + 4 * i);
+    DecodeFloats(bytes, out, 3 * now);
+    out += 3 * now;
     done += now;
   }
   return 1;
@@ -235,24 +258,33 @@ int ReadSDObjectFrame(SDFile& file, SDObjectFrame& frame) {
   if (reader == nullptr) return 0;
   const float version = file.header.version;
   const bool reversed = StoresThirdComponentFirst(file.header.axisMode);
+  // The name and the fixed part are taken in one piece and decoded from memory: this is the
+  // hot loop of reading a scene.
+  const bool doubles = HasSDField(version, kSDDoubleVectorVersion);
+  const std::size_t fixedSize = doubles ? 168 : 96;
+  std::size_t nameLength = 0;
   if (HasSDField(version, kSDFrameNameVersion)) {
-    if (!ReadText(*reader, frame.name, "frame record name")) return Failed(file);
-  } else {
-    frame.name.clear();
-  }
-  if (!reader->Read(frame.matrix, "frame record matrix") ||
-      !ReadVector(*reader, frame.position, reversed, "frame record position") ||
-      !ReadVector(*reader, frame.rotation, reversed, "frame record rotation") ||
-      !ReadVector(*reader, frame.scale, reversed, "frame record scale") ||
-      !ReadVector(*reader, frame.velocity, reversed, "frame record velocity")) {
-    return Failed(file);
-  }
-  if (HasSDField(version, kSDDoubleVectorVersion)) {
-    for (auto& vector : frame.extra) {
-      if (!ReadVector(*reader, vector, reversed, "frame record vectors")) return Failed(file);
+    const std::uint64_t start = reader->offset();
+    std::int32_t length = 0;
+    if (!reader->Read(length, "frame record name")) return Failed(file);
+    if (length < 0) {
+      FailAt(*reader, start,
+             "frame record name has a negative length (" + std::to_string(length) + ")");
+      return Failed(file);
     }
+    nameLength = static_cast<std::size_t>(length);
+  }
+  const std::byte* bytes = reader->Take(nameLength + fixedSize, "frame record");
+  if (bytes == nullptr) return Failed(file);
+  // Records are usually read again and again into the same place: keep an equal name.
+  const std::string_view name(reinterpret_cast<const char*>(bytes), nameLength);
+  if (frame.name != name) frame.name.assign(name);
+  bytes += nameLength;
+  bytes = DecodeFloats(bytes, frame.matrix, 12);
+  if (reversed) {
+    DecodeFrameVectors<true>(bytes, doubles, frame);
   } else {
-    for (auto& vector : frame.extra) std::fill(std::begin(vector), std::end(vector), 0.0);
+    DecodeFrameVectors<false>(bytes, doubles, frame);
   }
   return 1;
 }

@@ -73,8 +73,8 @@ TEST(SDStreamTest, ReadsAnyFrameFromItsOwnBlockInAnyOrder) {
   }
   EXPECT_EQ(ReadSDStreamFrame(*stream, fixture.firstFrame), 0);
   EXPECT_FALSE(stream->loaded);
-  EXPECT_EQ(stream->error.rfind("frame 10: object \"Box\": frame record name needs 1073741824 "
-                                "bytes at byte ",
+  EXPECT_EQ(stream->error.rfind("frame 10: object \"Box\": frame record needs 1073741992 bytes at "
+                                "byte ",
                                 0),
             0u)
       << stream->error;

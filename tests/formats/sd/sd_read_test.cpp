@@ -192,10 +192,10 @@ TEST(SDReadTest, BadCountsLengthsAndShortFilesFailWithAReason) {
       {"vertices beyond the file", 108, 100000000,
        "the geometry of object \"Obj\" needs 1200000064 bytes at byte 116", true},
       {"triangles beyond the file", 112, 0x10000000, "the geometry of object \"Obj\" needs", true},
-      {"frame name beyond the file", 220, 1 << 30, "frame record name needs 1073741824 bytes",
-       false},
+      {"frame name beyond the file", 220, 1 << 30,
+       "frame record needs 1073741992 bytes at byte 224", false},
       {"file cut inside a block", 0, 300,
-       "frame record scale needs 12 bytes at byte 299, but the file ends at byte 300", false},
+       "frame record needs 171 bytes at byte 224, but the file ends at byte 300", false},
       {"file cut inside the geometry", 0, 150, "the geometry of object \"Obj\" needs 100 bytes",
        true},
   };
