@@ -80,13 +80,14 @@ CachedFrame LoadFrame(FrameCache& cache, const FrameSequence& sequence, std::int
   }
 }
 
-// Loads file frames first, first + 1, ... into the slots in order.
+// Replaces the frames held with file frames first, first + 1, ... in slot order. Each
+// old frame is freed just before its slot loads, so that its memory serves the new one
+// instead of going back to the system and being faulted in again.
 void LoadSlots(FrameCache& cache, const FrameSequence& sequence, std::int32_t first) {
-  if (!sequence.path.empty()) {
-    for (std::size_t i = 0; i < cache.slots.size(); ++i) {
-      cache.slots[i] =
-          LoadFrame(cache, sequence, std::int64_t{first} + static_cast<std::int64_t>(i));
-    }
+  for (std::size_t i = 0; i < cache.slots.size(); ++i) {
+    cache.slots[i].Reset();
+    if (sequence.path.empty()) continue;
+    cache.slots[i] = LoadFrame(cache, sequence, std::int64_t{first} + static_cast<std::int64_t>(i));
   }
   cache.firstCached = first;
   cache.lastCached =
@@ -201,16 +202,12 @@ const CachedFrame* GetCachedFrame(FrameCache& cache, const FrameSequence& sequen
     switch (sequence.cacheMode) {
       case CACHE_CURRENT_FRAME:
         if (fileFrame != cache.currentFrame || !cache.holdsFrames) {
-          ClearFrameCache(cache);
           LoadSlots(cache, sequence, fileFrame);
         }
         found = Slot(cache, fileFrame);
         break;
       case CACHE_CORE_FRAMES:
-        if (!InWindow(cache, fileFrame)) {
-          ClearFrameCache(cache);
-          LoadSlots(cache, sequence, fileFrame);
-        }
+        if (!InWindow(cache, fileFrame)) LoadSlots(cache, sequence, fileFrame);
         found = Slot(cache, fileFrame);
         break;
       case CACHE_ALL_FRAMES:

@@ -25,14 +25,15 @@ bool RequireRecords(BinaryReader& reader, std::int32_t count, std::uint64_t reco
   return reader.Require(bytes, what);
 }
 
-bool ReadVectors(BinaryReader& reader, MeshBinRecord& record, float (MeshBinVertex::*field)[3],
-                 const char* what) {
-  const std::string described =
-      std::string("the ") + what + " of " + std::to_string(record.vertexCount) + " vertices";
-  if (!RequireRecords(reader, record.vertexCount, kVectorBytes, described)) return false;
-  return ReadRecordBatches(
-      reader, record.vertices.size(), kVectorBytes, what,
-      [&](const std::byte* bytes, std::size_t i) { LoadVector(bytes, record.vertices[i].*field); });
+bool ReadVelocities(BinaryReader& reader, MeshBinRecord& record) {
+  if (!RequireRecords(reader, record.vertexCount, kVectorBytes,
+                      "the velocities of " + std::to_string(record.vertexCount) + " vertices")) {
+    return false;
+  }
+  return ReadRecordBatches(reader, record.vertices.size(), kVectorBytes, "velocities",
+                           [&](const std::byte* bytes, std::size_t i) {
+                             LoadVector(bytes, record.vertices[i].velocity);
+                           });
 }
 
 bool ReadWeightsAndTexture(BinaryReader& reader, MeshBinRecord& record) {
@@ -46,17 +47,17 @@ bool ReadWeightsAndTexture(BinaryReader& reader, MeshBinRecord& record) {
     return false;
   }
   // Bounded by the file: each vertex stores at least as many bytes as its weights take.
-  record.weights.assign(record.vertices.size() * weightCount, 0.0f);
+  record.weights.reserve(record.vertices.size() * weightCount);
   return ReadRecordBatches(reader, record.vertices.size(), static_cast<std::size_t>(recordSize),
                            "weights and texture", [&](const std::byte* bytes, std::size_t i) {
                              if (weightCount > 0) {
-                               float* weights = record.weights.data() + i * weightCount;
                                float sum = 0.0f;
                                for (std::size_t w = 0; w < stored; ++w) {
-                                 weights[w] = LoadLittleEndian<float>(bytes + 4 * w);
-                                 sum += weights[w];
+                                 const float weight = LoadLittleEndian<float>(bytes + 4 * w);
+                                 record.weights.push_back(weight);
+                                 sum += weight;
                                }
-                               weights[stored] = 1.0f - sum;  // the last weight is implied
+                               record.weights.push_back(1.0f - sum);  // the last is implied
                              }
                              const std::byte* texture = bytes + 4 * stored;
                              float(&uvw)[3] = record.vertices[i].texture;
@@ -82,8 +83,13 @@ bool ReadBody(BinaryReader& reader, MeshBinRecord& record, int percentage) {
                       "the positions of " + std::to_string(record.vertexCount) + " vertices")) {
     return false;
   }
-  record.vertices.assign(static_cast<std::size_t>(record.vertexCount), MeshBinVertex{});
-  if (!ReadVectors(reader, record, &MeshBinVertex::position, "positions")) return false;
+  record.vertices.reserve(static_cast<std::size_t>(record.vertexCount));
+  if (!ReadRecordBatches(reader, static_cast<std::size_t>(record.vertexCount), kVectorBytes,
+                         "positions", [&](const std::byte* bytes, std::size_t) {
+                           LoadVector(bytes, record.vertices.emplace_back().position);
+                         })) {
+    return false;
+  }
 
   if (!ReadMeshCount(reader, record.faceCount, "face count") ||
       !ReadMeshFaces(reader, record.faceCount, record.vertexCount, percentage, record.faces)) {
@@ -99,7 +105,7 @@ bool ReadBody(BinaryReader& reader, MeshBinRecord& record, int percentage) {
   }
   if (!reader.Read(record.velocityChunkCode, "velocity chunk code")) return false;
   if (record.velocityChunkCode == MESH_CHUNK_VELOCITY && record.vertexCount >= 1 &&
-      !ReadVectors(reader, record, &MeshBinVertex::velocity, "velocities")) {
+      !ReadVelocities(reader, record)) {
     return false;
   }
   std::uint32_t endMarker = 0;

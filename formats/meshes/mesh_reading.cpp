@@ -44,27 +44,30 @@ bool ReadMeshFaces(BinaryReader& reader, std::int32_t faceCount, std::int32_t ve
     return false;
   }
   const SubsetSelection selection = SelectSubset(faceCount, static_cast<float>(percentage));
-  faces.resize(static_cast<std::size_t>(selection.keptCount));
+  const auto keptCount = static_cast<std::size_t>(selection.keptCount);
+  faces.reserve(keptCount);
 
-  std::size_t kept = 0;
+  const auto vertices = static_cast<std::uint32_t>(vertexCount);
   std::int64_t badFace = -1;
   std::int32_t badIndex = 0;
   const auto decode = [&](const std::byte* bytes, std::size_t face) {
     const auto c = LoadLittleEndian<std::int32_t>(bytes);
     const auto b = LoadLittleEndian<std::int32_t>(bytes + 4);
     const auto a = LoadLittleEndian<std::int32_t>(bytes + 8);
-    if (badFace < 0) {
-      for (const std::int32_t index : {c, b, a}) {
-        if (index < 0 || index >= vertexCount) {
-          badFace = static_cast<std::int64_t>(face);
-          badIndex = index;
-          break;
-        }
-      }
+    // As unsigned, a negative index is out of range too.
+    const bool bad = (static_cast<std::uint32_t>(a) >= vertices) |
+                     (static_cast<std::uint32_t>(b) >= vertices) |
+                     (static_cast<std::uint32_t>(c) >= vertices);
+    if (bad && badFace < 0) {
+      badFace = static_cast<std::int64_t>(face);
+      badIndex = static_cast<std::uint32_t>(c) >= vertices   ? c
+                 : static_cast<std::uint32_t>(b) >= vertices ? b
+                                                             : a;
     }
-    if (kept == faces.size()) return;
+    const std::size_t kept = faces.size();
+    if (kept == keptCount) return;
     if (!selection.all && selection.indices[kept] != static_cast<std::int32_t>(face)) return;
-    faces[kept++] = MeshFace{a, b, c};
+    faces.push_back(MeshFace{a, b, c});
   };
   if (!ReadRecordBatches(reader, static_cast<std::size_t>(faceCount), kFaceBytes, "faces",
                          decode)) {
