@@ -1,47 +1,22 @@
 // hyxel info, dump and check on SD scene files.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "tests/support/sd_fixtures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tools/run_hyxel.h"
 
 namespace hyxel {
 namespace {
 
+using testing::HyxelRun;
+using testing::RunHyxel;
 using testing::SDFixture;
 
-struct HyxelRun {
-  int exitCode = -1;
-  std::string output;  // stdout and stderr together
-};
-
-HyxelRun RunHyxel(const std::string& arguments) {
-  HyxelRun run;
-  const char* binaryDir = std::getenv("HYXEL_BINARY_DIR");
-  if (binaryDir == nullptr) {
-    run.output = "HYXEL_BINARY_DIR is not set (run the tests through ctest)";
-    return run;
-  }
-  const std::string command = std::string(binaryDir) + "/tools/hyxel/hyxel " + arguments + " 2>&1";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  for (std::size_t got; (got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0;) {
-    run.output.append(buffer, got);
-  }
-  const int status = pclose(pipe);
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
 nlohmann::json Json(const HyxelRun& run) {
-  return nlohmann::json::parse(run.output, nullptr, false);
+  return nlohmann::json::parse(run.out, nullptr, false);
 }
 
 SDFixture Scene(float version) {
@@ -59,7 +34,7 @@ TEST(SDInspectTest, InfoShowsTheHeaderObjectsAndCamera) {
   const std::string path = dir.File("scene.sd");
   testing::WriteSDFixture(path, Scene(6.0f));
   const HyxelRun run = RunHyxel("info --json " + path);
-  ASSERT_EQ(run.exitCode, 0) << run.output;
+  ASSERT_EQ(run.exitCode, 0) << run.err;
   const auto json = Json(run);
   EXPECT_EQ(json["format"], "SD scene");
   EXPECT_EQ(json["version"], 6.0);
@@ -74,7 +49,7 @@ TEST(SDInspectTest, InfoShowsTheHeaderObjectsAndCamera) {
   EXPECT_FALSE(json.contains("frames"));
 
   const HyxelRun text = RunHyxel("info " + path);
-  EXPECT_NE(text.output.find("version: 6.0\n"), std::string::npos) << text.output;
+  EXPECT_NE(text.out.find("version: 6.0\n"), std::string::npos) << text.out;
 }
 
 TEST(SDInspectTest, FrameAndObjectReadOneFrameStraightFromItsBlock) {
@@ -109,7 +84,7 @@ TEST(SDInspectTest, FrameAndObjectReadOneFrameStraightFromItsBlock) {
     SCOPED_TRACE(c.arguments);
     const HyxelRun run = RunHyxel(std::string("info ") + c.arguments + " " + path);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.output.find(c.error), std::string::npos) << run.output;
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
   }
 }
 
@@ -118,7 +93,7 @@ TEST(SDInspectTest, OlderVersionsAreShownAndReadInOrderButNotByFrame) {
   const std::string path = dir.File("old.sd");
   testing::WriteSDFixture(path, Scene(5.0f));
   const HyxelRun info = RunHyxel("dump --json " + path);
-  ASSERT_EQ(info.exitCode, 0) << info.output;
+  ASSERT_EQ(info.exitCode, 0) << info.err;
   const auto json = Json(info);
   EXPECT_EQ(json["version"], 5.0);
   ASSERT_EQ(json["frames"].size(), 4u);
@@ -127,9 +102,9 @@ TEST(SDInspectTest, OlderVersionsAreShownAndReadInOrderButNotByFrame) {
 
   const HyxelRun frame = RunHyxel("info --frame 2 " + path);
   EXPECT_EQ(frame.exitCode, 1);
-  EXPECT_EQ(frame.output, "hyxel: " + path +
-                              ": SD scene: frames can only be read in order in a file of version "
-                              "5.0; reading a chosen frame needs version 6.0\n");
+  EXPECT_EQ(frame.err, "hyxel: " + path +
+                           ": SD scene: frames can only be read in order in a file of version "
+                           "5.0; reading a chosen frame needs version 6.0\n");
 }
 
 TEST(SDInspectTest, CheckReadsEveryFrameBlock) {
@@ -144,14 +119,14 @@ TEST(SDInspectTest, CheckReadsEveryFrameBlock) {
 
   const HyxelRun run = RunHyxel("check " + good + " " + bad);
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.output.find(good + ": ok (SD scene)"), std::string::npos) << run.output;
+  EXPECT_NE(run.out.find(good + ": ok (SD scene)"), std::string::npos) << run.out;
   EXPECT_NE(
-      run.output.find("hyxel: " + bad +
-                      ": SD scene: frame block 3 (frame 4): camera frame needs 12 bytes at byte " +
-                      std::to_string(bytes.size() - 6) + ", but the file ends at byte " +
-                      std::to_string(bytes.size())),
+      run.err.find("hyxel: " + bad +
+                   ": SD scene: frame block 3 (frame 4): camera frame needs 12 bytes at byte " +
+                   std::to_string(bytes.size() - 6) + ", but the file ends at byte " +
+                   std::to_string(bytes.size())),
       std::string::npos)
-      << run.output;
+      << run.err;
 }
 
 }  // namespace
