@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "plugin/text_utils.h"
+
 namespace hyxel {
 
 namespace {
@@ -18,8 +20,14 @@ int Refuse(SDFile& file, std::string reason) {
 
 std::unique_ptr<SDFile> OpenSDFile(const std::string& path, bool forWriting, std::string* error) {
   auto file = std::make_unique<SDFile>();
-  file->path = path;
-  file->forWriting = forWriting;
+  if (!CopyToOwnedBuffer(file->path, path) || path.empty()) {
+    if (error != nullptr) {
+      *error = path.empty() ? "no file name given"
+                            : "the path is longer than " + std::to_string(kMaxTextLength) +
+                                  " characters: " + path;
+    }
+    return nullptr;
+  }
   if (forWriting) {
     std::string reason;
     file->output = AtomicFile::Create(path, reason);

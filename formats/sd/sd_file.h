@@ -20,8 +20,7 @@
 namespace hyxel {
 
 struct SDFile {
-  std::string path;
-  bool forWriting = false;
+  std::string path;  // at most kMaxTextLength characters
 
   // Reading: the OS stream and the reader over it (both null while closed).
   FileHandle stream;
@@ -47,7 +46,8 @@ inline bool IsSDFileOpen(const SDFile& file) {
 }
 
 // Opens `path` for reading, or creates it (through a temporary) for writing. Null when the
-// file cannot be opened; `error`, when given, then says why.
+// file cannot be opened or the path is longer than kMaxTextLength; `error`, when given,
+// then says why.
 std::unique_ptr<SDFile> OpenSDFile(const std::string& path, bool forWriting,
                                    std::string* error = nullptr);
 

@@ -74,11 +74,25 @@ TEST(SDWriteTest, AFailedWriteIsReportedAndTheExistingFileStays) {
   }
 }
 
-TEST(SDWriteTest, AFileThatCannotBeCreatedIsNotOpened) {
+TEST(SDWriteTest, AFileThatCannotBeOpenedGivesNoRecord) {
   testing::TempDir dir;
-  std::string error;
-  EXPECT_EQ(OpenSDFile(dir.File("missing/scene.sd"), true, &error), nullptr);
-  EXPECT_NE(error.find("No such file or directory"), std::string::npos) << error;
+  struct Case {
+    std::string path;
+    bool forWriting;
+    const char* error;
+  };
+  const Case cases[] = {
+      {dir.File("missing/scene.sd"), true, "No such file or directory"},
+      {dir.File("missing.sd"), false, "No such file or directory"},
+      {dir.File(std::string(600, 'a') + ".sd"), true, "the path is longer than 511 characters"},
+      {"", false, "no file name given"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string error;
+    EXPECT_EQ(OpenSDFile(c.path, c.forWriting, &error), nullptr);
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
 }
 
 }  // namespace
