@@ -170,7 +170,10 @@ bool Host::Register(const HxPluginRegistration& r) {
   plugin->commandInstance = r.command_instance;
 
   std::string refusal;
-  if (FindPlugin(r.id) != nullptr) {
+  if (r.size < static_cast<std::int32_t>(sizeof(HxPluginRegistration)) ||
+      std::string(PluginKindName(r.kind)) == "unknown") {
+    refusal = "the registration record is not one this host knows";
+  } else if (FindPlugin(r.id) != nullptr) {
     refusal = "the ID is registered already";
   } else if (plugin->name.empty()) {
     refusal = "it has no name";
@@ -182,14 +185,11 @@ bool Host::Register(const HxPluginRegistration& r) {
     refusal = "no allocator";
   }
   if (refusal.empty() && !plugin->description.empty()) {
-    const auto* descriptions = resource_ ? &resource_->descriptions : nullptr;
-    auto it =
-        descriptions ? descriptions->find(plugin->description) : decltype(descriptions->end()){};
-    if (descriptions == nullptr || it == descriptions->end()) {
+    if (const auto* parameters = FindDescription(plugin->description)) {
+      plugin->parameters = *parameters;
+    } else {
       refusal = "its description " + libraryFolder_ + "/res/description/" + plugin->description +
                 ".txt is missing";
-    } else {
-      plugin->parameters = it->second;
     }
   }
   if (!refusal.empty()) {
@@ -203,6 +203,12 @@ bool Host::Register(const HxPluginRegistration& r) {
   }
   plugins_.push_back(std::move(plugin));
   return true;
+}
+
+const std::vector<ResourceEntry>* Host::FindDescription(const std::string& name) const {
+  if (!resource_) return nullptr;
+  auto it = resource_->descriptions.find(name);
+  return it == resource_->descriptions.end() ? nullptr : &it->second;
 }
 
 const RegisteredPlugin* Host::FindPlugin(std::int32_t id) const {

@@ -74,6 +74,8 @@ class Host {
   Resource* LoadResource(const std::string& libraryFolder);
   void FreeResource(Resource* resource);
   const Resource* resource() const;
+  // The parameters of a description resource; null when the resource has no such one.
+  const std::vector<ResourceEntry>* FindDescription(const std::string& name) const;
 
   // Console and modal message box, as a user would have seen them.
   void PrintLine(std::string text);

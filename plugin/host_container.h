@@ -3,6 +3,7 @@
 // of every value type the host keeps. HostContainer is a handle; it owns nothing.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,16 @@ class HostContainer {
   void SetPointer(std::int32_t id, void* address);
   // Shared ownership: `release` runs once, when no container refers to the address any more.
   void SetSharedPointer(std::int32_t id, void* address, HxReleaseFunction release);
+  // Hands `object` to the container, which shares it with its copies and deletes it once the
+  // last of them lets go. Answers its address (null without a container, and then the
+  // object is deleted at once).
+  template <class T>
+  T* SetSharedObject(std::int32_t id, std::unique_ptr<T> object) {
+    if (!container_) return nullptr;
+    T* address = object.release();
+    SetSharedPointer(id, address, [](void* shared) { delete static_cast<T*>(shared); });
+    return address;
+  }
   std::vector<HxGradientKnot> GetGradient(std::int32_t id) const;
   void SetGradient(std::int32_t id, const std::vector<HxGradientKnot>& knots);
   // A nested container, created when missing.

@@ -119,22 +119,31 @@ TEST(EvaluationTest, DirtyChecksThenGeneratorsThenModifiersDepthFirst) {
 TEST(EvaluationTest, RefusesRegistrationsItCannotKeep) {
   Host host;
   RegisterObject(host, 2001, "generator", HX_OBJECT_GENERATOR);
-  HxPluginRegistration twice{};
-  twice.size = sizeof twice;
-  twice.kind = HX_PLUGIN_OBJECT;
-  twice.id = 2001;
-  twice.name = "again";
-  twice.node_class = &kClass;
-  EXPECT_FALSE(host.Register(twice));
-  HxPluginRegistration nameless = twice;
-  nameless.id = 2003;
-  nameless.name = "";
-  EXPECT_FALSE(host.Register(nameless));
-  HxPluginRegistration classless = twice;
-  classless.id = 2004;
-  classless.node_class = nullptr;
-  EXPECT_FALSE(host.Register(classless));
-  EXPECT_EQ(host.errors().size(), 3u);
+  struct Case {
+    const char* what;
+    void (*spoil)(HxPluginRegistration& r);
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a taken ID", [](HxPluginRegistration& r) { r.id = 2001; }, "registered already"},
+      {"no name", [](HxPluginRegistration& r) { r.name = ""; }, "no name"},
+      {"no class", [](HxPluginRegistration& r) { r.node_class = nullptr; }, "no allocator"},
+      {"an unknown kind", [](HxPluginRegistration& r) { r.kind = 99; }, "not one this host"},
+      {"a short record", [](HxPluginRegistration& r) { r.size = 8; }, "not one this host"},
+      {"a missing description", [](HxPluginRegistration& r) { r.description = "HX_None"; },
+       "res/description/HX_None.txt is missing"},
+  };
+  for (const Case& c : cases) {
+    HxPluginRegistration r{};
+    r.size = sizeof r;
+    r.kind = HX_PLUGIN_OBJECT;
+    r.id = 2002;
+    r.name = "other";
+    r.node_class = &kClass;
+    c.spoil(r);
+    EXPECT_FALSE(host.Register(r)) << c.what;
+    EXPECT_NE(host.errors().back().find(c.reason), std::string::npos) << host.errors().back();
+  }
   EXPECT_EQ(host.plugins().size(), 1u);
 }
 

@@ -165,5 +165,27 @@ TEST_F(HostUtilitiesTest, ContainersSeenThroughTheWrapper) {
   EXPECT_EQ(document.Settings(2).GetInt32(10106), 5);
 }
 
+TEST_F(HostUtilitiesTest, ASharedObjectLivesAsLongAsAnyCopyOfItsNode) {
+  struct Cache {
+    explicit Cache(int& destroyed) : destroyed_(destroyed) {}
+    ~Cache() { ++destroyed_; }
+    int& destroyed_;
+    int frames = 0;
+  };
+  int destroyed = 0;
+  host::Node* op = Add(HX_TYPE_POLYGON, "importer");
+  Cache* cache = Handle(op).Container().SetSharedObject(1055, std::make_unique<Cache>(destroyed));
+  HostNode copy = Handle(op).Copy();
+  HostNode copyOfCopy = copy.Copy();
+  Handle(op).Free();
+  copy.Free();
+  EXPECT_EQ(destroyed, 0);
+  auto* shared = static_cast<Cache*>(copyOfCopy.Container().GetPointer(1055));
+  ASSERT_EQ(shared, cache);
+  shared->frames = 3;  // still valid for the last copy
+  copyOfCopy.Free();
+  EXPECT_EQ(destroyed, 1);
+}
+
 }  // namespace
 }  // namespace hyxel
