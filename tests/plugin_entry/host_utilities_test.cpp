@@ -187,5 +187,28 @@ TEST_F(HostUtilitiesTest, ASharedObjectLivesAsLongAsAnyCopyOfItsNode) {
   EXPECT_EQ(destroyed, 1);
 }
 
+TEST(HostTimeTest, FramesAndSeconds) {
+  struct Case {
+    HostTime time;
+    std::int32_t fps;
+    std::int32_t frame;
+    double seconds;
+  };
+  const Case cases[] = {
+      {{21, 50}, 25, 10, 0.42},  // 10.5 frames: truncated
+      {{10, 25}, 25, 10, 0.4},   // exactly frame 10
+      {{-1, 50}, 25, 0, -0.02},  // toward zero
+      {{3, 0}, 25, 0, 0.0},      // no denominator
+      {{1, 1}, 0, 0, 1.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.time.GetFrame(c.fps), c.frame) << c.time.numerator << "/" << c.time.denominator;
+    EXPECT_DOUBLE_EQ(c.time.Get(), c.seconds);
+  }
+  EXPECT_DOUBLE_EQ(HostTime::FromSeconds(1000.0).Get(), 1000.0);
+  EXPECT_DOUBLE_EQ(HostTime::FromFrame(10, 25).Get(), 0.4);
+  EXPECT_GT(HostTime::FromSeconds(1e300).Get(), 0.0);  // clamped, not overflowed
+}
+
 }  // namespace
 }  // namespace hyxel
