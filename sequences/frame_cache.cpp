@@ -41,42 +41,41 @@ std::int32_t SlotCountFor(const FrameSequence& sequence) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(count, 0, kMaxCacheSlots));
 }
 
+// Reads an opened frame with the load percentage and closes its file; the slot keeps the
+// frame only when the read succeeded.
+template <typename Handle, typename Read, typename Close, typename Free>
+CachedFrame ReadOpenedFrame(std::unique_ptr<Handle> handle, float loadPercent, Read read,
+                            Close close, Free free) {
+  if (handle == nullptr) return {};
+  const int status = read(handle.get(), loadPercent);
+  close(handle.get());
+  if (status != 1) {
+    free(std::move(handle));
+    return {};
+  }
+  return CachedFrame(std::move(handle));
+}
+
 // Opens, reads and closes one frame file; an empty frame when it is missing or bad.
 CachedFrame LoadFrame(FrameCache& cache, const FrameSequence& sequence, std::int64_t frame) {
   const std::optional<std::int32_t> number = ToFrame(frame);
-  if (!number || sequence.type == SEQ_MESH_LWO) return {};
+  if (!number) return {};
   const std::optional<std::string> name = BuildFrameFileName(sequence, *number);
   if (!name) return {};
   switch (sequence.type) {
     case SEQ_PARTICLE_BIN:
     case SEQ_PARTICLE_PXY:
-    case SEQ_PARTICLE_HXC: {
+    case SEQ_PARTICLE_HXC:
       ++cache.loadCount;
-      auto handle = OpenParticleFile(*name, false, sequence.type);
-      if (handle == nullptr) return {};
-      const int read = ReadParticleFrame(handle.get(), sequence.loadPercent);
-      CloseParticleFile(handle.get());
-      if (read != 1) {
-        FreeParticleFile(std::move(handle));
-        return {};
-      }
-      return CachedFrame(std::move(handle));
-    }
+      return ReadOpenedFrame(OpenParticleFile(*name, false, sequence.type), sequence.loadPercent,
+                             ReadParticleFrame, CloseParticleFile, FreeParticleFile);
     case SEQ_MESH_BIN:
-    case SEQ_MESH_MD: {
+    case SEQ_MESH_MD:
       ++cache.loadCount;
-      auto handle = OpenMeshFile(*name, false, sequence.type);
-      if (handle == nullptr) return {};
-      const int read = ReadMeshFrame(handle.get(), sequence.loadPercent);
-      CloseMeshFile(handle.get());
-      if (read != 1) {
-        FreeMesh(std::move(handle));
-        return {};
-      }
-      return CachedFrame(std::move(handle));
-    }
+      return ReadOpenedFrame(OpenMeshFile(*name, false, sequence.type), sequence.loadPercent,
+                             ReadMeshFrame, CloseMeshFile, FreeMesh);
     default:
-      return {};
+      return {};  // SEQ_MESH_LWO has no reader
   }
 }
 

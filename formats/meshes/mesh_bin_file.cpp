@@ -196,21 +196,9 @@ std::unique_ptr<MeshBinRecord> OpenMeshBinFile(const std::string& path, bool for
 }
 
 int ReadMeshBin(MeshBinRecord* record, int percentage) {
-  if (record == nullptr) return 0;
-  record->error.clear();
-  if (record->file == nullptr) {
-    record->error = "the file " + record->path + " is not open for reading";
-    return 0;
-  }
-  BinaryReader reader(record->file.get());
-  if (ReadBody(reader, *record, percentage)) return 1;
-  record->error = reader.error();
-  record->vertices = {};
-  record->weights = {};
-  record->faces = {};
-  record->keptFaceCount = 0;
-  record->indexCount = 0;
-  return 0;
+  return ReadMeshRecord(
+      record, [&](BinaryReader& reader) { return ReadBody(reader, *record, percentage); },
+      [&] { record->weights = {}; });
 }
 
 int WriteMeshBin(MeshBinRecord* record) {

@@ -42,6 +42,28 @@ bool ReadRecordBatches(BinaryReader& reader, std::size_t count, std::size_t reco
   return true;
 }
 
+// Reads a mesh record from its open file with `readBody(reader)`. On failure the record
+// keeps the reader's reason in `error` and no data: its vertices and faces, and what
+// `dropMore()` empties. 1 on success, 0 on failure.
+template <typename Record, typename Body, typename Drop>
+int ReadMeshRecord(Record* record, Body&& readBody, Drop&& dropMore) {
+  if (record == nullptr) return 0;
+  record->error.clear();
+  if (record->file == nullptr) {
+    record->error = "the file " + record->path + " is not open for reading";
+    return 0;
+  }
+  BinaryReader reader(record->file.get());
+  if (readBody(reader)) return 1;
+  record->error = reader.error();
+  record->vertices = {};
+  record->faces = {};
+  record->keptFaceCount = 0;
+  record->indexCount = 0;
+  dropMore();
+  return 0;
+}
+
 // Reads `faceCount` triangles stored c, b, a and keeps the ones `percentage` selects, in
 // file order, as a, b, c. Every stored index must name one of the `vertexCount` vertices,
 // whether or not its face is kept; the first that does not fails the read.
