@@ -7,13 +7,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "bench/particle_allocations.h"
+#include "bench/read_file_bytes.h"
 #include "formats/particles/bin_particle_file.h"
 #include "tests/support/particle_fixtures.h"
 
@@ -38,23 +37,7 @@ const std::string& FramePath() {
 }
 
 void BM_ReadFileBytes(benchmark::State& state) {
-  const std::string& path = FramePath();
-  const auto size = static_cast<std::size_t>(std::filesystem::file_size(path));
-  for (auto _ : state) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    auto bytes = std::make_unique_for_overwrite<unsigned char[]>(size);
-    const std::size_t got = std::fread(bytes.get(), 1, size, file);
-    std::fclose(file);
-    // One pass, eight bytes at a time.
-    std::uint64_t sum = 0;
-    for (std::size_t i = 0; i + 8 <= got; i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes.get() + i, 8);
-      sum += word;
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  bench::ReadFileBytes(state, FramePath());
 }
 
 void BM_ReadBinFrame(benchmark::State& state) {
