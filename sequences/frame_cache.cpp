@@ -43,14 +43,14 @@ std::int32_t SlotCountFor(const FrameSequence& sequence) {
 
 // Reads an opened frame with the load percentage and closes its file; the slot keeps the
 // frame only when the read succeeded.
-template <typename Handle, typename Read, typename Close, typename Free>
+template <typename Handle, typename Read, typename Close, typename Release>
 CachedFrame ReadOpenedFrame(std::unique_ptr<Handle> handle, float loadPercent, Read read,
-                            Close close, Free free) {
+                            Close close, Release release) {
   if (handle == nullptr) return {};
   const int status = read(handle.get(), loadPercent);
   close(handle.get());
   if (status != 1) {
-    free(std::move(handle));
+    release(std::move(handle));
     return {};
   }
   return CachedFrame(std::move(handle));
@@ -113,6 +113,10 @@ CachedFrame::CachedFrame(std::unique_ptr<ParticleFile> particles) {
 
 CachedFrame::CachedFrame(std::unique_ptr<MeshHandle> mesh) {
   if (mesh) frame_ = std::move(mesh);
+}
+
+CachedFrame::CachedFrame(CachedFrame&& other) noexcept : frame_(std::move(other.frame_)) {
+  other.frame_ = std::monostate{};
 }
 
 CachedFrame& CachedFrame::operator=(CachedFrame&& other) noexcept {

@@ -35,7 +35,7 @@ class CachedFrame {
   CachedFrame() = default;
   explicit CachedFrame(std::unique_ptr<ParticleFile> particles);
   explicit CachedFrame(std::unique_ptr<MeshHandle> mesh);
-  CachedFrame(CachedFrame&& other) noexcept = default;
+  CachedFrame(CachedFrame&& other) noexcept;
   CachedFrame& operator=(CachedFrame&& other) noexcept;
   ~CachedFrame();
 

@@ -72,7 +72,7 @@ float* Destination(MdVertex& vertex, std::int32_t kind, std::int32_t index) {
 
 bool ReadChannels(BinaryReader& reader, MdMeshRecord& record) {
   // The smallest descriptor is 16 bytes: kind, two empty texts and the value type.
-  if (!reader.Require(16 * static_cast<std::uint64_t>(record.channelCount),
+  if (!RequireRecords(reader, record.channelCount, 16,
                       std::to_string(record.channelCount) + " channel descriptors")) {
     return false;
   }
@@ -106,10 +106,9 @@ bool ReadVertices(BinaryReader& reader, MdMeshRecord& record) {
     return reader.Fail(std::to_string(record.vertexCount) +
                        " vertices, but no channel stores a value per vertex");
   }
-  std::uint64_t bytes = 0;
-  if (!CheckedMultiply(static_cast<std::uint64_t>(record.vertexCount), vertexBytes, bytes) ||
-      !reader.Require(
-          bytes, "the channel values of " + std::to_string(record.vertexCount) + " vertices")) {
+  if (!RequireRecords(
+          reader, record.vertexCount, vertexBytes,
+          "the channel values of " + std::to_string(record.vertexCount) + " vertices")) {
     return false;
   }
   record.vertices.assign(static_cast<std::size_t>(record.vertexCount), MdVertex{});

@@ -15,16 +15,6 @@ void LoadVector(const std::byte* bytes, float (&out)[3]) {
   for (int i = 0; i < 3; ++i) out[i] = LoadLittleEndian<float>(bytes + 4 * i);
 }
 
-// Checks that `count` records of `recordSize` bytes fit in what is left of the file.
-bool RequireRecords(BinaryReader& reader, std::int32_t count, std::uint64_t recordSize,
-                    const std::string& what) {
-  std::uint64_t bytes = 0;
-  if (!CheckedMultiply(static_cast<std::uint64_t>(count), recordSize, bytes)) {
-    return reader.Fail(what + " do not fit in any file");
-  }
-  return reader.Require(bytes, what);
-}
-
 bool ReadVelocities(BinaryReader& reader, MeshBinRecord& record) {
   if (!RequireRecords(reader, record.vertexCount, kVectorBytes,
                       "the velocities of " + std::to_string(record.vertexCount) + " vertices")) {
@@ -47,6 +37,7 @@ bool ReadWeightsAndTexture(BinaryReader& reader, MeshBinRecord& record) {
     return false;
   }
   // Bounded by the file: each vertex stores at least as many bytes as its weights take.
+  record.weights.clear();
   record.weights.reserve(record.vertices.size() * weightCount);
   return ReadRecordBatches(reader, record.vertices.size(), static_cast<std::size_t>(recordSize),
                            "weights and texture", [&](const std::byte* bytes, std::size_t i) {
@@ -83,6 +74,7 @@ bool ReadBody(BinaryReader& reader, MeshBinRecord& record, int percentage) {
                       "the positions of " + std::to_string(record.vertexCount) + " vertices")) {
     return false;
   }
+  record.vertices.clear();
   record.vertices.reserve(static_cast<std::size_t>(record.vertexCount));
   if (!ReadRecordBatches(reader, static_cast<std::size_t>(record.vertexCount), kVectorBytes,
                          "positions", [&](const std::byte* bytes, std::size_t) {

@@ -21,6 +21,15 @@ bool ReadMeshCount(BinaryReader& reader, std::int32_t& count, const char* what) 
   return true;
 }
 
+bool RequireRecords(BinaryReader& reader, std::int32_t count, std::uint64_t recordSize,
+                    const std::string& what) {
+  std::uint64_t bytes = 0;
+  if (count < 0 || !CheckedMultiply(static_cast<std::uint64_t>(count), recordSize, bytes)) {
+    return reader.Fail(what + " do not fit in any file");
+  }
+  return reader.Require(bytes, what);
+}
+
 std::string HexWord(std::uint32_t value) {
   std::ostringstream text;
   text << "0x" << std::hex << std::uppercase << value;
@@ -39,8 +48,7 @@ bool ReadMeshFaces(BinaryReader& reader, std::int32_t faceCount, std::int32_t ve
                    int percentage, std::vector<MeshFace>& faces) {
   faces.clear();
   const std::uint64_t facesStart = reader.offset();
-  if (!reader.Require(std::uint64_t{kFaceBytes} * static_cast<std::uint64_t>(faceCount),
-                      std::to_string(faceCount) + " faces")) {
+  if (!RequireRecords(reader, faceCount, kFaceBytes, std::to_string(faceCount) + " faces")) {
     return false;
   }
   const SubsetSelection selection = SelectSubset(faceCount, static_cast<float>(percentage));

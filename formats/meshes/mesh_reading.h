@@ -20,6 +20,11 @@ inline constexpr std::size_t kMeshBatchBytes = std::size_t{256} << 10;
 // Reads a count and refuses a negative one.
 bool ReadMeshCount(BinaryReader& reader, std::int32_t& count, const char* what);
 
+// Succeeds when `count` records of `recordSize` bytes fit in what is left of the file;
+// check it before allocating for them.
+bool RequireRecords(BinaryReader& reader, std::int32_t count, std::uint64_t recordSize,
+                    const std::string& what);
+
 // A 32-bit word as hexadecimal text, for messages about magics: "0xDADADADA".
 std::string HexWord(std::uint32_t value);
 
