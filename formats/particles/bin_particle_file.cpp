@@ -67,12 +67,9 @@ bool ReadHeader(BinaryReader& reader, BinParticleFile& f) {
 }
 
 bool ReadParticles(BinaryReader& reader, BinParticleFile& f, float percentage) {
-  if (f.particleCount < 0) {
-    return reader.Fail("the particle count " + std::to_string(f.particleCount) + " is negative");
-  }
   const bool wideId = f.version >= 12;
-  if (!ReadFixedRecords(reader, static_cast<std::size_t>(f.particleCount),
-                        BinParticleRecordSize(f.version), kIdOffset, percentage, f.particles,
+  if (!ReadFixedRecords(reader, f.particleCount, BinParticleRecordSize(f.version), kIdOffset,
+                        percentage, f.particles,
                         [wideId](const std::byte* r) { return DecodeRecord(r, wideId); })) {
     return false;
   }

@@ -22,13 +22,18 @@ inline constexpr std::size_t kRecordReadBufferBytes = std::size_t{4} << 20;
 // Ids that are not spread evenly can need more; the array then grows.
 std::size_t ExpectedKeptCount(std::size_t count, float percentage);
 
-// Decodes `count` records of `recordSize` bytes with `decode(const std::byte*)`, keeping
-// those whose id (low 32 bits at `idOffset`) the percentage selects. False, with the
-// reader's error naming the first incomplete record, when the file is too short.
+// Decodes `particleCount` records of `recordSize` bytes with `decode(const std::byte*)`,
+// keeping those whose id (low 32 bits at `idOffset`) the percentage selects. False, with
+// the reader's error set, for a negative count or a file too short for the records (the
+// error names the first incomplete one).
 template <typename Particle, typename Decode>
-bool ReadFixedRecords(BinaryReader& reader, std::size_t count, std::size_t recordSize,
+bool ReadFixedRecords(BinaryReader& reader, std::int32_t particleCount, std::size_t recordSize,
                       std::size_t idOffset, float percentage, std::vector<Particle>& out,
                       Decode decode) {
+  if (particleCount < 0) {
+    return reader.Fail("the particle count " + std::to_string(particleCount) + " is negative");
+  }
+  const auto count = static_cast<std::size_t>(particleCount);
   if (reader.remaining() / recordSize < count) {
     const std::uint64_t complete = reader.remaining() / recordSize;
     reader.Skip(complete * recordSize, "the particle records");

@@ -25,12 +25,9 @@ bool ReadParticles(BinaryReader& reader, ProxyParticleFile& f, float percentage)
     return false;
   }
   if (f.version < 2.0f) return true;  // such files carry no particles
-  if (f.particleCount < 0) {
-    return reader.Fail("the particle count " + std::to_string(f.particleCount) + " is negative");
-  }
   const bool wideId = f.version >= 3.0f;
-  if (!ReadFixedRecords(reader, static_cast<std::size_t>(f.particleCount),
-                        ProxyParticleRecordSize(f.version), 0, percentage, f.particles,
+  if (!ReadFixedRecords(reader, f.particleCount, ProxyParticleRecordSize(f.version), 0, percentage,
+                        f.particles,
                         [wideId](const std::byte* r) { return DecodeRecord(r, wideId); })) {
     return false;
   }

@@ -95,9 +95,12 @@ TEST(BinParticleFileTest, LoadPercentageKeepsTheSameIdsInEveryFrame) {
   std::vector<BinParticle> particles;
   for (std::int64_t id = 20; id >= 0; --id) particles.push_back(MakeBinParticle(id));
   WriteBinFrame(path, 12, particles);
+  // One open record read again and again: each read starts over from the file's start.
+  auto record = OpenBinParticleFile(path, false);
+  ASSERT_NE(record, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.percent);
-    auto record = ReadBin(path, c.percent, 1);
+    ASSERT_EQ(ReadBinParticleFrame(record.get(), c.percent), 1) << record->error;
     std::vector<std::int64_t> ids;
     for (const BinParticle& p : record->particles) ids.insert(ids.begin(), p.id);
     EXPECT_EQ(ids, c.ids);
