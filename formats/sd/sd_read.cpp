@@ -86,6 +86,49 @@ void DecodeFrameVectors(const std::byte* bytes, bool doubles, SDObjectFrame& fra
   }
 }
 
+// What an object frame record holds in a file, by its header.
+struct FrameRecordRules {
+  bool names;
+  bool doubles;
+  bool reversed;
+};
+
+FrameRecordRules RulesOf(const SDHeader& header) {
+  return {HasSDField(header.version, kSDFrameNameVersion),
+          HasSDField(header.version, kSDDoubleVectorVersion),
+          StoresThirdComponentFirst(header.axisMode)};
+}
+
+// Reads one object frame record. The name and the fixed part are taken in one piece and
+// decoded from memory: this is the hot loop of reading a scene.
+inline bool DecodeObjectFrame(BinaryReader& reader, const FrameRecordRules& rules,
+                              SDObjectFrame& frame) {
+  std::size_t nameLength = 0;
+  if (rules.names) {
+    const std::uint64_t start = reader.offset();
+    std::int32_t length = 0;
+    if (!reader.Read(length, "frame record name")) return false;
+    if (length < 0) {
+      return FailAt(reader, start,
+                    "frame record name has a negative length (" + std::to_string(length) + ")");
+    }
+    nameLength = static_cast<std::size_t>(length);
+  }
+  const std::byte* bytes = reader.Take(nameLength + (rules.doubles ? 168 : 96), "frame record");
+  if (bytes == nullptr) return false;
+  // Records are usually read again and again into the same place: keep an equal name.
+  const std::string_view name(reinterpret_cast<const char*>(bytes), nameLength);
+  if (frame.name != name) frame.name.assign(name);
+  bytes += nameLength;
+  bytes = DecodeFloats(bytes, frame.matrix, 12);
+  if (rules.reversed) {
+    DecodeFrameVectors<true>(bytes, rules.doubles, frame);
+  } else {
+    DecodeFrameVectors<false>(bytes, rules.doubles, frame);
+  }
+  return true;
+}
+
 }  // namespace
 
 int ReadSDHeader(SDFile& file) {
@@ -256,37 +299,7 @@ int ReadSDCameraFrame(SDFile& file) {
 int ReadSDObjectFrame(SDFile& file, SDObjectFrame& frame) {
   BinaryReader* reader = ReaderOf(file);
   if (reader == nullptr) return 0;
-  const float version = file.header.version;
-  const bool reversed = StoresThirdComponentFirst(file.header.axisMode);
-  // The name and the fixed part are taken in one piece and decoded from memory: this is the
-  // hot loop of reading a scene.
-  const bool doubles = HasSDField(version, kSDDoubleVectorVersion);
-  const std::size_t fixedSize = doubles ? 168 : 96;
-  std::size_t nameLength = 0;
-  if (HasSDField(version, kSDFrameNameVersion)) {
-    const std::uint64_t start = reader->offset();
-    std::int32_t length = 0;
-    if (!reader->Read(length, "frame record name")) return Failed(file);
-    if (length < 0) {
-      FailAt(*reader, start,
-             "frame record name has a negative length (" + std::to_string(length) + ")");
-      return Failed(file);
-    }
-    nameLength = static_cast<std::size_t>(length);
-  }
-  const std::byte* bytes = reader->Take(nameLength + fixedSize, "frame record");
-  if (bytes == nullptr) return Failed(file);
-  // Records are usually read again and again into the same place: keep an equal name.
-  const std::string_view name(reinterpret_cast<const char*>(bytes), nameLength);
-  if (frame.name != name) frame.name.assign(name);
-  bytes += nameLength;
-  bytes = DecodeFloats(bytes, frame.matrix, 12);
-  if (reversed) {
-    DecodeFrameVectors<true>(bytes, doubles, frame);
-  } else {
-    DecodeFrameVectors<false>(bytes, doubles, frame);
-  }
-  return 1;
+  return DecodeObjectFrame(*reader, RulesOf(file.header), frame) ? 1 : Failed(file);
 }
 
 int ReadSDFrameNumber(SDFile& file) {
@@ -300,8 +313,10 @@ int ReadSDFrameBlock(SDFile& file, std::span<const SDObjectHeader> objects, SDFr
   block.frameNumber = file.frameNumber;
   block.objects.resize(objects.size());
   block.vertices.resize(objects.size());
+  BinaryReader& reader = *file.reader;
+  const FrameRecordRules rules = RulesOf(file.header);
   for (std::size_t i = 0; i < objects.size(); ++i) {
-    if (!ReadSDObjectFrame(file, block.objects[i])) return 0;
+    if (!DecodeObjectFrame(reader, rules, block.objects[i])) return Failed(file);
     if (!IsVertexAnimated(objects[i])) {
       block.vertices[i].clear();
     } else if (!ReadSDVertices(file, objects[i].vertexCount, block.vertices[i])) {

@@ -192,6 +192,8 @@ TEST(SDReadTest, BadCountsLengthsAndShortFilesFailWithAReason) {
       {"vertices beyond the file", 108, 100000000,
        "the geometry of object \"Obj\" needs 1200000064 bytes at byte 116", true},
       {"triangles beyond the file", 112, 0x10000000, "the geometry of object \"Obj\" needs", true},
+      {"negative frame name length", 220, -3,
+       "frame record name has a negative length (-3) (at byte 220)", false},
       {"frame name beyond the file", 220, 1 << 30,
        "frame record needs 1073741992 bytes at byte 224", false},
       {"file cut inside a block", 0, 300,
