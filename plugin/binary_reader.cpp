@@ -1,5 +1,7 @@
 #include "plugin/binary_reader.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -19,14 +21,16 @@ BinaryReader::BinaryReader(std::FILE* file, std::size_t bufferSize)
     SetError("no open file");
     return;
   }
+  // The size comes from the file's status, which costs one call instead of two seeks.
   const off_t start = ftello(file_);
-  if (start < 0 || fseeko(file_, 0, SEEK_END) != 0) {
-    SetError("the file cannot be positioned");
+  struct stat status {};
+  if (start < 0 || ::fstat(::fileno(file_), &status) != 0 || !S_ISREG(status.st_mode)) {
+    SetError("not a regular file that can be positioned");
     return;
   }
-  const off_t end = ftello(file_);
-  if (end < start || fseeko(file_, start, SEEK_SET) != 0) {
-    SetError("the file size cannot be determined");
+  const off_t end = status.st_size;
+  if (end < start) {
+    SetError("the file is shorter than its read position");
     return;
   }
   windowStart_ = static_cast<std::uint64_t>(start);

@@ -76,8 +76,8 @@ extern "C" {
 #define HX_TYPE_PARTICLE_GROUP 1090001 /* groups of the particle system */
 
 /* Parameters of host nodes. */
-#define HX_TEXTURE_TAG_MATERIAL 1010 /* texture tags: link to their material */
-#define HX_MATERIAL_COLOR 2100       /* materials: base colour (vector) */
+#define HX_TEXTURE_TAG_MATERIAL 1010  /* texture tags: link to their material */
+#define HX_MATERIAL_COLOR 2100        /* materials: base colour (vector) */
 #define HX_MATERIAL_COLOR_SHADER 8000 /* materials: link to the colour shader */
 
 /* Library IDs for find_library. */

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "formats/frame_file.h"
 #include "formats/meshes/mesh_reading.h"
 #include "plugin/binary_reader.h"
 #include "plugin/text_utils.h"
@@ -166,18 +167,19 @@ std::int32_t MdValuesPerVertex(const MdChannel& channel) {
 }
 
 std::unique_ptr<MdMeshRecord> OpenMdFile(const std::string& path, bool forWriting) {
-  if (forWriting || path.empty() || path.size() > kMaxTextLength) return nullptr;
-  auto record = std::make_unique<MdMeshRecord>();
-  record->path = path;
-  record->file = OpenFile(path, "rb");
-  if (record->file == nullptr) return nullptr;
-  return record;
+  if (forWriting) return nullptr;  // nothing writes MD; "wb" would only empty the file
+  return OpenFrameFile<MdMeshRecord>(path);
 }
 
 int ReadMd(MdMeshRecord* record, int percentage) {
-  return ReadMeshRecord(
-      record, [&](BinaryReader& reader) { return ReadBody(reader, *record, percentage); },
-      [&] { record->channels = {}; });
+  if (record == nullptr) return 0;
+  return ReadFrameFile(
+      *record, BinaryReader::kDefaultBufferSize,
+      [record] {
+        ClearMeshGeometry(*record);
+        record->channels = {};
+      },
+      [record, percentage](BinaryReader& reader) { return ReadBody(reader, *record, percentage); });
 }
 
 bool IsMdFile(const std::string& path) {

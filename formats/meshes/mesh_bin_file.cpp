@@ -1,5 +1,6 @@
 #include "formats/meshes/mesh_bin_file.h"
 
+#include "formats/frame_file.h"
 #include "formats/meshes/mesh_reading.h"
 #include "plugin/binary_reader.h"
 #include "plugin/binary_writer.h"
@@ -173,24 +174,18 @@ void WriteBody(BinaryWriter& writer, const MeshBinRecord& record) {
 }  // namespace
 
 std::unique_ptr<MeshBinRecord> OpenMeshBinFile(const std::string& path, bool forWriting) {
-  if (path.empty() || path.size() > kMaxTextLength) return nullptr;
-  auto record = std::make_unique<MeshBinRecord>();
-  record->path = path;
-  if (forWriting) {
-    std::string error;
-    record->output = AtomicFile::Create(path, error);
-    if (record->output == nullptr) return nullptr;
-  } else {
-    record->file = OpenFile(path, "rb");
-    if (record->file == nullptr) return nullptr;
-  }
-  return record;
+  return forWriting ? OpenOutputFrameFile<MeshBinRecord>(path) : OpenFrameFile<MeshBinRecord>(path);
 }
 
 int ReadMeshBin(MeshBinRecord* record, int percentage) {
-  return ReadMeshRecord(
-      record, [&](BinaryReader& reader) { return ReadBody(reader, *record, percentage); },
-      [&] { record->weights = {}; });
+  if (record == nullptr) return 0;
+  return ReadFrameFile(
+      *record, BinaryReader::kDefaultBufferSize,
+      [record] {
+        ClearMeshGeometry(*record);
+        record->weights = {};
+      },
+      [record, percentage](BinaryReader& reader) { return ReadBody(reader, *record, percentage); });
 }
 
 int WriteMeshBin(MeshBinRecord* record) {

@@ -1,9 +1,6 @@
 #include "formats/meshes/mesh_reading.h"
 
 #include <cstdio>
-#include <sstream>
-
-#include "plugin/file_handle.h"
 
 #include "plugin/select_subset.h"
 
@@ -28,20 +25,6 @@ bool RequireRecords(BinaryReader& reader, std::int32_t count, std::uint64_t reco
     return reader.Fail(what + " do not fit in any file");
   }
   return reader.Require(bytes, what);
-}
-
-std::string HexWord(std::uint32_t value) {
-  std::ostringstream text;
-  text << "0x" << std::hex << std::uppercase << value;
-  return text.str();
-}
-
-bool FileStartsWithMagic(const std::string& path, std::uint32_t magic) {
-  const FileHandle file = OpenFile(path, "rb");
-  if (file == nullptr) return false;
-  std::byte head[4];
-  if (std::fread(head, 1, sizeof(head), file.get()) != sizeof(head)) return false;
-  return LoadLittleEndian<std::uint32_t>(head) == magic;
 }
 
 bool ReadMeshFaces(BinaryReader& reader, std::int32_t faceCount, std::int32_t vertexCount,

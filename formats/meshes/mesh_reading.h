@@ -11,6 +11,7 @@
 
 #include "formats/meshes/mesh_face.h"
 #include "plugin/binary_reader.h"
+#include "plugin/file_probe.h"
 
 namespace hyxel {
 
@@ -24,12 +25,6 @@ bool ReadMeshCount(BinaryReader& reader, std::int32_t& count, const char* what);
 // check it before allocating for them.
 bool RequireRecords(BinaryReader& reader, std::int32_t count, std::uint64_t recordSize,
                     const std::string& what);
-
-// A 32-bit word as hexadecimal text, for messages about magics: "0xDADADADA".
-std::string HexWord(std::uint32_t value);
-
-// True when the file opens and its first four bytes, little-endian, are `magic`.
-bool FileStartsWithMagic(const std::string& path, std::uint32_t magic);
 
 // Decodes `count` records of `recordSize` bytes; `decode(bytes, index)` sees each one.
 // The caller has checked with Require that the file holds them.
@@ -47,26 +42,13 @@ bool ReadRecordBatches(BinaryReader& reader, std::size_t count, std::size_t reco
   return true;
 }
 
-// Reads a mesh record from its open file with `readBody(reader)`. On failure the record
-// keeps the reader's reason in `error` and no data: its vertices and faces, and what
-// `dropMore()` empties. 1 on success, 0 on failure.
-template <typename Record, typename Body, typename Drop>
-int ReadMeshRecord(Record* record, Body&& readBody, Drop&& dropMore) {
-  if (record == nullptr) return 0;
-  record->error.clear();
-  if (record->file == nullptr) {
-    record->error = "the file " + record->path + " is not open for reading";
-    return 0;
-  }
-  BinaryReader reader(record->file.get());
-  if (readBody(reader)) return 1;
-  record->error = reader.error();
-  record->vertices = {};
-  record->faces = {};
-  record->keptFaceCount = 0;
-  record->indexCount = 0;
-  dropMore();
-  return 0;
+// Drops the geometry a mesh record holds, before a read and after a failed one.
+template <typename Record>
+void ClearMeshGeometry(Record& record) {
+  record.vertices = {};
+  record.faces = {};
+  record.keptFaceCount = 0;
+  record.indexCount = 0;
 }
 
 // Reads `faceCount` triangles stored c, b, a and keeps the ones `percentage` selects, in

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "formats/frame_file.h"
 #include "formats/particles/fixed_records.h"
-#include "formats/particles/frame_file.h"
 #include "plugin/binary_reader.h"
 #include "plugin/binary_writer.h"
 #include "plugin/text_utils.h"
@@ -103,15 +103,8 @@ void WriteRecord(BinaryWriter& w, const BinParticle& p, bool wideId) {
 }  // namespace
 
 std::unique_ptr<BinParticleFile> OpenBinParticleFile(const std::string& path, bool forWriting) {
-  if (forWriting) {
-    auto record = std::make_unique<BinParticleFile>();
-    if (path.empty() || !CopyToOwnedBuffer(record->path, path)) return nullptr;
-    std::string error;
-    record->output = AtomicFile::Create(path, error);
-    if (record->output == nullptr) return nullptr;
-    return record;
-  }
-  return OpenFrameFile<BinParticleFile>(path);
+  return forWriting ? OpenOutputFrameFile<BinParticleFile>(path)
+                    : OpenFrameFile<BinParticleFile>(path);
 }
 
 int ReadBinParticleFrame(BinParticleFile* record, float loadPercent) {

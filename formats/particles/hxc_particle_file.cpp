@@ -7,8 +7,8 @@
 #include <limits>
 #include <new>
 
+#include "formats/frame_file.h"
 #include "formats/particles/channel_type.h"
-#include "formats/particles/frame_file.h"
 #include "formats/particles/id_selection.h"
 #include "plugin/binary_reader.h"
 

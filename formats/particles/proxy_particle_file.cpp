@@ -1,7 +1,7 @@
 #include "formats/particles/proxy_particle_file.h"
 
+#include "formats/frame_file.h"
 #include "formats/particles/fixed_records.h"
-#include "formats/particles/frame_file.h"
 #include "plugin/binary_reader.h"
 
 namespace hyxel {

@@ -1,8 +1,11 @@
 #include "tools/hyxel/file_format.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "plugin/binary_reader.h"
 
 namespace hyxel::tool {
 
@@ -14,6 +17,15 @@ std::vector<std::unique_ptr<FileFormat>>& Formats() {
 }
 
 }  // namespace
+
+bool StartsWithMagic(std::span<const std::byte> head, std::uint32_t magic) {
+  return head.size() >= 4 && LoadLittleEndian<std::uint32_t>(head.data()) == magic;
+}
+
+std::size_t ShownRecords(const InspectOptions& options, std::size_t count) {
+  if (!options.records) return 0;
+  return options.limit ? std::min(*options.limit, count) : count;
+}
 
 void RegisterFormat(std::unique_ptr<FileFormat> format) {
   Formats().push_back(std::move(format));

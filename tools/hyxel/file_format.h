@@ -46,6 +46,12 @@ class FileFormat {
   virtual InspectResult Inspect(const std::string& path, const InspectOptions& options) const = 0;
 };
 
+// True when `head` starts with the little-endian 32-bit `magic`.
+bool StartsWithMagic(std::span<const std::byte> head, std::uint32_t magic);
+
+// How many of `count` records a document shows: none for `info`, at most --limit for dump.
+std::size_t ShownRecords(const InspectOptions& options, std::size_t count);
+
 void RegisterFormat(std::unique_ptr<FileFormat> format);
 const std::vector<std::unique_ptr<FileFormat>>& RegisteredFormats();
 

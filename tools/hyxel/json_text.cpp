@@ -1,5 +1,7 @@
 #include "tools/hyxel/json_text.h"
 
+#include "plugin/file_probe.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -81,6 +83,10 @@ Json FloatJson(float value) {
   const auto end = std::to_chars(text, text + sizeof(text) - 1, value).ptr;
   *end = '\0';
   return std::strtod(text, nullptr);
+}
+
+Json MagicJson(std::uint32_t magic) {
+  return HexWord(magic);
 }
 
 }  // namespace hyxel::tool

@@ -14,4 +14,15 @@ void PrintAsText(const Json& document, std::ostream& out);
 // (0.1f shows as 0.1, not 0.10000000149011612).
 Json FloatJson(float value);
 
+// A float vector (or any fixed float array) as an array of FloatJson values.
+template <std::size_t N>
+Json FloatsJson(const float (&values)[N]) {
+  Json array = Json::array();
+  for (float value : values) array.push_back(FloatJson(value));
+  return array;
+}
+
+// A 32-bit magic or marker word as "0x00FABADA".
+Json MagicJson(std::uint32_t magic);
+
 }  // namespace hyxel::tool

@@ -4,7 +4,6 @@
 #include "formats/meshes/mesh_bin_file.h"
 #include "tools/hyxel/file_format.h"
 #include "tools/hyxel/formats/mesh_inspect.h"
-#include "tools/hyxel/formats/particle_inspect.h"
 #include "tools/hyxel/json_text.h"
 
 namespace hyxel::tool {
@@ -13,16 +12,16 @@ namespace {
 
 Json VertexJson(const MeshBinRecord& record, std::size_t index) {
   const MeshBinVertex& v = record.vertices[index];
-  Json vertex = {{"position", VectorJson(v.position)}};
+  Json vertex = {{"position", FloatsJson(v.position)}};
   if (record.weightChunkCode == MESH_CHUNK_WEIGHTS_TEXTURE) {
     Json weights = Json::array();
     for (const float w : MeshBinVertexWeights(record, static_cast<std::int32_t>(index))) {
       weights.push_back(FloatJson(w));
     }
     vertex["weights"] = std::move(weights);
-    vertex["texture"] = VectorJson(v.texture);
+    vertex["texture"] = FloatsJson(v.texture);
   }
-  if (record.velocityChunkCode == MESH_CHUNK_VELOCITY) vertex["velocity"] = VectorJson(v.velocity);
+  if (record.velocityChunkCode == MESH_CHUNK_VELOCITY) vertex["velocity"] = FloatsJson(v.velocity);
   return vertex;
 }
 

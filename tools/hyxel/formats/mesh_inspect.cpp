@@ -1,6 +1,6 @@
 #include "tools/hyxel/formats/mesh_inspect.h"
 
-#include "tools/hyxel/formats/particle_inspect.h"
+#include "tools/hyxel/json_text.h"
 
 namespace hyxel::tool {
 

@@ -6,7 +6,6 @@
 #include "plugin/text_utils.h"
 #include "tools/hyxel/file_format.h"
 #include "tools/hyxel/formats/mesh_inspect.h"
-#include "tools/hyxel/formats/particle_inspect.h"
 #include "tools/hyxel/json_text.h"
 
 namespace hyxel::tool {
@@ -17,17 +16,17 @@ namespace {
 Json FieldJson(const MdVertex& v, std::int32_t kind) {
   switch (kind) {
     case 0:
-      return VectorJson(v.position);
+      return FloatsJson(v.position);
     case 1:
-      return VectorJson(v.velocity);
+      return FloatsJson(v.velocity);
     case 2:
-      return VectorJson(v.force);
+      return FloatsJson(v.force);
     case 3:
-      return VectorJson(v.normal);
+      return FloatsJson(v.normal);
     case 4:
       return FloatJson(v.neighbors);
     case 5:
-      return VectorJson(v.texture);
+      return FloatsJson(v.texture);
     case 6:
       return FloatJson(v.age);
     case 7:
@@ -43,7 +42,7 @@ Json FieldJson(const MdVertex& v, std::int32_t kind) {
     case 12:
       return FloatJson(v.temperature);
     case 13:
-      return VectorJson(v.vorticity);
+      return FloatsJson(v.vorticity);
     case 14:
       return FloatJson(v.curvature);
     default:

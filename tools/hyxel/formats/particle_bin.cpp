@@ -10,13 +10,13 @@ namespace hyxel::tool {
 namespace {
 
 Json ParticleJson(const BinParticle& p) {
-  return {{"position", VectorJson(p.position)},
-          {"velocity", VectorJson(p.velocity)},
-          {"force", VectorJson(p.force)},
-          {"vorticity", VectorJson(p.vorticity)},
-          {"normal", VectorJson(p.normal)},
+  return {{"position", FloatsJson(p.position)},
+          {"velocity", FloatsJson(p.velocity)},
+          {"force", FloatsJson(p.force)},
+          {"vorticity", FloatsJson(p.vorticity)},
+          {"normal", FloatsJson(p.normal)},
           {"neighbors", p.neighbors},
-          {"texture", VectorJson(p.texture)},
+          {"texture", FloatsJson(p.texture)},
           {"infobit", p.infobit},
           {"age", FloatJson(p.age)},
           {"isolation", FloatJson(p.isolation)},
@@ -54,12 +54,12 @@ class ParticleBinFormat : public FileFormat {
     d["fps"] = f.fps;
     d["particleCount"] = f.particleCount;
     d["radius"] = FloatJson(f.radius);
-    d["pressure"] = VectorJson(f.pressure);
-    d["speed"] = VectorJson(f.speed);
-    d["temperature"] = VectorJson(f.temperature);
-    d["emitterPosition"] = VectorJson(f.emitterPosition);
-    d["emitterRotation"] = VectorJson(f.emitterRotation);
-    d["emitterScale"] = VectorJson(f.emitterScale);
+    d["pressure"] = FloatsJson(f.pressure);
+    d["speed"] = FloatsJson(f.speed);
+    d["temperature"] = FloatsJson(f.temperature);
+    d["emitterPosition"] = FloatsJson(f.emitterPosition);
+    d["emitterRotation"] = FloatsJson(f.emitterRotation);
+    d["emitterScale"] = FloatsJson(f.emitterScale);
     AddHandleView(*handle, options, d);
     if (options.records) {
       Json particles = Json::array();

@@ -71,8 +71,8 @@ class ParticleHxcFormat : public FileFormat {
     d["version"] = f.version;
     d["particleCount"] = f.particleCount;
     d["channelCount"] = f.channelCount;
-    d["headerVector1"] = VectorJson(f.headerVector1);
-    d["headerVector2"] = VectorJson(f.headerVector2);
+    d["headerVector1"] = FloatsJson(f.headerVector1);
+    d["headerVector2"] = FloatsJson(f.headerVector2);
     Json channels = Json::array();
     for (const HxcChannel& c : f.channels) {
       channels.push_back(

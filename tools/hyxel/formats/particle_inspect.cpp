@@ -1,9 +1,6 @@
 #include "tools/hyxel/formats/particle_inspect.h"
 
-#include <algorithm>
 
-#include "formats/particles/frame_file.h"
-#include "plugin/binary_reader.h"
 
 namespace hyxel::tool {
 
@@ -16,10 +13,6 @@ constexpr const char* kPropertyNames[kParticlePropertyCount] = {
 };
 
 }  // namespace
-
-bool StartsWithMagic(std::span<const std::byte> head, std::uint32_t magic) {
-  return head.size() >= 4 && LoadLittleEndian<std::uint32_t>(head.data()) == magic;
-}
 
 std::unique_ptr<ParticleFile> ReadParticleFrameFor(const std::string& path, std::int32_t type,
                                                    const InspectOptions& options,
@@ -38,19 +31,6 @@ std::unique_ptr<ParticleFile> ReadParticleFrameFor(const std::string& path, std:
   return handle;
 }
 
-std::size_t ShownRecords(const InspectOptions& options, std::size_t count) {
-  if (!options.records) return 0;
-  return options.limit ? std::min(*options.limit, count) : count;
-}
-
-Json VectorJson(const float (&v)[3]) {
-  return Json::array({FloatJson(v[0]), FloatJson(v[1]), FloatJson(v[2])});
-}
-
-Json MagicJson(std::uint32_t magic) {
-  return HexWord(magic);
-}
-
 void AddHandleView(const ParticleFile& handle, const InspectOptions& options, Json& document) {
   const std::int32_t loaded = LoadedParticleCount(&handle);
   document["loadedCount"] = loaded;
@@ -62,7 +42,7 @@ void AddHandleView(const ParticleFile& handle, const InspectOptions& options, Js
     float position[3];
     ParticlePosition(&handle, index, position);
     Json entry = {
-        {"index", index}, {"id", ParticleId(&handle, index)}, {"position", VectorJson(position)}};
+        {"index", index}, {"id", ParticleId(&handle, index)}, {"position", FloatsJson(position)}};
     for (std::int32_t code = 1; code <= kParticlePropertyCount; ++code) {
       entry[kPropertyNames[code - 1]] = FloatJson(ParticlePropertyValue(&handle, index, code));
     }

@@ -14,22 +14,11 @@
 
 namespace hyxel::tool {
 
-// True when `head` starts with the little-endian 32-bit `magic`.
-bool StartsWithMagic(std::span<const std::byte> head, std::uint32_t magic);
-
 // Opens and reads `path` as a particle file of `type` with the options' percentage. Null,
 // with `result.error` set, when the file does not open or read.
 std::unique_ptr<ParticleFile> ReadParticleFrameFor(const std::string& path, std::int32_t type,
                                                    const InspectOptions& options,
                                                    InspectResult& result);
-
-// How many of `count` records a document shows: none for `info`, at most --limit for dump.
-std::size_t ShownRecords(const InspectOptions& options, std::size_t count);
-
-// A float vector as an array of FloatJson values.
-Json VectorJson(const float (&v)[3]);
-// A 32-bit magic as "0x00FABADA".
-Json MagicJson(std::uint32_t magic);
 
 // Adds "loadedCount" and, with --properties, "properties": for each shown particle its
 // ParticleId, ParticlePosition and the 14 ParticlePropertyValue values, by name.

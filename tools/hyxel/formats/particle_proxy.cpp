@@ -33,8 +33,8 @@ class ParticleProxyFormat : public FileFormat {
       for (std::size_t i = 0; i < shown; ++i) {
         const ProxyParticle& p = f.particles[i];
         particles.push_back({{"id", p.id},
-                             {"position", VectorJson(p.position)},
-                             {"velocity", VectorJson(p.velocity)}});
+                             {"position", FloatsJson(p.position)},
+                             {"velocity", FloatsJson(p.velocity)}});
       }
       d["particles"] = std::move(particles);
     }

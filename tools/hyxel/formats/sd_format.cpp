@@ -17,13 +17,6 @@ namespace hyxel::tool {
 
 namespace {
 
-template <std::size_t N>
-Json Floats(const float (&values)[N]) {
-  Json array = Json::array();
-  for (float value : values) array.push_back(FloatJson(value));
-  return array;
-}
-
 // Vertices as (x, y, z) entries, at most `limit` of them.
 Json Vertices(const std::vector<float>& vertices, const InspectOptions& options) {
   Json array = Json::array();
@@ -62,26 +55,26 @@ Json CameraHeaderJson(const SDCameraHeader& camera) {
   return {{"fieldOfView", FloatJson(camera.fieldOfView)},
           {"nearClip", FloatJson(camera.nearClip)},
           {"farClip", FloatJson(camera.farClip)},
-          {"up", Floats(camera.up)}};
+          {"up", FloatsJson(camera.up)}};
 }
 
 Json ObjectFrameJson(const SDObjectFrame& frame) {
   Json extra = Json::array();
   for (const auto& vector : frame.extra) extra.push_back({vector[0], vector[1], vector[2]});
   return {{"name", frame.name},
-          {"matrix", Floats(frame.matrix)},
-          {"position", Floats(frame.position)},
-          {"rotation", Floats(frame.rotation)},
-          {"scale", Floats(frame.scale)},
-          {"velocity", Floats(frame.velocity)},
+          {"matrix", FloatsJson(frame.matrix)},
+          {"position", FloatsJson(frame.position)},
+          {"rotation", FloatsJson(frame.rotation)},
+          {"scale", FloatsJson(frame.scale)},
+          {"velocity", FloatsJson(frame.velocity)},
           {"extra", extra}};
 }
 
 Json CameraFrameJson(const SDCameraFrame& camera) {
-  return {{"matrix", Floats(camera.matrix)},
-          {"position", Floats(camera.position)},
-          {"target", Floats(camera.target)},
-          {"up", Floats(camera.up)},
+  return {{"matrix", FloatsJson(camera.matrix)},
+          {"position", FloatsJson(camera.position)},
+          {"target", FloatsJson(camera.target)},
+          {"up", FloatsJson(camera.up)},
           {"roll", FloatJson(camera.roll)}};
 }
 

@@ -1,24 +1,19 @@
 #pragma once
-// The open and read steps that the particle frame readers share: a record with `path`,
-// `file` and `error` fields, read from the start of its file through a BinaryReader.
+// The open and read steps that the frame readers share: a record with `path`, `file` and
+// `error` fields, read from the start of its file through a BinaryReader.
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "plugin/atomic_file.h"
 #include "plugin/binary_reader.h"
 #include "plugin/file_handle.h"
+#include "plugin/file_probe.h"
 #include "plugin/text_utils.h"
 
 namespace hyxel {
-
-// A 32-bit word as "0x00FABADA", for naming magics in messages.
-inline std::string HexWord(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof(text), "0x%08X", static_cast<unsigned>(value));
-  return text;
-}
 
 // A new record holding the path and the file opened for reading; null when the path is
 // empty or longer than kMaxTextLength, or the file does not open.
@@ -28,6 +23,18 @@ std::unique_ptr<Record> OpenFrameFile(const std::string& path) {
   if (path.empty() || !CopyToOwnedBuffer(record->path, path)) return nullptr;
   record->file = OpenFile(path, "rb");
   if (record->file == nullptr) return nullptr;
+  return record;
+}
+
+// A new record holding the path and an AtomicFile for writing it (its `output` field);
+// null when the path is empty or too long, or the temporary file cannot be created.
+template <typename Record>
+std::unique_ptr<Record> OpenOutputFrameFile(const std::string& path) {
+  auto record = std::make_unique<Record>();
+  if (path.empty() || !CopyToOwnedBuffer(record->path, path)) return nullptr;
+  std::string error;
+  record->output = AtomicFile::Create(path, error);
+  if (record->output == nullptr) return nullptr;
   return record;
 }
 
