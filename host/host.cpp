@@ -445,6 +445,13 @@ bool Host::SendMessage(Node* node, std::int32_t type, void* data) {
                                            data) != 0;
 }
 
+bool Host::ExecuteGraph(Node* tag) {
+  if (tag == nullptr || !Owns(tag) || tag->type() != HX_TYPE_TAG_GRAPH) return false;
+  ++tag->graphRuns_;
+  tag->lastGraphTime_ = tag->document() ? tag->document()->time() : HxTime{0, 1};
+  return true;
+}
+
 bool Host::IsEnabled(Node* node, std::int32_t id) {
   if (node == nullptr || node->instance_ == nullptr || !node->plugin_->nodeClass->get_enabling) {
     return true;

@@ -108,6 +108,9 @@ class Host {
   // Makes `cache` the generated object of `op` (freeing the previous one).
   void SetCache(Node* op, Node* cache);
 
+  // Runs the node graph of a graph tag; false for any other node.
+  bool ExecuteGraph(Node* tag);
+
   // Plug-in operations of a node (host defaults when it has none).
   bool SendMessage(Node* node, std::int32_t type, void* data = nullptr);
   bool IsEnabled(Node* node, std::int32_t id);

@@ -500,6 +500,10 @@ HxBool ResizeTagData(HxNode* tag, std::int32_t count) {
   return Guard<HxBool>(0, [&] { return tag && N(tag)->ResizeTagData(count) ? 1 : 0; });
 }
 
+HxBool ExecuteGraph(HxNode* tag, void*) {
+  return Guard<HxBool>(0, [&] { return Current().ExecuteGraph(N(tag)) ? 1 : 0; });
+}
+
 const HxNodeService kNode = {
     sizeof(HxNodeService),
     1,
@@ -540,6 +544,7 @@ const HxNodeService kNode = {
     Resize,
     TagData,
     ResizeTagData,
+    ExecuteGraph,
 };
 
 // ---- documents

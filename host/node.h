@@ -73,6 +73,10 @@ class Node {
   void SetDirty(std::int32_t flags) { dirty_ |= flags; }
   void ClearDirty() { dirty_ = 0; }
 
+  // Graph tags: how often their node graph ran, and the document time of the last run.
+  std::int32_t graphRuns() const { return graphRuns_; }
+  HxTime lastGraphTime() const { return lastGraphTime_; }
+
   // The particle system of a particle system scene hook.
   ParticleSystem* particles() const { return particles_.get(); }
 
@@ -111,6 +115,8 @@ class Node {
   std::int32_t tagCount_ = 0;
   std::int32_t dirty_ = 0;
   std::int32_t groupParticleCount_ = 0;  // particle groups
+  std::int32_t graphRuns_ = 0;           // graph tags
+  HxTime lastGraphTime_{0, 1};
   std::unique_ptr<ParticleSystem> particles_;
   std::shared_ptr<NodeAnchor> anchor_;
 };

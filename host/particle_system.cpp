@@ -67,7 +67,10 @@ void ParticleSystem::Reset(std::int32_t id) {
 std::int32_t ParticleSystem::Allocate(std::int32_t count, std::int32_t* ids) {
   std::int32_t made = 0;
   std::size_t id = static_cast<std::size_t>(lowestFree_);
-  while (made < count && allocatedCount_ < capacity_) {
+  // The system's own limit (parameter 54 of its hook) applies as well as the test capacity.
+  const std::int32_t limit =
+      std::min(capacity_, hook_.data().GetInt32(HX_PARTICLE_SYSTEM_LIMIT, INT32_MAX));
+  while (made < count && allocatedCount_ < limit) {
     while (id < particles_.size() && particles_[id].allocated) ++id;
     if (id == particles_.size()) {
       if (id >= static_cast<std::size_t>(INT32_MAX)) break;

@@ -50,7 +50,8 @@ class ParticleSystem {
   Particle* Find(std::int32_t id);
   const Particle* Find(std::int32_t id) const;
   void SetGroup(std::int32_t id, Node* group);
-  // A particle limit; allocation beyond it fails (tests set it to provoke failures).
+  // A particle limit; allocation beyond it fails (tests set it to provoke failures). The
+  // hook's parameter HX_PARTICLE_SYSTEM_LIMIT, when set, limits the count too.
   void SetCapacity(std::int32_t capacity) { capacity_ = capacity; }
 
   // Groups (nodes below the hook, all levels, tree order).

@@ -79,6 +79,8 @@ extern "C" {
 #define HX_TEXTURE_TAG_MATERIAL 1010  /* texture tags: link to their material */
 #define HX_MATERIAL_COLOR 2100        /* materials: base colour (vector) */
 #define HX_MATERIAL_COLOR_SHADER 8000 /* materials: link to the colour shader */
+#define HX_PARTICLE_SYSTEM_LIMIT 54   /* particle systems: the most particles they hold */
+#define HX_PARTICLE_GROUP_VIEW 1000   /* particle groups: viewport view type (6: hidden) */
 
 /* Library IDs for find_library. */
 #define HX_LIBRARY_PARTICLES 1001428      /* answers const HxParticleService* */
@@ -362,6 +364,8 @@ typedef struct HxNodeService {
    * HxVector per polygon). Answers the element count; the data is null without elements. */
   void* (*tag_data)(HxNode* tag, int32_t* count);
   HxBool (*resize_tag_data)(HxNode* tag, int32_t count);
+  /* Runs the node graph of a graph tag (HX_TYPE_TAG_GRAPH) at its document's time. */
+  HxBool (*execute_graph)(HxNode* tag, void* thread);
 } HxNodeService;
 
 typedef struct HxDocumentService {

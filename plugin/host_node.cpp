@@ -1,5 +1,7 @@
 #include "plugin/host_node.h"
 
+#include <cstddef>
+
 #include "plugin/host_api.h"
 
 namespace hyxel {
@@ -181,6 +183,15 @@ std::span<HostVector> HostNode::GetUvwData() {
 
 bool HostNode::ResizeTagData(std::int32_t count) {
   return node_ && Nodes().resize_tag_data(node_, count) != 0;
+}
+
+bool HostNode::ExecuteGraph() {
+  const HxNodeService& nodes = Nodes();
+  const bool offered =
+      nodes.size >= static_cast<std::int32_t>(offsetof(HxNodeService, execute_graph) +
+                                              sizeof nodes.execute_graph) &&
+      nodes.execute_graph != nullptr;
+  return node_ && offered && nodes.execute_graph(node_, nullptr) != 0;
 }
 
 HostDocument HostDocument::Active() {

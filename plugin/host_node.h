@@ -77,6 +77,9 @@ class HostNode {
   std::span<HostVector> GetUvwData();
   bool ResizeTagData(std::int32_t count);
 
+  // Graph tags: runs the tag's node graph (no thread). False when the host cannot.
+  bool ExecuteGraph();
+
  private:
   HxNode* node_;
 };

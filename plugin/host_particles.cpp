@@ -20,8 +20,11 @@ void SetParticleLibrary(const HxParticleService* particleLibrary) {
 
 HostParticleSystem HostParticleSystem::Of(const HostDocument& document) {
   if (library == nullptr) return {};
-  HostNode hook = document.FindSceneHook(HX_TYPE_PARTICLE_SYSTEM);
-  if (!hook || hook.GetType() != HX_TYPE_PARTICLE_SYSTEM) return {};
+  return OfHook(document.FindSceneHook(HX_TYPE_PARTICLE_SYSTEM));
+}
+
+HostParticleSystem HostParticleSystem::OfHook(const HostNode& hook) {
+  if (library == nullptr || !hook || hook.GetType() != HX_TYPE_PARTICLE_SYSTEM) return {};
   return {library, hook.handle()};
 }
 

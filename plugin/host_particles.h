@@ -21,6 +21,8 @@ class HostParticleSystem {
   HostParticleSystem() = default;
   // The particle system scene hook of `document`; empty without library, document or hook.
   static HostParticleSystem Of(const HostDocument& document);
+  // The particle system of a scene hook node; empty without library or for another node.
+  static HostParticleSystem OfHook(const HostNode& hook);
 
   explicit operator bool() const { return library_ != nullptr && system_ != nullptr; }
   HostNode node() const { return HostNode(system_); }

@@ -1,0 +1,117 @@
+// hyxel import: puts a particle importer with one file of a sequence into a headless
+// document of the reference host and plays it, printing per frame the file the importer
+// loaded and what its particle group holds.
+
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/hyxel/command.h"
+#include "tools/hyxel/file_format.h"
+#include "tools/hyxel/importer_session.h"
+#include "tools/hyxel/json_text.h"
+#include "tools/hyxel/plugin_library_path.h"
+
+namespace hyxel::tool {
+
+namespace {
+
+constexpr std::int32_t kDocumentFps = 25;
+
+struct ImportArguments {
+  std::string file;
+  std::string frames;
+  std::vector<std::string> settings;
+  bool json = false;
+};
+
+// "A:B" with A <= B.
+std::optional<std::pair<std::int32_t, std::int32_t>> ParseFrames(const std::string& text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos) return std::nullopt;
+  try {
+    std::size_t used = 0;
+    const std::string a = text.substr(0, colon), b = text.substr(colon + 1);
+    const int first = std::stoi(a, &used);
+    if (used != a.size()) return std::nullopt;
+    const int last = std::stoi(b, &used);
+    if (used != b.size() || first > last) return std::nullopt;
+    return std::make_pair(first, last);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+Json VectorJson(const HxVector& v) {
+  return Json::array({v.x, v.y, v.z});
+}
+
+int RunImport(const ImportArguments& args) {
+  std::optional<std::pair<std::int32_t, std::int32_t>> frames;
+  if (!args.frames.empty() && !(frames = ParseFrames(args.frames))) {
+    std::cerr << "hyxel: import: --frames " << args.frames << ": expected A:B with A <= B\n";
+    return kExitBadUsage;
+  }
+  std::vector<ParameterSetting> settings;
+  for (const std::string& setting : args.settings) {
+    const std::size_t equals = setting.find('=');
+    if (equals == std::string::npos || equals == 0) {
+      std::cerr << "hyxel: import: --set " << setting << ": expected ID=VALUE\n";
+      return kExitBadUsage;
+    }
+    settings.push_back({setting.substr(0, equals), setting.substr(equals + 1)});
+  }
+
+  ImporterSession session;
+  std::string error;
+  bool badUsage = false;
+  if (!session.Start(DefaultPluginLibrary(), error) ||
+      !session.Open(args.file, kDocumentFps, settings, error, badUsage)) {
+    std::cerr << "hyxel: " << (badUsage ? "import: " : "") << error << "\n";
+    return badUsage ? kExitBadUsage : kExitBadInput;
+  }
+  const std::int32_t first = frames ? frames->first : session.firstFrame();
+  const std::int32_t last = frames ? frames->second : session.lastFrame();
+
+  Json played = Json::array();
+  for (std::int32_t frame = first; frame <= last; ++frame) {
+    const ImportedFrame f = session.Play(frame);
+    played.push_back({{"frame", f.frame},
+                      {"loadedFile", f.loadedFile},
+                      {"particleCount", f.particleCount},
+                      {"boundsMin", VectorJson(f.min)},
+                      {"boundsMax", VectorJson(f.max)}});
+    for (const std::string& message : session.TakeMessages()) {
+      std::cerr << "hyxel: frame " << frame << ": " << message << "\n";
+      error = message;
+    }
+    if (frame == last) break;  // the last int32 frame ends the loop without overflow
+  }
+  const Json document = {{"file", args.file}, {"frames", played}};
+  if (args.json) {
+    std::cout << document.dump(2) << "\n";
+  } else {
+    PrintAsText(document, std::cout);
+  }
+  return error.empty() ? kExitOk : kExitBadInput;
+}
+
+void SetUpImport(CLI::App& app, int& exitCode) {
+  auto args = std::make_shared<ImportArguments>();
+  CLI::App* command = app.add_subcommand(
+      "import", "Play a particle sequence through the particle importer in a headless document");
+  command->add_option("FILE", args->file, "One frame file of the sequence")->required();
+  command->add_option("--frames", args->frames, "Frames to play, A:B (default: the sequence's)");
+  command->add_option("--set", args->settings,
+                      "Set an importer parameter first, ID=VALUE (ID or symbol, e.g. PI_SCALE=2)");
+  command->add_flag("--json", args->json, "Print one JSON object");
+  command->callback([args, &exitCode] { exitCode = RunImport(*args); });
+}
+
+}  // namespace
+
+HYXEL_REGISTER_COMMAND(import, SetUpImport);
+
+}  // namespace hyxel::tool
