@@ -775,6 +775,50 @@ HxBool GetChannelValue(HxNode* s, std::int32_t id, std::int32_t index, void* val
   return S(s) && S(s)->GetChannelValue(id, index, value, valueType) ? 1 : 0;
 }
 
+// Bulk calls: one attribute of `count` particles.
+template <class Write>
+void EachParticle(HxNode* s, std::int32_t count, const std::int32_t* ids, Write&& write) {
+  ParticleSystem* system = S(s);
+  if (system == nullptr || ids == nullptr) return;
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (Particle* p = system->Find(ids[i])) write(*p, i);
+  }
+}
+
+void FreeParticles(HxNode* s, std::int32_t count, const std::int32_t* ids) {
+  if (S(s) == nullptr || ids == nullptr) return;
+  for (std::int32_t i = 0; i < count; ++i) S(s)->Free(ids[i]);
+}
+void SetGroups(HxNode* s, std::int32_t count, const std::int32_t* ids, HxNode* group) {
+  if (S(s) == nullptr || ids == nullptr) return;
+  if (group != nullptr && N(group)->type() != HX_TYPE_PARTICLE_GROUP) return;
+  for (std::int32_t i = 0; i < count; ++i) S(s)->SetGroup(ids[i], N(group));
+}
+void SetPositions(HxNode* s, std::int32_t count, const std::int32_t* ids, const HxVector* v) {
+  if (v) EachParticle(s, count, ids, [&](Particle& p, std::int32_t i) { p.position = v[i]; });
+}
+void SetVelocities(HxNode* s, std::int32_t count, const std::int32_t* ids, const HxVector* v) {
+  if (v) EachParticle(s, count, ids, [&](Particle& p, std::int32_t i) { p.velocity = v[i]; });
+}
+void SetMasses(HxNode* s, std::int32_t count, const std::int32_t* ids, const double* v) {
+  if (v) EachParticle(s, count, ids, [&](Particle& p, std::int32_t i) { p.mass = v[i]; });
+}
+void SetLives(HxNode* s, std::int32_t count, const std::int32_t* ids, HxTime life) {
+  EachParticle(s, count, ids, [&](Particle& p, std::int32_t) {
+    p.life = life;
+    p.hasLife = true;
+  });
+}
+void SetAges(HxNode* s, std::int32_t count, const std::int32_t* ids, const HxTime* v) {
+  if (v) EachParticle(s, count, ids, [&](Particle& p, std::int32_t i) { p.age = v[i]; });
+}
+HxBool SetChannelValues(HxNode* s, std::int32_t count, const std::int32_t* ids, std::int32_t index,
+                        const void* values, std::int32_t valueType) {
+  return Guard<HxBool>(0, [&] {
+    return S(s) && S(s)->SetChannelValues(count, ids, index, values, valueType) ? 1 : 0;
+  });
+}
+
 const HxParticleService kParticles = {
     sizeof(HxParticleService),
     1,
@@ -807,6 +851,14 @@ const HxParticleService kParticles = {
     ChannelType,
     SetChannelValue,
     GetChannelValue,
+    FreeParticles,
+    SetGroups,
+    SetPositions,
+    SetVelocities,
+    SetMasses,
+    SetLives,
+    SetAges,
+    SetChannelValues,
 };
 
 const HxHostInterface kInterface = {

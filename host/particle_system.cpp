@@ -51,14 +51,14 @@ void CollectGroups(const Node* parent, std::vector<Node*>& groups) {
 
 }  // namespace
 
-void ParticleSystem::Reset(std::int32_t id) {
-  particles_[static_cast<std::size_t>(id)] = Particle{};
-  particles_[static_cast<std::size_t>(id)].allocated = true;
+void ParticleSystem::ResetChannels(const std::int32_t* ids, std::int32_t count) {
   for (Channel& channel : channels_) {
     std::visit(
         [&](auto& values) {
-          if (static_cast<std::size_t>(id) < values.size())
-            values[static_cast<std::size_t>(id)] = {};
+          for (std::int32_t i = 0; i < count; ++i) {
+            const auto id = static_cast<std::size_t>(ids[i]);
+            if (id < values.size()) values[id] = {};
+          }
         },
         channel.values);
   }
@@ -71,17 +71,20 @@ std::int32_t ParticleSystem::Allocate(std::int32_t count, std::int32_t* ids) {
   const std::int32_t limit =
       std::min(capacity_, hook_.data().GetInt32(HX_PARTICLE_SYSTEM_LIMIT, INT32_MAX));
   while (made < count && allocatedCount_ < limit) {
-    while (id < particles_.size() && particles_[id].allocated) ++id;
+    while (id < particles_.size() && allocated_[id] != 0) ++id;
     if (id == particles_.size()) {
       if (id >= static_cast<std::size_t>(INT32_MAX)) break;
       particles_.emplace_back();
+      allocated_.push_back(0);
     }
-    Reset(static_cast<std::int32_t>(id));
+    particles_[id] = Particle{};
+    allocated_[id] = 1;
     ids[made++] = static_cast<std::int32_t>(id);
     ++allocatedCount_;
     ++id;
   }
   lowestFree_ = static_cast<std::int32_t>(id);
+  ResetChannels(ids, made);  // a reused id starts afresh
   return made;
 }
 
@@ -94,19 +97,9 @@ void ParticleSystem::Free(std::int32_t id) {
   Particle* particle = Find(id);
   if (particle == nullptr) return;
   SetGroup(id, nullptr);
-  particle->allocated = false;
+  allocated_[static_cast<std::size_t>(id)] = 0;
   --allocatedCount_;
   lowestFree_ = std::min(lowestFree_, id);
-}
-
-Particle* ParticleSystem::Find(std::int32_t id) {
-  if (id < 0 || static_cast<std::size_t>(id) >= particles_.size()) return nullptr;
-  Particle& particle = particles_[static_cast<std::size_t>(id)];
-  return particle.allocated ? &particle : nullptr;
-}
-
-const Particle* ParticleSystem::Find(std::int32_t id) const {
-  return const_cast<ParticleSystem*>(this)->Find(id);
 }
 
 bool ParticleSystem::Alive(std::int32_t id) const {
@@ -141,7 +134,7 @@ std::vector<std::int32_t> ParticleSystem::GroupParticles(const Node* group) cons
   if (group == nullptr) return ids;
   ids.reserve(static_cast<std::size_t>(group->groupParticleCount_));
   for (std::size_t id = 0; id < particles_.size(); ++id) {
-    if (particles_[id].allocated && particles_[id].group == group) {
+    if (allocated_[id] != 0 && particles_[id].group == group) {
       ids.push_back(static_cast<std::int32_t>(id));
     }
   }
@@ -154,7 +147,7 @@ std::int32_t ParticleSystem::GroupParticleCount(const Node* group) const {
 
 void ParticleSystem::ForgetGroup(const Node* group) {
   for (std::size_t id = 0; id < particles_.size(); ++id) {
-    if (particles_[id].allocated && particles_[id].group == group) {
+    if (allocated_[id] != 0 && particles_[id].group == group) {
       SetGroup(static_cast<std::int32_t>(id), nullptr);
     }
   }
@@ -194,6 +187,29 @@ bool ParticleSystem::SetChannelValue(std::int32_t id, std::int32_t index, const 
   if (DataTypeOfValue(valueType) != channel.dataType) return false;
   std::visit([&](auto& values) { std::memcpy(&Slot(values, id), value, sizeof values[0]); },
              channel.values);
+  return true;
+}
+
+bool ParticleSystem::SetChannelValues(std::int32_t count, const std::int32_t* ids,
+                                      std::int32_t index, const void* values,
+                                      std::int32_t valueType) {
+  if (values == nullptr || ids == nullptr || count < 0 || index < 0 ||
+      static_cast<std::size_t>(index) >= channels_.size()) {
+    return false;
+  }
+  Channel& channel = channels_[static_cast<std::size_t>(index)];
+  if (DataTypeOfValue(valueType) != channel.dataType) return false;
+  std::visit(
+      [&](auto& stored) {
+        using T = typename std::decay_t<decltype(stored)>::value_type;
+        const auto* bytes = static_cast<const std::byte*>(values);
+        if (stored.size() < particles_.size()) stored.resize(particles_.size());
+        for (std::int32_t i = 0; i < count; ++i) {
+          if (Find(ids[i]) == nullptr) continue;
+          std::memcpy(&stored[static_cast<std::size_t>(ids[i])], bytes + sizeof(T) * i, sizeof(T));
+        }
+      },
+      channel.values);
   return true;
 }
 

@@ -15,7 +15,6 @@ namespace hyxel::host {
 class Node;
 
 struct Particle {
-  bool allocated = false;
   bool hasLife = false;  // without a life span a particle lives until it is freed
   HxVector position{0, 0, 0};
   HxVector velocity{0, 0, 0};
@@ -47,8 +46,12 @@ class ParticleSystem {
   bool Alive(std::int32_t id) const;
   std::int32_t AllocatedCount() const { return allocatedCount_; }
   // The particle, or null for an id that is not allocated.
-  Particle* Find(std::int32_t id);
-  const Particle* Find(std::int32_t id) const;
+  Particle* Find(std::int32_t id) {
+    return IsAllocated(id) ? &particles_[static_cast<std::size_t>(id)] : nullptr;
+  }
+  const Particle* Find(std::int32_t id) const {
+    return IsAllocated(id) ? &particles_[static_cast<std::size_t>(id)] : nullptr;
+  }
   void SetGroup(std::int32_t id, Node* group);
   // A particle limit; allocation beyond it fails (tests set it to provoke failures). The
   // hook's parameter HX_PARTICLE_SYSTEM_LIMIT, when set, limits the count too.
@@ -68,12 +71,21 @@ class ParticleSystem {
                        std::int32_t valueType);
   bool GetChannelValue(std::int32_t id, std::int32_t index, void* value,
                        std::int32_t valueType) const;
+  // The same for `count` particles; `values` is an array of the tag's type. Ids that are not
+  // allocated are skipped.
+  bool SetChannelValues(std::int32_t count, const std::int32_t* ids, std::int32_t index,
+                        const void* values, std::int32_t valueType);
 
  private:
-  void Reset(std::int32_t id);
+  void ResetChannels(const std::int32_t* ids, std::int32_t count);
+  bool IsAllocated(std::int32_t id) const {
+    return id >= 0 && static_cast<std::size_t>(id) < allocated_.size() &&
+           allocated_[static_cast<std::size_t>(id)] != 0;
+  }
 
   Node& hook_;
   std::vector<Particle> particles_;
+  std::vector<std::uint8_t> allocated_;  // by id, beside the particles: lookups stay small
   std::vector<Channel> channels_;
   std::int32_t allocatedCount_ = 0;
   std::int32_t lowestFree_ = 0;  // no free id lies below it

@@ -440,6 +440,18 @@ typedef struct HxParticleService {
                               int32_t value_type);
   HxBool (*get_channel_value)(HxNode* system, int32_t id, int32_t index, void* value,
                               int32_t value_type);
+  /* Bulk forms of the calls above for `count` particles: element i of an array belongs to
+   * ids[i]. Ids that are not allocated are skipped. */
+  void (*free_particles)(HxNode* system, int32_t count, const int32_t* ids);
+  void (*set_groups)(HxNode* system, int32_t count, const int32_t* ids, HxNode* group);
+  void (*set_positions)(HxNode* system, int32_t count, const int32_t* ids, const HxVector* values);
+  void (*set_velocities)(HxNode* system, int32_t count, const int32_t* ids, const HxVector* values);
+  void (*set_masses)(HxNode* system, int32_t count, const int32_t* ids, const double* values);
+  void (*set_lives)(HxNode* system, int32_t count, const int32_t* ids, HxTime life); /* one span */
+  void (*set_ages)(HxNode* system, int32_t count, const int32_t* ids, const HxTime* values);
+  /* `values` is an array of the type `value_type` names; 0 as for set_channel_value. */
+  HxBool (*set_channel_values)(HxNode* system, int32_t count, const int32_t* ids, int32_t index,
+                               const void* values, int32_t value_type);
 } HxParticleService;
 
 /* The network-rendering library (HX_LIBRARY_NETWORK_RENDER) of render servers. */

@@ -1,5 +1,7 @@
 #include "plugin/host_particles.h"
 
+#include <cstddef>
+
 #include "plugin/host_api.h"
 
 namespace hyxel {
@@ -7,6 +9,26 @@ namespace hyxel {
 namespace {
 
 const HxParticleService* library = nullptr;
+
+// Bytes of one channel value of a value-type tag; 0 for an unknown tag.
+std::size_t ChannelValueSize(std::int32_t valueType) {
+  switch (valueType) {
+    case HX_CHANNEL_VALUE_BOOL:
+      return sizeof(std::int8_t);
+    case HX_CHANNEL_VALUE_INT32:
+      return sizeof(std::int32_t);
+    case HX_CHANNEL_VALUE_REAL:
+      return sizeof(double);
+    case HX_CHANNEL_VALUE_VECTOR:
+      return sizeof(HxVector);
+    default:
+      return 0;
+  }
+}
+
+std::int32_t Count(std::span<const std::int32_t> ids) {
+  return static_cast<std::int32_t>(ids.size());
+}
 
 }  // namespace
 
@@ -157,6 +179,70 @@ bool HostParticleSystem::SetChannelValue(std::int32_t id, std::int32_t index, co
 bool HostParticleSystem::GetChannelValue(std::int32_t id, std::int32_t index, void* value,
                                          std::int32_t valueType) const {
   return *this && library_->get_channel_value(system_, id, index, value, valueType) != 0;
+}
+
+bool HostParticleSystem::HasBulkCalls() const {
+  return library_->size >=
+         static_cast<std::int32_t>(offsetof(HxParticleService, set_channel_values) +
+                                   sizeof library_->set_channel_values);
+}
+
+void HostParticleSystem::FreeParticles(std::span<const std::int32_t> ids) {
+  if (!*this) return;
+  if (HasBulkCalls()) return library_->free_particles(system_, Count(ids), ids.data());
+  for (std::int32_t id : ids) library_->free_particle(system_, id);
+}
+
+void HostParticleSystem::SetGroups(std::span<const std::int32_t> ids, const HostNode& group) {
+  if (!*this) return;
+  if (HasBulkCalls()) return library_->set_groups(system_, Count(ids), ids.data(), group.handle());
+  for (std::int32_t id : ids) library_->set_group(system_, id, group.handle());
+}
+
+void HostParticleSystem::SetPositions(std::span<const std::int32_t> ids, const HxVector* values) {
+  if (!*this) return;
+  if (HasBulkCalls()) return library_->set_positions(system_, Count(ids), ids.data(), values);
+  for (std::size_t i = 0; i < ids.size(); ++i) library_->set_position(system_, ids[i], values[i]);
+}
+
+void HostParticleSystem::SetVelocities(std::span<const std::int32_t> ids, const HxVector* values) {
+  if (!*this) return;
+  if (HasBulkCalls()) return library_->set_velocities(system_, Count(ids), ids.data(), values);
+  for (std::size_t i = 0; i < ids.size(); ++i) library_->set_velocity(system_, ids[i], values[i]);
+}
+
+void HostParticleSystem::SetMasses(std::span<const std::int32_t> ids, const double* values) {
+  if (!*this) return;
+  if (HasBulkCalls()) return library_->set_masses(system_, Count(ids), ids.data(), values);
+  for (std::size_t i = 0; i < ids.size(); ++i) library_->set_mass(system_, ids[i], values[i]);
+}
+
+void HostParticleSystem::SetLives(std::span<const std::int32_t> ids, const HostTime& life) {
+  if (!*this) return;
+  if (HasBulkCalls()) return library_->set_lives(system_, Count(ids), ids.data(), life);
+  for (std::int32_t id : ids) library_->set_life(system_, id, life);
+}
+
+void HostParticleSystem::SetAges(std::span<const std::int32_t> ids, const HxTime* values) {
+  if (!*this) return;
+  if (HasBulkCalls()) return library_->set_ages(system_, Count(ids), ids.data(), values);
+  for (std::size_t i = 0; i < ids.size(); ++i) library_->set_age(system_, ids[i], values[i]);
+}
+
+bool HostParticleSystem::SetChannelValues(std::span<const std::int32_t> ids, std::int32_t index,
+                                          const void* values, std::int32_t valueType) {
+  if (!*this) return false;
+  if (HasBulkCalls()) {
+    return library_->set_channel_values(system_, Count(ids), ids.data(), index, values,
+                                        valueType) != 0;
+  }
+  const std::size_t size = ChannelValueSize(valueType);
+  if (size == 0) return false;
+  const auto* bytes = static_cast<const std::byte*>(values);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    library_->set_channel_value(system_, ids[i], index, bytes + i * size, valueType);
+  }
+  return true;
 }
 
 }  // namespace hyxel

@@ -3,6 +3,7 @@
 // once at start-up (ParticleLibrary); HostParticleSystem binds it to one document's system.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,22 @@ class HostParticleSystem {
   bool GetChannelValue(std::int32_t id, std::int32_t index, void* value,
                        std::int32_t valueType) const;
 
+  // Bulk forms: element i of an array belongs to ids[i]. A host without the bulk calls is
+  // served one particle at a time.
+  void FreeParticles(std::span<const std::int32_t> ids);
+  void SetGroups(std::span<const std::int32_t> ids, const HostNode& group);
+  void SetPositions(std::span<const std::int32_t> ids, const HxVector* values);
+  void SetVelocities(std::span<const std::int32_t> ids, const HxVector* values);
+  void SetMasses(std::span<const std::int32_t> ids, const double* values);
+  void SetLives(std::span<const std::int32_t> ids, const HostTime& life);
+  void SetAges(std::span<const std::int32_t> ids, const HxTime* values);
+  // `values` is an array of the type the tag names.
+  bool SetChannelValues(std::span<const std::int32_t> ids, std::int32_t index, const void* values,
+                        std::int32_t valueType);
+
  private:
+  bool HasBulkCalls() const;
+
   HostParticleSystem(const HxParticleService* library, HxNode* system)
       : library_(library), system_(system) {}
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string_view>
 
 #include "formats/particles/channel_type.h"
@@ -31,30 +32,6 @@ constexpr std::array<ChannelSpec, kTransferChannelCount> kChannels = {{
     {"temperature", HX_VALUE_REAL},
     {"id", HX_VALUE_INT32},
 }};
-
-// Writes data channel values of the three kinds the importer hands over.
-class ChannelWriter {
- public:
-  ChannelWriter(HostParticleSystem& system, std::int32_t id) : system_(system), id_(id) {}
-  void Vector(std::int32_t index, const HostVector& value) {
-    const HxVector v = value;
-    system_.SetChannelValue(id_, index, &v, HX_CHANNEL_VALUE_VECTOR);
-  }
-  void Integer(std::int32_t index, std::int32_t value) {
-    system_.SetChannelValue(id_, index, &value, HX_CHANNEL_VALUE_INT32);
-  }
-  void Real(std::int32_t index, double value) {
-    system_.SetChannelValue(id_, index, &value, HX_CHANNEL_VALUE_REAL);
-  }
-  void Bool(std::int32_t index, bool value) {
-    const std::int8_t b = value ? 1 : 0;
-    system_.SetChannelValue(id_, index, &b, HX_CHANNEL_VALUE_BOOL);
-  }
-
- private:
-  HostParticleSystem& system_;
-  std::int32_t id_;
-};
 
 // The values of one BIN or proxy particle, as the file holds them.
 struct StoredParticle {
@@ -93,6 +70,10 @@ StoredParticle FromProxy(const ProxyParticle& r) {
   return p;
 }
 
+HxVector ToHx(const HostVector& v) {
+  return {v.x, v.y, v.z};
+}
+
 // What the transfer of one frame needs for every particle.
 struct TransferContext {
   HostParticleSystem& system;
@@ -100,32 +81,59 @@ struct TransferContext {
   HostMatrix matrix;  // the importer's global matrix
   double scale;       // file units to host units
   HostTime life;
-  HostNode group;
+  std::span<const std::int32_t> ids;      // host particle of each handed-over particle
+  std::span<const std::int32_t> indices;  // its index in the frame
+  TransferBuffers& buffers;
 
-  HostVector Place(const float p[3]) const { return ToHostSpace(matrix, scale, p); }
+  HxVector Place(const float p[3]) const { return ToHx(ToHostSpace(matrix, scale, p)); }
+  std::size_t count() const { return ids.size(); }
 };
 
-void HandOver(TransferContext& c, std::int32_t id, const StoredParticle& p) {
+// Hands the BIN or proxy particles over one attribute at a time, for all of them at once.
+template <typename Records, typename Convert>
+void HandOverRecords(TransferContext& c, const Records& records, Convert convert) {
   const ValueSources& s = c.sources;
+  TransferBuffers& b = c.buffers;
+  const std::size_t n = c.count();
+  b.Resize(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const StoredParticle p = convert(records[static_cast<std::size_t>(c.indices[k])]);
+    b.positions[k] = c.Place(p.position);
+    b.velocities[k] = ToHx(SelectVector(s[SOURCE_VELOCITY], p.velocity));
+    b.vectors[0][k] = ToHx(SelectVector(s[SOURCE_FORCE], p.force));
+    b.vectors[1][k] = ToHx(SelectVector(s[SOURCE_VORTICITY], p.vorticity));
+    b.vectors[2][k] = ToHx(SelectVector(s[SOURCE_NORMAL], p.normal));
+    b.vectors[3][k] = ToHx(SelectVector(s[SOURCE_TEXTURE], p.texture));
+    b.integers[0][k] = SelectInteger(s[SOURCE_NEIGHBORS], p.neighbors);
+    b.integers[1][k] = SelectInteger(s[SOURCE_INFOBIT], p.infobit);
+    b.ages[k] = HostTime::FromSeconds(SelectReal(s[SOURCE_AGE], p.age));
+    b.reals[0][k] = SelectReal(s[SOURCE_ISOLATION], p.isolation);
+    b.reals[1][k] = SelectReal(s[SOURCE_VISCOSITY], p.viscosity);
+    b.reals[2][k] = SelectReal(s[SOURCE_DENSITY], p.density);
+    b.reals[3][k] = SelectReal(s[SOURCE_PRESSURE], p.pressure);
+    b.masses[k] = SelectReal(s[SOURCE_MASS], p.mass);
+    b.reals[4][k] = SelectReal(s[SOURCE_TEMPERATURE], p.temperature);
+    b.integers[2][k] = SelectInteger(s[SOURCE_ID], p.id);
+  }
   HostParticleSystem& system = c.system;
-  ChannelWriter data(system, id);
-  system.SetPosition(id, c.Place(p.position));
-  system.SetVelocity(id, SelectVector(s[SOURCE_VELOCITY], p.velocity));
-  data.Vector(CHANNEL_FORCE_DATA, SelectVector(s[SOURCE_FORCE], p.force));
-  data.Vector(CHANNEL_VORTICITY_DATA, SelectVector(s[SOURCE_VORTICITY], p.vorticity));
-  data.Vector(CHANNEL_NORMAL_DATA, SelectVector(s[SOURCE_NORMAL], p.normal));
-  data.Vector(CHANNEL_TEXTURE_DATA, SelectVector(s[SOURCE_TEXTURE], p.texture));
-  data.Integer(CHANNEL_NEIGHBORS_DATA, SelectInteger(s[SOURCE_NEIGHBORS], p.neighbors));
-  data.Integer(CHANNEL_INFOBIT_DATA, SelectInteger(s[SOURCE_INFOBIT], p.infobit));
-  system.SetLife(id, c.life);
-  system.SetAge(id, HostTime::FromSeconds(SelectReal(s[SOURCE_AGE], p.age)));
-  data.Real(CHANNEL_ISOLATION_DATA, SelectReal(s[SOURCE_ISOLATION], p.isolation));
-  data.Real(CHANNEL_VISCOSITY_DATA, SelectReal(s[SOURCE_VISCOSITY], p.viscosity));
-  data.Real(CHANNEL_DENSITY_DATA, SelectReal(s[SOURCE_DENSITY], p.density));
-  data.Real(CHANNEL_PRESSURE_DATA, SelectReal(s[SOURCE_PRESSURE], p.pressure));
-  system.SetMass(id, SelectReal(s[SOURCE_MASS], p.mass));
-  data.Real(CHANNEL_TEMPERATURE_DATA, SelectReal(s[SOURCE_TEMPERATURE], p.temperature));
-  data.Integer(CHANNEL_ID_DATA, SelectInteger(s[SOURCE_ID], p.id));
+  system.SetPositions(c.ids, b.positions.data());
+  system.SetVelocities(c.ids, b.velocities.data());
+  for (std::int32_t v = 0; v < 4; ++v) {
+    system.SetChannelValues(c.ids, CHANNEL_FORCE_DATA + v, b.vectors[v].data(),
+                            HX_CHANNEL_VALUE_VECTOR);
+  }
+  system.SetChannelValues(c.ids, CHANNEL_NEIGHBORS_DATA, b.integers[0].data(),
+                          HX_CHANNEL_VALUE_INT32);
+  system.SetChannelValues(c.ids, CHANNEL_INFOBIT_DATA, b.integers[1].data(),
+                          HX_CHANNEL_VALUE_INT32);
+  system.SetLives(c.ids, c.life);  // the life span before the age
+  system.SetAges(c.ids, b.ages.data());
+  for (std::int32_t r = 0; r < 5; ++r) {
+    system.SetChannelValues(c.ids, CHANNEL_ISOLATION_DATA + r, b.reals[r].data(),
+                            HX_CHANNEL_VALUE_REAL);
+  }
+  system.SetMasses(c.ids, b.masses.data());
+  system.SetChannelValues(c.ids, CHANNEL_ID_DATA, b.integers[2].data(), HX_CHANNEL_VALUE_INT32);
 }
 
 // Where the values of one HXC channel go.
@@ -205,57 +213,119 @@ std::vector<HxcRoute> RouteHxcChannels(HostParticleSystem& system, const HxcPart
   return routes;
 }
 
-void HandOverHxc(TransferContext& c, std::int32_t id, const std::vector<HxcRoute>& routes,
-                 std::size_t i) {
+// The channel's converted value of every handed-over particle; particles past the channel's
+// values keep the zero of the type.
+template <typename T, typename Convert>
+const std::vector<T>& ChannelValues(const TransferContext& c, const HxcChannel& channel,
+                                    std::vector<T>& out, Convert convert) {
+  out.assign(c.count(), T{});
+  const std::size_t stored =
+      channel.elementSize == 0 ? 0 : channel.data.size() / channel.elementSize;
+  for (std::size_t k = 0; k < c.count(); ++k) {
+    const auto i = static_cast<std::size_t>(c.indices[k]);
+    if (i < stored) out[k] = convert(channel.type, channel.Element(i));
+  }
+  return out;
+}
+
+// Channel by channel, in the frame's order, for all handed-over particles at once.
+void HandOverHxc(TransferContext& c, const std::vector<HxcRoute>& routes) {
   const ValueSources& s = c.sources;
-  ChannelWriter data(c.system, id);
+  TransferBuffers& b = c.buffers;
+  HostParticleSystem& system = c.system;
   for (const HxcRoute& route : routes) {
+    const ValueSource& source = s[route.source];
+    const auto vector = [](std::uint32_t type, const std::byte* value) {
+      std::array<float, 3> v{};  // a scalar channel under a vector name gives zero
+      ChannelValueToVector(type, value, v.data());
+      return v;
+    };
+    const auto selected = [&](std::uint32_t type, const std::byte* value) {
+      return ToHx(SelectVector(source, vector(type, value).data()));
+    };
+    const auto real = [&](std::uint32_t type, const std::byte* value) {
+      return static_cast<double>(SelectReal(source, ChannelValueToFloat(type, value, true)));
+    };
+    const auto integer = [&](std::uint32_t type, const std::byte* value) {
+      return SelectInteger(source, ChannelValueToInt(type, value));
+    };
     const HxcChannel& channel = *route.channel;
-    if (channel.elementSize == 0 || i >= channel.data.size() / channel.elementSize) continue;
-    const std::byte* value = channel.Element(i);
-    const std::uint32_t type = channel.type;
-    float v[3] = {0.0f, 0.0f, 0.0f};  // a scalar channel under a vector name gives zero
     switch (route.target) {
       case HxcTarget::kPosition:
-        ChannelValueToVector(type, value, v);
-        c.system.SetPosition(id, c.Place(v));
+        system.SetPositions(
+            c.ids,
+            ChannelValues(c, channel, b.positions, [&](std::uint32_t type, const std::byte* value) {
+              return c.Place(vector(type, value).data());
+            }).data());
         break;
       case HxcTarget::kVelocity:
-        ChannelValueToVector(type, value, v);
-        c.system.SetVelocity(id, SelectVector(s[route.source], v));
+        system.SetVelocities(c.ids, ChannelValues(c, channel, b.velocities, selected).data());
         break;
       case HxcTarget::kVectorData:
-        ChannelValueToVector(type, value, v);
-        data.Vector(route.index, SelectVector(s[route.source], v));
+        system.SetChannelValues(c.ids, route.index,
+                                ChannelValues(c, channel, b.vectors[0], selected).data(),
+                                HX_CHANNEL_VALUE_VECTOR);
         break;
       case HxcTarget::kIntegerData:
-        data.Integer(route.index, SelectInteger(s[route.source], ChannelValueToInt(type, value)));
+        system.SetChannelValues(c.ids, route.index,
+                                ChannelValues(c, channel, b.integers[0], integer).data(),
+                                HX_CHANNEL_VALUE_INT32);
         break;
-      case HxcTarget::kAge:
-        c.system.SetLife(id, c.life);
-        c.system.SetAge(id, HostTime::FromSeconds(SelectReal(
-                                s[route.source], ChannelValueToFloat(type, value, true))));
+      case HxcTarget::kAge: {
+        const std::vector<double>& seconds = ChannelValues(c, channel, b.reals[0], real);
+        b.ages.resize(seconds.size());
+        for (std::size_t k = 0; k < seconds.size(); ++k)
+          b.ages[k] = HostTime::FromSeconds(seconds[k]);
+        system.SetLives(c.ids, c.life);
+        system.SetAges(c.ids, b.ages.data());
         break;
+      }
       case HxcTarget::kRealData:
-        data.Real(route.index, SelectReal(s[route.source], ChannelValueToFloat(type, value, true)));
+        system.SetChannelValues(c.ids, route.index,
+                                ChannelValues(c, channel, b.reals[0], real).data(),
+                                HX_CHANNEL_VALUE_REAL);
         break;
       case HxcTarget::kMass:
-        c.system.SetMass(id, SelectReal(s[route.source], ChannelValueToFloat(type, value, true)));
+        system.SetMasses(c.ids, ChannelValues(c, channel, b.masses, real).data());
         break;
       case HxcTarget::kNamedData:
         switch (route.dataType) {
           case HX_VALUE_BOOL:
-            data.Bool(route.index, ChannelValueToBool(type, value));
+            system.SetChannelValues(
+                c.ids, route.index,
+                ChannelValues(c, channel, b.flags,
+                              [](std::uint32_t type, const std::byte* value) {
+                                return static_cast<std::int8_t>(ChannelValueToBool(type, value));
+                              })
+                    .data(),
+                HX_CHANNEL_VALUE_BOOL);
             break;
           case HX_VALUE_INT32:
-            data.Integer(route.index, ChannelValueToInt(type, value));
+            system.SetChannelValues(
+                c.ids, route.index,
+                ChannelValues(c, channel, b.integers[0], ChannelValueToInt).data(),
+                HX_CHANNEL_VALUE_INT32);
             break;
           case HX_VALUE_VECTOR:
-            ChannelValueToVector(type, value, v);
-            data.Vector(route.index, HostVector(v[0], v[1], v[2]));
+            system.SetChannelValues(c.ids, route.index,
+                                    ChannelValues(c, channel, b.vectors[0],
+                                                  [&](std::uint32_t type, const std::byte* value) {
+                                                    const std::array<float, 3> v =
+                                                        vector(type, value);
+                                                    return HxVector{v[0], v[1], v[2]};
+                                                  })
+                                        .data(),
+                                    HX_CHANNEL_VALUE_VECTOR);
             break;
           default:
-            data.Real(route.index, ChannelValueToFloat(type, value, true));
+            system.SetChannelValues(
+                c.ids, route.index,
+                ChannelValues(c, channel, b.reals[0],
+                              [](std::uint32_t type, const std::byte* value) {
+                                return static_cast<double>(ChannelValueToFloat(type, value, true));
+                              })
+                    .data(),
+                HX_CHANNEL_VALUE_REAL);
             break;
         }
         break;
@@ -278,17 +348,23 @@ void ResizeMatchedSlots(ParticleTransfer& transfer, HostParticleSystem& system,
     slots.resize(static_cast<std::size_t>(maxId), -1);
     system.AllocParticles(maxId - oldCount, slots.data() + oldCount);
   } else {
-    for (std::int32_t k = maxId; k < oldCount; ++k) {
-      if (slots[k] >= 0) system.FreeParticle(slots[k]);
-    }
+    system.FreeParticles(std::span(slots).subspan(static_cast<std::size_t>(maxId)));
     slots.resize(static_cast<std::size_t>(maxId));
   }
-  for (std::int32_t id : slots) {
-    if (id >= 0) system.SetLife(id, HostTime(0, 1));
-  }
+  system.SetLives(slots, HostTime(0, 1));  // free entries are skipped
 }
 
 }  // namespace
+
+void TransferBuffers::Resize(std::size_t n) {
+  positions.resize(n);
+  velocities.resize(n);
+  for (auto& v : vectors) v.resize(n);
+  for (auto& v : integers) v.resize(n);
+  for (auto& v : reals) v.resize(n);
+  masses.resize(n);
+  ages.resize(n);
+}
 
 double ImporterScale(const HostContainer& bc) {
   return static_cast<float>(bc.GetReal(PI_SCALE, 1.0) * 100.0);
@@ -365,12 +441,7 @@ void SetupThinkingParticles(ParticleTransfer& transfer, HostObject op) {
 void FreeTransferredParticles(ParticleTransfer& transfer) {
   // Every held particle goes, whether or not the group still counts it: entries past the
   // group's count (matching leaves gaps) and particles put into no group are ours as well.
-  HostParticleSystem system = transfer.System();
-  if (system) {
-    for (std::int32_t id : transfer.particleSlots) {
-      if (id >= 0) system.FreeParticle(id);
-    }
-  }
+  transfer.System().FreeParticles(transfer.particleSlots);  // free entries (-1) are skipped
   std::vector<std::int32_t>().swap(transfer.particleSlots);
 }
 
@@ -417,19 +488,11 @@ void TransferFrame(ParticleTransfer& transfer, const ValueSources& sources,
     }
   }
 
-  std::vector<HxcRoute> routes;
-  bool giveLife = false;  // matched HXC particles without an "age" channel
-  if (frame->hxc) {
-    routes = RouteHxcChannels(system, *frame->hxc);
-    giveLife = transfer.matchIds && !HasAgeChannel(*frame->hxc);
-  }
-  TransferContext context{system,
-                          sources,
-                          op.GetMg(),
-                          scale,
-                          HostTime::FromSeconds(bc.GetReal(PI_LIFE, 1000.0)),
-                          transfer.tpGroup.Get()};
-
+  // The host particle of each file particle handed over, in file order.
+  TransferBuffers& buffers = transfer.buffers;
+  buffers.ids.clear();
+  buffers.indices.clear();
+  bool stopped = false;
   for (std::int32_t i = 0; i < count; ++i) {
     std::int32_t id = -1;
     if (transfer.matchIds) {
@@ -442,31 +505,51 @@ void TransferFrame(ParticleTransfer& transfer, const ValueSources& sources,
       id = slots[static_cast<std::size_t>(i)];
     }
     if (id < 0) {
-      ShowMessage("Could not allocate particle");
-      return;
+      stopped = true;  // the particles before this one are still handed over
+      break;
     }
-    system.SetGroup(id, context.group);
-    const auto index = static_cast<std::size_t>(i);
-    if (frame->bin) {
-      HandOver(context, id, FromBin(frame->bin->particles[index]));
-    } else if (frame->proxy) {
-      HandOver(context, id, FromProxy(frame->proxy->particles[index]));
-    } else {
-      if (giveLife) {
-        system.SetLife(id, context.life);
-        system.SetAge(id, HostTime(0, 1));
-      }
-      HandOverHxc(context, id, routes, index);
+    buffers.ids.push_back(id);
+    buffers.indices.push_back(i);
+  }
+
+  TransferContext context{system,
+                          sources,
+                          op.GetMg(),
+                          scale,
+                          HostTime::FromSeconds(bc.GetReal(PI_LIFE, 1000.0)),
+                          buffers.ids,
+                          buffers.indices,
+                          buffers};
+  system.SetGroups(buffers.ids, transfer.tpGroup.Get());
+  if (frame->bin) {
+    HandOverRecords(context, frame->bin->particles, FromBin);
+  } else if (frame->proxy) {
+    HandOverRecords(context, frame->proxy->particles, FromProxy);
+  } else if (frame->hxc) {
+    if (transfer.matchIds && !HasAgeChannel(*frame->hxc)) {
+      // Matched particles live by their life span: without an "age" channel they get one
+      // here, or the end of the transfer would take the whole frame away.
+      buffers.ages.assign(buffers.ids.size(), HxTime{0, 1});
+      system.SetLives(buffers.ids, context.life);
+      system.SetAges(buffers.ids, buffers.ages.data());
     }
+    HandOverHxc(context, RouteHxcChannels(system, *frame->hxc));
+  }
+  if (stopped) {
+    ShowMessage("Could not allocate particle");
+    return;
   }
 
   if (transfer.matchIds) {
+    std::vector<std::int32_t>& gone = buffers.ids;
+    gone.clear();
     for (std::int32_t& entry : slots) {
       if (entry >= 0 && !system.Alive(entry)) {
-        system.FreeParticle(entry);
+        gone.push_back(entry);
         entry = -1;
       }
     }
+    system.FreeParticles(gone);
   }
 }
 

@@ -4,6 +4,7 @@
 // frame's particles become host particles (fresh ones per frame, or the same host particle
 // for the same file id across frames when identity matching is on).
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,6 +41,22 @@ enum TransferChannel : std::int32_t {
 inline constexpr std::int32_t kParticleBudget = 100000000;
 inline constexpr std::size_t kIdTableSize = 100;
 
+// Arrays of one attribute for all particles of a frame, handed to the host in one call each;
+// kept between transfers so that each frame reuses them.
+struct TransferBuffers {
+  std::vector<std::int32_t> ids;      // host particles, in file order
+  std::vector<std::int32_t> indices;  // their index in the frame
+  std::vector<HxVector> positions, velocities;
+  std::array<std::vector<HxVector>, 4> vectors;       // data channels 0 to 3
+  std::array<std::vector<std::int32_t>, 3> integers;  // data channels 4, 5 and 11
+  std::array<std::vector<double>, 5> reals;           // data channels 6 to 10
+  std::vector<double> masses;
+  std::vector<HxTime> ages;
+  std::vector<std::int8_t> flags;
+
+  void Resize(std::size_t n);
+};
+
 // What the importer keeps between transfers. The system's hook and the group are held
 // weakly: the host may free either (another copy of the object frees the group it shares).
 struct ParticleTransfer {
@@ -48,6 +65,7 @@ struct ParticleTransfer {
   std::vector<std::int32_t> particleSlots;  // host particle ids; -1 marks a free entry
   bool matchIds = false;
   IdTable idTable{std::vector<std::int32_t>(kIdTableSize, kEmptyIdEntry)};
+  TransferBuffers buffers;
 
   HostParticleSystem System() const { return HostParticleSystem::OfHook(tpSystem.Get()); }
 };

@@ -1,0 +1,101 @@
+// Playing 100 frames of 100,000 particles through the particle importer in the reference
+// host, against just reading the same frames with the format readers.
+//
+//   bench_importer_playback
+// Compare BM_PlayThroughImporter (identity matching off and on) with BM_ReadFrames: each
+// iteration goes through all 100 frames.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "formats/particles/particle_file.h"
+#include "host/host.h"
+#include "host/particle_system.h"
+#include "tests/support/particle_fixtures.h"
+
+namespace hyxel {
+namespace {
+
+constexpr std::int32_t kFrames = 100;
+constexpr std::int64_t kParticles = 100'000;
+
+std::string FrameName(const std::filesystem::path& folder, std::int32_t frame) {
+  char name[32];
+  std::snprintf(name, sizeof name, "splash_%05d.bin", frame);
+  return (folder / name).string();
+}
+
+// The sequence is written once per process, in the temporary folder.
+const std::filesystem::path& SequenceFolder() {
+  static const std::filesystem::path folder = [] {
+    const auto dir = std::filesystem::temp_directory_path() / "hyxel-bench-importer";
+    std::filesystem::create_directories(dir);
+    std::vector<BinParticle> particles(static_cast<std::size_t>(kParticles));
+    for (std::int32_t frame = 0; frame < kFrames; ++frame) {
+      for (std::int64_t id = 1; id <= kParticles; ++id) {
+        BinParticle& p = particles[static_cast<std::size_t>(id - 1)];
+        p = testing::MakeBinParticle(id);
+        p.position[1] += 0.01f * static_cast<float>(frame);
+        p.age = 0.04f * static_cast<float>(frame);  // well inside the default life span
+      }
+      testing::WriteBinFrame(FrameName(dir, frame), 12, particles);
+    }
+    return dir;
+  }();
+  return folder;
+}
+
+void BM_ReadFrames(benchmark::State& state) {
+  const std::filesystem::path& folder = SequenceFolder();
+  for (auto _ : state) {
+    for (std::int32_t frame = 0; frame < kFrames; ++frame) {
+      auto handle = OpenParticleFile(FrameName(folder, frame), false, SEQ_PARTICLE_BIN);
+      if (handle == nullptr || ReadParticleFrame(handle.get(), 100.0f) != 1) {
+        state.SkipWithError("a frame did not read");
+        return;
+      }
+      CloseParticleFile(handle.get());
+      benchmark::DoNotOptimize(LoadedParticleCount(handle.get()));
+      FreeParticleFile(std::move(handle));
+    }
+  }
+}
+
+void BM_PlayThroughImporter(benchmark::State& state) {
+  const std::filesystem::path& folder = SequenceFolder();
+  host::Host host;
+  if (!host.Start(HYXEL_PLUGIN_LIBRARY)) {
+    state.SkipWithError("the plug-in library did not start");
+    return;
+  }
+  host::Document& doc = host.NewDocument({.fps = 25, .particleSystem = true, .folder = ""});
+  host::Node* op = host.Alloc(1026261);
+  doc.InsertLast(op);
+  op->data().SetFilename(1005, FrameName(folder, 0));
+  op->data().SetBool(1057, state.range(0) != 0);  // identity matching
+  host.SendMessage(op, HX_MSG_PARAMETERS_CHANGED);
+  host::ParticleSystem* system = doc.particleSystem();
+  for (auto _ : state) {
+    for (std::int32_t frame = 0; frame < kFrames; ++frame) {
+      doc.SetFrame(frame);
+      doc.Execute();
+    }
+    if (system->AllocatedCount() != kParticles) {
+      state.SkipWithError(
+          ("the system holds " + std::to_string(system->AllocatedCount()) + " particles").c_str());
+      return;
+    }
+  }
+}
+
+BENCHMARK(BM_ReadFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayThroughImporter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace hyxel
+
+BENCHMARK_MAIN();
