@@ -1,5 +1,6 @@
-// hyxel demo: writes a short generated splash as a particle BIN sequence, reads every
-// frame back through the particle handle and prints one summary line per frame.
+// hyxel demo: writes a short generated splash as a particle BIN sequence, plays it through
+// the particle importer in a headless document of the reference host and prints one summary
+// line per frame of what the importer's particle group holds.
 
 #include <stdlib.h>
 
@@ -13,8 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "formats/particles/particle_file.h"
+#include "formats/particles/bin_particle_file.h"
 #include "tools/hyxel/command.h"
+#include "tools/hyxel/importer_session.h"
+#include "tools/hyxel/plugin_library_path.h"
 
 namespace hyxel::tool {
 
@@ -129,35 +132,31 @@ bool WriteFrame(const std::string& path, int frame, const std::vector<Drop>& dro
   return true;
 }
 
-// Reads the frame back as the importer would and prints what it holds.
-bool SummariseFrame(const std::string& path, int frame, std::string& error) {
-  auto handle = OpenParticleFile(path, false, SEQ_PARTICLE_BIN);
-  if (handle == nullptr) {
-    error = "cannot open the file";
+// Plays the written sequence through the importer, from its first frame file.
+bool PlaySequence(const std::string& firstFile, std::string& error) {
+  ImporterSession session;
+  bool badUsage = false;
+  if (!session.Start(DefaultPluginLibrary(), error) ||
+      !session.Open(firstFile, kFps, {}, error, badUsage)) {
     return false;
   }
-  if (ReadParticleFrame(handle.get(), 100.0f) != 1) {
-    error = ParticleFileError(handle.get());
-    return false;
+  std::cout << "playing frames " << session.firstFrame() << " to " << session.lastFrame()
+            << " through the particle importer\n";
+  for (std::int32_t frame = session.firstFrame(); frame <= session.lastFrame(); ++frame) {
+    const ImportedFrame f = session.Play(frame);
+    const std::vector<std::string> messages = session.TakeMessages();
+    if (f.loadedFile.empty() || !messages.empty()) {
+      error = "frame " + std::to_string(frame) + " did not play" +
+              (messages.empty() ? std::string() : ": " + messages.front());
+      return false;
+    }
+    char line[256];
+    std::snprintf(line, sizeof(line),
+                  "frame %d: %s, %d particles, height %.1f to %.1f, mean speed %.3f", frame,
+                  std::filesystem::path(f.loadedFile).filename().c_str(), f.particleCount, f.min.y,
+                  f.max.y, f.meanSpeed);
+    std::cout << line << "\n";
   }
-  CloseParticleFile(handle.get());
-  const std::int32_t count = LoadedParticleCount(handle.get());
-  double speed = 0.0;
-  float low = INFINITY, high = -INFINITY;
-  for (std::int32_t i = 0; i < count; ++i) {
-    float position[3];
-    ParticlePosition(handle.get(), i, position);
-    low = std::min(low, position[1]);
-    high = std::max(high, position[1]);
-    speed += std::sqrt(ParticlePropertyValue(handle.get(), i, PROPERTY_VELOCITY));
-  }
-  char line[256];
-  std::snprintf(line, sizeof(line),
-                "frame %d: %s, %d particles, height %.3f to %.3f, mean speed %.3f", frame,
-                std::filesystem::path(path).filename().c_str(), count, low, high,
-                count > 0 ? speed / count : 0.0);
-  std::cout << line << "\n";
-  FreeParticleFile(std::move(handle));
   return true;
 }
 
@@ -179,23 +178,30 @@ int RunDemo(const DemoArguments& args) {
   std::cout << "writing " << kFrames << " frames of " << kParticles << " particles to "
             << folder.string() << "\n";
   const std::vector<Drop> drops = MakeDrops();
+  std::string first;
   for (int frame = 0; frame < kFrames; ++frame) {
     char name[32];
     std::snprintf(name, sizeof(name), "splash_%05d.bin", frame);
     const std::string path = (folder / name).string();
+    if (frame == 0) first = path;
     std::string error;
-    if (!WriteFrame(path, frame, drops, error) || !SummariseFrame(path, frame, error)) {
+    if (!WriteFrame(path, frame, drops, error)) {
       std::cerr << "hyxel: " << path << ": " << error << "\n";
       return kExitBadInput;
     }
+  }
+  std::string error;
+  if (!PlaySequence(first, error)) {
+    std::cerr << "hyxel: demo: " << error << "\n";
+    return kExitBadInput;
   }
   return kExitOk;
 }
 
 void SetUpDemo(CLI::App& app, int& exitCode) {
   auto args = std::make_shared<DemoArguments>();
-  CLI::App* command =
-      app.add_subcommand("demo", "Write a generated splash sequence and read it back");
+  CLI::App* command = app.add_subcommand(
+      "demo", "Write a generated splash sequence and play it through the importer");
   command->add_option("--out", args->out, "Folder for the frames (default: a new temporary one)");
   command->callback([args, &exitCode] { exitCode = RunDemo(*args); });
 }
