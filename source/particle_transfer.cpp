@@ -33,41 +33,18 @@ constexpr std::array<ChannelSpec, kTransferChannelCount> kChannels = {{
     {"id", HX_VALUE_INT32},
 }};
 
-// The values of one BIN or proxy particle, as the file holds them.
-struct StoredParticle {
-  const float* position;
-  const float* velocity;
-  const float* force;
-  const float* vorticity;
-  const float* normal;
-  const float* texture;
-  std::int32_t neighbors = 0;
-  std::int32_t infobit = 0;
-  float age = 0.0f;
-  float isolation = 0.0f;
-  float viscosity = 0.0f;
-  float density = 0.0f;
-  float pressure = 0.0f;
-  float mass = 0.0f;
-  float temperature = 0.0f;
-  std::int32_t id = 0;
-};
-
-constexpr float kZeroVector[3] = {0.0f, 0.0f, 0.0f};
-
-StoredParticle FromBin(const BinParticle& r) {
-  return {r.position, r.velocity,  r.force,       r.vorticity,
-          r.normal,   r.texture,   r.neighbors,   r.infobit,
-          r.age,      r.isolation, r.viscosity,   r.density,
-          r.pressure, r.mass,      r.temperature, static_cast<std::int32_t>(r.id)};
+// A proxy record as the BIN record it stands for: position, velocity and id, every other
+// value the zero of its kind.
+BinParticle FromProxy(const ProxyParticle& r) {
+  BinParticle p;
+  std::copy(std::begin(r.position), std::end(r.position), p.position);
+  std::copy(std::begin(r.velocity), std::end(r.velocity), p.velocity);
+  p.id = r.id;
+  return p;
 }
 
-// A proxy record carries position, velocity and id; every other value is the zero of its
-// kind.
-StoredParticle FromProxy(const ProxyParticle& r) {
-  StoredParticle p{r.position, r.velocity, kZeroVector, kZeroVector, kZeroVector, kZeroVector};
-  p.id = static_cast<std::int32_t>(r.id);
-  return p;
+const BinParticle& FromBin(const BinParticle& r) {
+  return r;
 }
 
 HxVector ToHx(const HostVector& v) {
@@ -90,6 +67,7 @@ struct TransferContext {
 };
 
 // Hands the BIN or proxy particles over one attribute at a time, for all of them at once.
+// `convert` gives the BIN record of a stored one (a proxy temporary lives through its use).
 template <typename Records, typename Convert>
 void HandOverRecords(TransferContext& c, const Records& records, Convert convert) {
   const ValueSources& s = c.sources;
@@ -97,7 +75,7 @@ void HandOverRecords(TransferContext& c, const Records& records, Convert convert
   const std::size_t n = c.count();
   b.Resize(n);
   for (std::size_t k = 0; k < n; ++k) {
-    const StoredParticle p = convert(records[static_cast<std::size_t>(c.indices[k])]);
+    const BinParticle& p = convert(records[static_cast<std::size_t>(c.indices[k])]);
     b.positions[k] = c.Place(p.position);
     b.velocities[k] = ToHx(SelectVector(s[SOURCE_VELOCITY], p.velocity));
     b.vectors[0][k] = ToHx(SelectVector(s[SOURCE_FORCE], p.force));
@@ -113,7 +91,7 @@ void HandOverRecords(TransferContext& c, const Records& records, Convert convert
     b.reals[3][k] = SelectReal(s[SOURCE_PRESSURE], p.pressure);
     b.masses[k] = SelectReal(s[SOURCE_MASS], p.mass);
     b.reals[4][k] = SelectReal(s[SOURCE_TEMPERATURE], p.temperature);
-    b.integers[2][k] = SelectInteger(s[SOURCE_ID], p.id);
+    b.integers[2][k] = SelectInteger(s[SOURCE_ID], static_cast<std::int32_t>(p.id));
   }
   HostParticleSystem& system = c.system;
   system.SetPositions(c.ids, b.positions.data());
