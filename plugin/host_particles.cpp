@@ -10,19 +10,25 @@ namespace {
 
 const HxParticleService* library = nullptr;
 
-// Bytes of one channel value of a value-type tag; 0 for an unknown tag.
-std::size_t ChannelValueSize(std::int32_t valueType) {
+// Bytes of one channel value of a value-type tag and the channel data type it fits; zeros
+// for an unknown tag.
+struct ChannelValueLayout {
+  std::size_t size;
+  std::int32_t dataType;
+};
+
+ChannelValueLayout LayoutOf(std::int32_t valueType) {
   switch (valueType) {
     case HX_CHANNEL_VALUE_BOOL:
-      return sizeof(std::int8_t);
+      return {sizeof(std::int8_t), HX_VALUE_BOOL};
     case HX_CHANNEL_VALUE_INT32:
-      return sizeof(std::int32_t);
+      return {sizeof(std::int32_t), HX_VALUE_INT32};
     case HX_CHANNEL_VALUE_REAL:
-      return sizeof(double);
+      return {sizeof(double), HX_VALUE_REAL};
     case HX_CHANNEL_VALUE_VECTOR:
-      return sizeof(HxVector);
+      return {sizeof(HxVector), HX_VALUE_VECTOR};
     default:
-      return 0;
+      return {0, 0};
   }
 }
 
@@ -236,11 +242,11 @@ bool HostParticleSystem::SetChannelValues(std::span<const std::int32_t> ids, std
     return library_->set_channel_values(system_, Count(ids), ids.data(), index, values,
                                         valueType) != 0;
   }
-  const std::size_t size = ChannelValueSize(valueType);
-  if (size == 0) return false;
+  const ChannelValueLayout layout = LayoutOf(valueType);
+  if (layout.size == 0 || library_->channel_type(system_, index) != layout.dataType) return false;
   const auto* bytes = static_cast<const std::byte*>(values);
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    library_->set_channel_value(system_, ids[i], index, bytes + i * size, valueType);
+    library_->set_channel_value(system_, ids[i], index, bytes + i * layout.size, valueType);
   }
   return true;
 }

@@ -31,6 +31,9 @@ TEST_F(ParticleSystemTest, AllocatesLowestFreeIdsFirstAndReusesThem) {
   document.particleSystem()->SetCapacity(6);
   EXPECT_EQ(p.alloc_particles(system, 5, ids), 1);
   EXPECT_EQ(p.alloc_particle(system), -1);
+  document.particleSystem()->SetCapacity(INT32_MAX);
+  reinterpret_cast<Node*>(system)->data().SetInt32(HX_PARTICLE_SYSTEM_LIMIT, 7);
+  EXPECT_EQ(p.alloc_particles(system, 5, ids), 1);  // the system's own limit holds too
 }
 
 TEST_F(ParticleSystemTest, ParticlesLiveUntilTheirAgeReachesTheirLife) {

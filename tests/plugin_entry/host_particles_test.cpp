@@ -42,6 +42,8 @@ TEST(HostParticlesTest, BulkCallsReachHostsWithAndWithoutThem) {
     const std::vector<HxVector> values = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
     tp.SetPositions(ids, values.data());
     EXPECT_TRUE(tp.SetChannelValues(ids, channel, values.data(), HX_CHANNEL_VALUE_VECTOR));
+    EXPECT_FALSE(tp.SetChannelValues(ids, channel, values.data(), HX_CHANNEL_VALUE_REAL));
+    EXPECT_FALSE(tp.SetChannelValues(ids, channel + 1, values.data(), HX_CHANNEL_VALUE_VECTOR));
     tp.SetLives(ids, HostTime(2, 1));
     tp.SetGroups(ids, group);
 

@@ -70,6 +70,35 @@ TEST_F(ParticleImporterTest, PickingAFileFindsTheSequenceOrSaysWhyNot) {
   }
 }
 
+TEST_F(ParticleImporterTest, NewFrameDigitsFindTheSequenceAgain) {
+  WriteFrame(11, Particles({1}));
+  host::Node* op = AddImporter(WriteFrame(10, Particles({1, 2})));
+  EXPECT_EQ(op->data().GetInt32(PI_FRAME_DIGITS), 1);  // the name gives away one digit only
+  EXPECT_EQ(op->name(), "HX_fluid_0001");
+  Set(op, PI_FRAME_DIGITS, 5);
+  EXPECT_EQ(op->name(), "HX_fluid");
+  EXPECT_EQ(op->data().GetText(PI_SEQUENCE_NAME), "fluid");
+  EXPECT_EQ(op->data().GetInt32(PI_FIRST_FRAME), 10);
+  EXPECT_EQ(op->data().GetInt32(PI_LAST_FRAME), 11);
+  EvaluateAt(10);
+  EXPECT_EQ(GroupIds().size(), 2u);
+
+  // The group follows the object's name and display; a render notification is kept.
+  op->SetName("HX_renamed");
+  Set(op, PI_DISPLAY, 1);
+  host::Node* group = system().FindGroup("HX_renamed");
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->data().GetInt32(HX_PARTICLE_GROUP_VIEW, -1), 0);
+  Set(op, PI_DISPLAY, 0);
+  EXPECT_EQ(group->data().GetInt32(HX_PARTICLE_GROUP_VIEW, -1), 6);
+  HxRenderNotification render{reinterpret_cast<HxDocument*>(&doc), 1};
+  host.SendMessage(op, HX_MSG_RENDER_NOTIFICATION, &render);
+  EXPECT_TRUE(op->data().GetBool(PI_RENDERING));
+  render.start = 0;
+  host.SendMessage(op, HX_MSG_RENDER_NOTIFICATION, &render);
+  EXPECT_FALSE(op->data().GetBool(PI_RENDERING, true));
+}
+
 TEST_F(ParticleImporterTest, AFreshObjectWritesEveryDefault) {
   host::Node* op = host.Alloc(kImporter);
   const host::Container& bc = op->data();
