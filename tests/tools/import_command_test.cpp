@@ -66,6 +66,9 @@ TEST(ImportCommandTest, PlaysTheSequenceThroughTheImporter) {
 TEST(ImportCommandTest, BadFilesAndUsageSayWhat) {
   Sequence s;
   testing::WriteFileBytes(s.dir.File("mesh_00001.bin"), {0xDA, 0xDA, 0xDA, 0xDA});
+  std::vector<std::uint8_t> cut = testing::ReadFileBytes(s.File(2));
+  cut.resize(cut.size() - 150);  // frame 2 loses its last record
+  testing::WriteFileBytes(s.File(2), cut);
   struct Case {
     std::string arguments;
     int exitCode;
@@ -75,6 +78,8 @@ TEST(ImportCommandTest, BadFilesAndUsageSayWhat) {
       {"import " + s.dir.File("mesh_00001.bin"), 1, "belongs to a mesh sequence"},
       {"import " + s.dir.File("cloud.abc"), 1,
        "Only .bin, .pxy or .hxc extension is accepted as particle file."},
+      {"import " + s.File(0) + " --frames 2:2", 1,
+       "frame 2: " + s.File(2) + ": particle record 1 of 3 needs 114 bytes"},
       {"import " + s.File(0) + " --set PI_NOTHING=1", 2, "no such parameter"},
       {"import " + s.File(0) + " --set PI_SCALE=big", 2, "is not a valid real"},
       {"import " + s.File(0) + " --set 1013", 2, "expected ID=VALUE"},

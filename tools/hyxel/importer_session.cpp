@@ -5,8 +5,11 @@
 #include <cmath>
 #include <filesystem>
 
+#include "formats/particles/particle_file.h"
 #include "host/particle_system.h"
 #include "host/registered_plugin.h"
+#include "sequences/frame_cache.h"
+#include "sequences/frame_sequence.h"
 
 namespace hyxel::tool {
 
@@ -16,6 +19,12 @@ constexpr std::int32_t kParticleImporter = 1026261;
 constexpr std::int32_t kFileParameter = 1005;
 constexpr std::int32_t kFirstFrameParameter = 1010;
 constexpr std::int32_t kLastFrameParameter = 1011;
+constexpr std::int32_t kFrameDigitsParameter = 1007;
+constexpr std::int32_t kFrameOffsetParameter = 1012;
+constexpr std::int32_t kLoadPercentParameter = 1013;
+constexpr std::int32_t kHoldLastParameter = 1016;
+constexpr std::int32_t kReverseParameter = 1017;
+constexpr std::int32_t kSequenceTypeParameter = 1056;
 constexpr std::int32_t kLoadedFileParameter = 1058;
 
 template <typename T>
@@ -176,6 +185,30 @@ ImportedFrame ImporterSession::Play(std::int32_t frame) {
   }
   if (!ids.empty()) result.meanSpeed = speed / static_cast<double>(ids.size());
   return result;
+}
+
+std::string ImporterSession::FrameProblem(std::int32_t frame) const {
+  const host::Container& bc = importer_->data();
+  FrameSequence sequence;
+  sequence.path = bc.GetText(kFileParameter);
+  sequence.frameDigits = bc.GetInt32(kFrameDigitsParameter);
+  sequence.type = bc.GetInt32(kSequenceTypeParameter);
+  if (!SplitSequencePath(sequence)) return {};
+  const std::int32_t fileFrame =
+      MapSequenceFrame(firstFrame(), lastFrame(), bc.GetInt32(kFrameOffsetParameter),
+                       bc.GetBool(kReverseParameter), bc.GetBool(kHoldLastParameter), frame);
+  const std::optional<std::string> name =
+      fileFrame < 0 ? std::nullopt : BuildFrameFileName(sequence, fileFrame);
+  if (!name) return {};
+  auto handle = OpenParticleFile(*name, false, sequence.type);
+  if (handle == nullptr) return *name + ": the file does not open";
+  const float percent = static_cast<float>(bc.GetReal(kLoadPercentParameter, 100.0));
+  std::string problem;
+  if (ReadParticleFrame(handle.get(), percent) != 1) {
+    problem = *name + ": " + ParticleFileError(handle.get());
+  }
+  FreeParticleFile(std::move(handle));
+  return problem;
 }
 
 std::vector<std::string> ImporterSession::TakeMessages() {

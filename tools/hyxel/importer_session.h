@@ -40,6 +40,9 @@ class ImporterSession {
   std::int32_t lastFrame() const;
   // Sets the document to `frame`, evaluates it and reads the group.
   ImportedFrame Play(std::int32_t frame);
+  // Why `frame` gave no particles: the file it maps to and what is wrong with it. Empty when
+  // the frame lies outside the sequence (there is nothing to load) or its file reads.
+  std::string FrameProblem(std::int32_t frame) const;
   // Message box texts shown since the last call.
   std::vector<std::string> TakeMessages();
 

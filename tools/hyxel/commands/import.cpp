@@ -83,9 +83,15 @@ int RunImport(const ImportArguments& args) {
                       {"particleCount", f.particleCount},
                       {"boundsMin", VectorJson(f.min)},
                       {"boundsMax", VectorJson(f.max)}});
-    for (const std::string& message : session.TakeMessages()) {
-      std::cerr << "hyxel: frame " << frame << ": " << message << "\n";
-      error = message;
+    std::vector<std::string> problems = session.TakeMessages();
+    if (f.loadedFile.empty()) {
+      if (std::string problem = session.FrameProblem(frame); !problem.empty()) {
+        problems.push_back(std::move(problem));
+      }
+    }
+    for (const std::string& problem : problems) {
+      std::cerr << "hyxel: frame " << frame << ": " << problem << "\n";
+      error = problem;
     }
     if (frame == last) break;  // the last int32 frame ends the loop without overflow
   }
