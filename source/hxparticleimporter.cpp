@@ -92,8 +92,8 @@ void HXParticleImporter::Free(HostNode) {
     nextFrame = nullptr;
     FreeTransferredParticles(transfer);
     HostParticleSystem system = transfer.System();
-    if (HostNode group = transfer.tpGroup.Get()) system.FreeGroup(group);
-    transfer.tpGroup.Clear();
+    if (HostNode group = transfer.particleGroup.Get()) system.FreeGroup(group);
+    transfer.particleGroup.Clear();
   }
   std::vector<std::int32_t>().swap(transfer.particleSlots);
 }
@@ -126,7 +126,7 @@ void HXParticleImporter::ResetSharedCache() {
 
 void HXParticleImporter::ParametersChanged(HostObject op) {
   HostContainer bc = op.Container();
-  HostNode group = transfer.tpGroup.Get();
+  HostNode group = transfer.particleGroup.Get();
   if (group && group.GetName() != op.GetName()) group.SetName(op.GetName());
 
   if (!sequence.path.empty() && bc.GetInt32(PI_FRAME_DIGITS) != sequence.frameDigits) {
@@ -255,8 +255,8 @@ void HXParticleImporter::AttachFrameCache(HostObject op) {
   // defaults of Init.
   RereadParameters(bc);
   hyxel::AttachFrameCache(*holder, sequence);
-  if (!transfer.tpSystem.Get()) {
-    SetupThinkingParticles(transfer, op);
+  if (!transfer.particleSystem.Get()) {
+    SetupParticleSystem(transfer, op);
     // Setting up may evaluate the document, transferring before the group existed.
     lastTransferFrame = -1;
   }

@@ -34,7 +34,7 @@ std::optional<HostVector> StoredPositions::FindStoredPosition(std::int32_t id) c
 void StepTowardNextFrame(ParticleTransfer& transfer, const ParticleFile* next, HostObject op,
                          double dt, std::int32_t fps) {
   HostParticleSystem system = transfer.System();
-  if (!system || !transfer.tpGroup.Get()) return;
+  if (!system || !transfer.particleGroup.Get()) return;
   const StoredPositions stored(next);
   const double fraction = std::clamp(dt * fps, 0.0, 1.0);
   const HostMatrix matrix = op.GetMg();

@@ -382,15 +382,15 @@ bool HasDataChannel(const HostParticleSystem& system, const std::string& name) {
   return false;
 }
 
-void SetupThinkingParticles(ParticleTransfer& transfer, HostObject op) {
+void SetupParticleSystem(ParticleTransfer& transfer, HostObject op) {
   HostDocument document = op.GetDocument();
   HostParticleSystem system = document ? HostParticleSystem::Of(document) : HostParticleSystem();
   if (!system) {
-    transfer.tpSystem.Clear();
-    ShowMessage("HX Particle Importer can not be used because Thinking Particles is missing!");
+    transfer.particleSystem.Clear();
+    ShowMessage("HX Particle Importer can not be used because the particle system is missing!");
     return;
   }
-  transfer.tpSystem.Set(system.node());
+  transfer.particleSystem.Set(system.node());
   if (system.ChannelCount() == 0) {
     for (const ChannelSpec& channel : kChannels) system.AddChannel(channel.dataType, channel.name);
     system.node().Container().SetInt32(HX_PARTICLE_SYSTEM_LIMIT, kParticleBudget);
@@ -413,7 +413,7 @@ void SetupThinkingParticles(ParticleTransfer& transfer, HostObject op) {
     group.SetName(op.GetName());
     system.InsertGroup(group, HostNode(), 2);
   }
-  transfer.tpGroup.Set(group);
+  transfer.particleGroup.Set(group);
 }
 
 void FreeTransferredParticles(ParticleTransfer& transfer) {
@@ -498,7 +498,7 @@ void TransferFrame(ParticleTransfer& transfer, const ValueSources& sources,
                           buffers.ids,
                           buffers.indices,
                           buffers};
-  system.SetGroups(buffers.ids, transfer.tpGroup.Get());
+  system.SetGroups(buffers.ids, transfer.particleGroup.Get());
   if (frame->bin) {
     HandOverRecords(context, frame->bin->particles, FromBin);
   } else if (frame->proxy) {

@@ -60,14 +60,14 @@ struct TransferBuffers {
 // What the importer keeps between transfers. The system's hook and the group are held
 // weakly: the host may free either (another copy of the object frees the group it shares).
 struct ParticleTransfer {
-  WeakNode tpSystem;  // the document's particle system scene hook
-  WeakNode tpGroup;
+  WeakNode particleSystem;  // the document's particle system scene hook
+  WeakNode particleGroup;
   std::vector<std::int32_t> particleSlots;  // host particle ids; -1 marks a free entry
   bool matchIds = false;
   IdTable idTable{std::vector<std::int32_t>(kIdTableSize, kEmptyIdEntry)};
   TransferBuffers buffers;
 
-  HostParticleSystem System() const { return HostParticleSystem::OfHook(tpSystem.Get()); }
+  HostParticleSystem System() const { return HostParticleSystem::OfHook(particleSystem.Get()); }
 };
 
 // Host units per file unit: 100 x PI_SCALE, rounded to a float.
@@ -85,7 +85,7 @@ bool HasDataChannel(const HostParticleSystem& system, const std::string& name);
 
 // Finds the system of op's document, registers the channels on a system without any, and
 // finds or creates the group named like op. Shows why when there is no system or no group.
-void SetupThinkingParticles(ParticleTransfer& transfer, HostObject op);
+void SetupParticleSystem(ParticleTransfer& transfer, HostObject op);
 
 // Frees every host particle the importer holds and its slot array.
 void FreeTransferredParticles(ParticleTransfer& transfer);

@@ -31,30 +31,31 @@ TEST(HostParticlesTest, BulkCallsReachHostsWithAndWithoutThem) {
     host::ParticleSystem& system = *doc.particleSystem();
     const std::int32_t channel = system.AddChannel(HX_VALUE_VECTOR, "force");
     SetParticleLibrary(service);
-    HostParticleSystem tp =
+    HostParticleSystem particles =
         HostParticleSystem::Of(HostDocument(reinterpret_cast<HxDocument*>(&doc)));
-    ASSERT_TRUE(tp);
+    ASSERT_TRUE(particles);
 
     std::vector<std::int32_t> ids(3);
-    ASSERT_EQ(tp.AllocParticles(3, ids.data()), 3);
-    tp.FreeParticle(ids[1]);  // skipped by every call below
-    const HostNode group = tp.AllocGroup();
+    ASSERT_EQ(particles.AllocParticles(3, ids.data()), 3);
+    particles.FreeParticle(ids[1]);  // skipped by every call below
+    const HostNode group = particles.AllocGroup();
     const std::vector<HxVector> values = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
-    tp.SetPositions(ids, values.data());
-    EXPECT_TRUE(tp.SetChannelValues(ids, channel, values.data(), HX_CHANNEL_VALUE_VECTOR));
-    EXPECT_FALSE(tp.SetChannelValues(ids, channel, values.data(), HX_CHANNEL_VALUE_REAL));
-    EXPECT_FALSE(tp.SetChannelValues(ids, channel + 1, values.data(), HX_CHANNEL_VALUE_VECTOR));
-    tp.SetLives(ids, HostTime(2, 1));
-    tp.SetGroups(ids, group);
+    particles.SetPositions(ids, values.data());
+    EXPECT_TRUE(particles.SetChannelValues(ids, channel, values.data(), HX_CHANNEL_VALUE_VECTOR));
+    EXPECT_FALSE(particles.SetChannelValues(ids, channel, values.data(), HX_CHANNEL_VALUE_REAL));
+    EXPECT_FALSE(
+        particles.SetChannelValues(ids, channel + 1, values.data(), HX_CHANNEL_VALUE_VECTOR));
+    particles.SetLives(ids, HostTime(2, 1));
+    particles.SetGroups(ids, group);
 
     EXPECT_EQ(system.Find(ids[2])->position.z, 9.0);
     HxVector force{};
     ASSERT_TRUE(system.GetChannelValue(ids[0], channel, &force, HX_CHANNEL_VALUE_VECTOR));
     EXPECT_EQ(force.y, 2.0);
     EXPECT_EQ(system.Find(ids[2])->life.numerator, 2);
-    EXPECT_EQ(tp.GroupParticles(group), (std::vector<std::int32_t>{ids[0], ids[2]}));
+    EXPECT_EQ(particles.GroupParticles(group), (std::vector<std::int32_t>{ids[0], ids[2]}));
     EXPECT_EQ(system.Find(ids[1]), nullptr);
-    tp.FreeParticles(ids);
+    particles.FreeParticles(ids);
     EXPECT_EQ(system.AllocatedCount(), 0);
     host.FreeDocument(&doc);
   }

@@ -245,7 +245,7 @@ TEST_F(ParticleImporterTest, WithoutAParticleSystemItSaysSoOnce) {
   bare.SetFrame(1);
   bare.Execute();
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{
-                                "HX Particle Importer can not be used because Thinking Particles "
+                                "HX Particle Importer can not be used because the particle system "
                                 "is missing!"});
 }
 
