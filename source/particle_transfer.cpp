@@ -13,12 +13,12 @@ namespace hyxel {
 
 namespace {
 
-struct ChannelSpec {
+struct RegisteredChannel {
   const char* name;
   std::int32_t dataType;
 };
 
-constexpr std::array<ChannelSpec, kTransferChannelCount> kChannels = {{
+constexpr std::array<RegisteredChannel, kTransferChannelCount> kChannels = {{
     {"force", HX_VALUE_VECTOR},
     {"vorticity", HX_VALUE_VECTOR},
     {"normal", HX_VALUE_VECTOR},
@@ -174,13 +174,7 @@ std::vector<HxcRoute> RouteHxcChannels(HostParticleSystem& system, const HxcPart
       route.source = known->source;
       route.index = known->index;
     } else {
-      std::int32_t index = -1;
-      for (std::int32_t i = 0, n = system.ChannelCount(); i < n; ++i) {
-        if (system.ChannelName(i) == channel.name) {
-          index = i;
-          break;
-        }
-      }
+      std::int32_t index = FindDataChannel(system, channel.name);
       if (index < 0) index = system.AddChannel(ChannelDataType(channel.type), channel.name);
       if (index < 0) continue;
       route.index = index;
@@ -374,12 +368,11 @@ HostNode FindGroupByName(const HostParticleSystem& system, const std::string& na
   return HostNode();
 }
 
-bool HasDataChannel(const HostParticleSystem& system, const std::string& name) {
-  if (!system) return false;
+std::int32_t FindDataChannel(const HostParticleSystem& system, const std::string& name) {
   for (std::int32_t i = 0, n = system.ChannelCount(); i < n; ++i) {
-    if (system.ChannelName(i) == name) return true;
+    if (system.ChannelName(i) == name) return i;
   }
-  return false;
+  return -1;
 }
 
 void SetupParticleSystem(ParticleTransfer& transfer, HostObject op) {
@@ -392,7 +385,8 @@ void SetupParticleSystem(ParticleTransfer& transfer, HostObject op) {
   }
   transfer.particleSystem.Set(system.node());
   if (system.ChannelCount() == 0) {
-    for (const ChannelSpec& channel : kChannels) system.AddChannel(channel.dataType, channel.name);
+    for (const RegisteredChannel& channel : kChannels)
+      system.AddChannel(channel.dataType, channel.name);
     system.node().Container().SetInt32(HX_PARTICLE_SYSTEM_LIMIT, kParticleBudget);
     // Let the system see the new channels from the start of the document's time.
     const HostTime now = document.GetTime();

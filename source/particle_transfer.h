@@ -81,7 +81,8 @@ inline HostVector ToHostSpace(const HostMatrix& matrix, double scale, const floa
 std::int32_t ChannelDataType(std::uint32_t channelType);
 
 HostNode FindGroupByName(const HostParticleSystem& system, const std::string& name);
-bool HasDataChannel(const HostParticleSystem& system, const std::string& name);
+// The index of the first data channel of that name, or -1 (also without a system).
+std::int32_t FindDataChannel(const HostParticleSystem& system, const std::string& name);
 
 // Finds the system of op's document, registers the channels on a system without any, and
 // finds or creates the group named like op. Shows why when there is no system or no group.
