@@ -1,0 +1,121 @@
+// Feeds arbitrary bytes to every cache reader; the first byte picks the reader. A reader
+// may refuse the file, but must never crash, read out of bounds or allocate without bound.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "formats/meshes/mesh_handle.h"
+#include "formats/particles/particle_file.h"
+#include "formats/sd/sd_file.h"
+#include "formats/sd/sd_object_cursor.h"
+#include "formats/sd/sd_read.h"
+#include "formats/sd/sd_stream.h"
+#include "formats/sequence_type.h"
+
+namespace {
+
+// Accessors are checked on the first records only: a header may claim millions of records
+// that carry no data (an HXC frame without channels), and walking them all teaches nothing.
+constexpr std::int32_t kRecordsChecked = 4096;
+
+std::string WriteInput(const std::uint8_t* data, std::size_t size) {
+  static const std::string path = "/dev/shm/hyxel-fuzz-" + std::to_string(::getpid());
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return {};
+  if (size > 0) std::fwrite(data, 1, size, file);
+  std::fclose(file);
+  return path;
+}
+
+void ReadParticles(const std::string& path, std::int32_t type) {
+  for (float percent : {100.0f, 50.0f}) {
+    auto handle = hyxel::OpenParticleFile(path, false, type);
+    if (handle == nullptr) return;
+    if (hyxel::ReadParticleFrame(handle.get(), percent) != 1) continue;
+    float position[3];
+    const std::int32_t count = std::min(hyxel::LoadedParticleCount(handle.get()), kRecordsChecked);
+    for (std::int32_t i = 0; i < count; ++i) {
+      hyxel::ParticleId(handle.get(), i);
+      hyxel::ParticlePosition(handle.get(), i, position);
+      for (std::int32_t code = 1; code <= 14; ++code) {
+        hyxel::ParticlePropertyValue(handle.get(), i, code);
+      }
+    }
+  }
+}
+
+void ReadMesh(const std::string& path, std::int32_t type) {
+  for (float percent : {100.0f, 50.0f}) {
+    auto handle = hyxel::OpenMeshFile(path, false, type);
+    if (handle == nullptr) return;
+    if (hyxel::ReadMeshFrame(handle.get(), percent) != 1) continue;
+    for (std::int32_t i = 0; i < std::min(hyxel::MeshKeptFaceCount(handle.get()), kRecordsChecked);
+         ++i) {
+      hyxel::MeshFaceAt(handle.get(), i);
+    }
+    for (std::int32_t i = 0; i < std::min(hyxel::MeshVertexCount(handle.get()), kRecordsChecked);
+         ++i) {
+      hyxel::MeshVertexVelocity(handle.get(), i);
+    }
+  }
+}
+
+void ReadScene(const std::string& path) {
+  if (auto file = hyxel::OpenSDFile(path, false)) {
+    std::vector<hyxel::SDObjectHeader> objects;
+    if (hyxel::ReadSDHeader(*file) && hyxel::ReadSDObjectHeaders(*file, objects) &&
+        (file->header.hasCamera == 0 || hyxel::ReadSDCameraHeader(*file))) {
+      hyxel::SDFrameBlock block;
+      const std::int64_t frames =
+          std::int64_t{file->header.lastFrame} - file->header.firstFrame + 1;
+      for (std::int64_t k = 0; k < frames && k < 64; ++k) {
+        if (!hyxel::ReadSDFrameBlock(*file, objects, block)) break;
+      }
+    }
+  }
+  if (auto stream = hyxel::OpenSDStream(path)) {
+    const std::int64_t first = stream->file->header.firstFrame;
+    const std::int64_t last = stream->file->header.lastFrame;
+    for (std::int64_t f : {first, last, first + 1, last - 1}) {
+      if (f >= INT32_MIN && f <= INT32_MAX) {
+        hyxel::ReadSDStreamFrame(*stream, static_cast<std::int32_t>(f));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  const std::string path = WriteInput(data + 1, size - 1);
+  if (path.empty()) return 0;
+  switch (data[0] % 6) {
+    case 0:
+      ReadParticles(path, hyxel::SEQ_PARTICLE_BIN);
+      break;
+    case 1:
+      ReadParticles(path, hyxel::SEQ_PARTICLE_PXY);
+      break;
+    case 2:
+      ReadParticles(path, hyxel::SEQ_PARTICLE_HXC);
+      break;
+    case 3:
+      ReadMesh(path, hyxel::SEQ_MESH_BIN);
+      break;
+    case 4:
+      ReadMesh(path, hyxel::SEQ_MESH_MD);
+      break;
+    default:
+      ReadScene(path);
+      break;
+  }
+  return 0;
+}

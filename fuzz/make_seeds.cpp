@@ -1,0 +1,69 @@
+// Writes a small valid file of every format into a folder, each prefixed with the byte that
+// makes format_fuzzer pick its reader: the fuzzer's starting corpus.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "formats/particles/proxy_particle_file.h"
+#include "tests/support/mesh_fixtures.h"
+#include "tests/support/particle_fixtures.h"
+#include "tests/support/sd_fixtures.h"
+#include "tests/support/temp_dir.h"
+
+using namespace hyxel;
+using namespace hyxel::testing;
+
+namespace {
+
+void WriteSeed(const std::string& folder, const std::string& name, std::uint8_t reader,
+               std::vector<std::uint8_t> bytes) {
+  bytes.insert(bytes.begin(), reader);
+  WriteFileBytes(folder + "/" + name, bytes);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_seeds FOLDER\n");
+    return 2;
+  }
+  const std::string folder = argv[1];
+  TempDir scratch;
+
+  for (std::int16_t version : {9, 12}) {
+    std::vector<BinParticle> particles;
+    for (std::int64_t id = 0; id < 4; ++id) particles.push_back(MakeBinParticle(id));
+    WriteBinFrame(scratch.File("frame.bin"), version, particles);
+    WriteSeed(folder, "bin" + std::to_string(version), 0, ReadFileBytes(scratch.File("frame.bin")));
+  }
+
+  std::vector<ProxyParticle> proxies(3);
+  for (std::size_t i = 0; i < proxies.size(); ++i) proxies[i].id = static_cast<std::int64_t>(i);
+  WriteSeed(folder, "proxy", 1, ProxyFileBytes(3.0f, proxies));
+
+  WriteSeed(folder, "hxc", 2,
+            HxcFileBytes(3, 3,
+                         {Channel("position", 1, ValueBytes<float>({0, 1, 2, 3, 4, 5, 6, 7, 8})),
+                          Channel("id", 7, ValueBytes<std::int32_t>({10, 11, 12}))}));
+
+  WriteMeshBinFixture(scratch.File("mesh.bin"),
+                      {.vertexCount = 4, .faceCount = 2, .weightCount = 2, .velocity = true});
+  WriteSeed(folder, "meshbin", 3, ReadFileBytes(scratch.File("mesh.bin")));
+
+  MdFixture md;
+  md.channels = {{.kind = 0, .name = "position", .extraText = "", .valueType = 4}};
+  md.vertexCount = 3;
+  md.faceCount = 1;
+  md.values = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  md.faces = {{0, 1, 2}};
+  WriteSeed(folder, "md", 4, MdFileBytes(md));
+
+  SDFixture sd;
+  sd.camera = true;
+  sd.objects = {{.name = "Box"}, {.name = "Wave", .vertexAnimated = 1, .vertexCount = 4}};
+  WriteSDFixture(scratch.File("scene.sd"), sd);
+  WriteSeed(folder, "sd", 5, ReadFileBytes(scratch.File("scene.sd")));
+  return 0;
+}
