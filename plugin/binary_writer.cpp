@@ -6,11 +6,11 @@ namespace hyxel {
 
 BinaryWriter::BinaryWriter(std::FILE* file) : file_(file) {
   if (file_ == nullptr) error_ = "no open file";
-  buffer_.reserve(kBufferSize);
+  buffer_.resize(kBufferSize);
 }
 
 BinaryWriter::BinaryWriter(std::vector<unsigned char>& sink) : sink_(&sink) {
-  buffer_.reserve(kBufferSize);
+  buffer_.resize(kBufferSize);
 }
 
 BinaryWriter::~BinaryWriter() {
@@ -21,10 +21,11 @@ void BinaryWriter::WriteBytes(const void* data, std::size_t count) {
   if (!ok() || count == 0) return;
   const auto* bytes = static_cast<const unsigned char*>(data);
   while (count > 0) {
-    if (buffer_.size() == kBufferSize && !Flush()) return;
-    const std::size_t room = kBufferSize - buffer_.size();
+    if (used_ == kBufferSize && !Flush()) return;
+    const std::size_t room = kBufferSize - used_;
     const std::size_t now = count < room ? count : room;
-    buffer_.insert(buffer_.end(), bytes, bytes + now);
+    std::memcpy(buffer_.data() + used_, bytes, now);
+    used_ += now;
     bytes += now;
     count -= now;
   }
@@ -52,25 +53,25 @@ void BinaryWriter::WriteFixedText(std::string_view text, std::size_t fieldSize,
 
 bool BinaryWriter::Flush() {
   if (!ok()) return false;
-  if (buffer_.empty()) return true;
+  if (used_ == 0) return true;
   if (sink_ != nullptr) {
-    sink_->insert(sink_->end(), buffer_.begin(), buffer_.end());
-    written_ += buffer_.size();
-    buffer_.clear();
+    sink_->insert(sink_->end(), buffer_.data(), buffer_.data() + used_);
+    written_ += used_;
+    used_ = 0;
     return true;
   }
   errno = 0;
-  std::size_t put = std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
+  std::size_t put = std::fwrite(buffer_.data(), 1, used_, file_);
   // Flush the stream too, so that a full disk shows here and not only at the close.
-  if (put == buffer_.size() && std::fflush(file_) != 0) put = 0;
-  if (put != buffer_.size()) {
+  if (put == used_ && std::fflush(file_) != 0) put = 0;
+  if (put != used_) {
     const int code = errno;
     error_ = "write failed at byte " + std::to_string(written_ + put) + ": " +
              (code != 0 ? std::strerror(code) : "short write");
     return false;
   }
   written_ += put;
-  buffer_.clear();
+  used_ = 0;
   return true;
 }
 

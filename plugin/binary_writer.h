@@ -33,13 +33,18 @@ class BinaryWriter {
 
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
-  std::uint64_t offset() const { return written_ + buffer_.size(); }
+  std::uint64_t offset() const { return written_ + used_; }
 
   template <typename T>
   void Write(T value) {
     static_assert(std::is_arithmetic_v<T>);
     if constexpr (std::endian::native == std::endian::big && sizeof(T) > 1) {
       value = std::bit_cast<T>(ByteSwap(std::bit_cast<Unsigned<T>>(value)));
+    }
+    if (used_ + sizeof(T) <= kBufferSize && ok()) {  // the common case: room in the buffer
+      std::memcpy(buffer_.data() + used_, &value, sizeof(T));
+      used_ += sizeof(T);
+      return;
     }
     WriteBytes(&value, sizeof(T));
   }
@@ -75,7 +80,8 @@ class BinaryWriter {
 
   std::FILE* file_ = nullptr;
   std::vector<unsigned char>* sink_ = nullptr;
-  std::vector<unsigned char> buffer_;
+  std::vector<unsigned char> buffer_;  // kBufferSize bytes, of which used_ are filled
+  std::size_t used_ = 0;
   std::uint64_t written_ = 0;
   std::string error_;
 };
