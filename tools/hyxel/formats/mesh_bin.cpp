@@ -3,7 +3,7 @@
 
 #include "formats/meshes/mesh_bin_file.h"
 #include "tools/hyxel/file_format.h"
-#include "tools/hyxel/formats/mesh_inspect.h"
+#include "tools/hyxel/formats/mesh_view.h"
 #include "tools/hyxel/json_text.h"
 
 namespace hyxel::tool {

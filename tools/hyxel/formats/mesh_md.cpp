@@ -5,7 +5,7 @@
 #include "formats/meshes/md_mesh_file.h"
 #include "plugin/text_utils.h"
 #include "tools/hyxel/file_format.h"
-#include "tools/hyxel/formats/mesh_inspect.h"
+#include "tools/hyxel/formats/mesh_view.h"
 #include "tools/hyxel/json_text.h"
 
 namespace hyxel::tool {

@@ -3,7 +3,7 @@
 #include "formats/particles/bin_particle_file.h"
 #include "plugin/text_utils.h"
 #include "tools/hyxel/file_format.h"
-#include "tools/hyxel/formats/particle_inspect.h"
+#include "tools/hyxel/formats/particle_view.h"
 
 namespace hyxel::tool {
 

@@ -5,7 +5,7 @@
 #include "plugin/binary_reader.h"
 #include "plugin/text_utils.h"
 #include "tools/hyxel/file_format.h"
-#include "tools/hyxel/formats/particle_inspect.h"
+#include "tools/hyxel/formats/particle_view.h"
 
 namespace hyxel::tool {
 

@@ -4,7 +4,7 @@
 #include "formats/particles/proxy_particle_file.h"
 #include "plugin/text_utils.h"
 #include "tools/hyxel/file_format.h"
-#include "tools/hyxel/formats/particle_inspect.h"
+#include "tools/hyxel/formats/particle_view.h"
 
 namespace hyxel::tool {
 

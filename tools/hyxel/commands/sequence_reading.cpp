@@ -1,4 +1,4 @@
-#include "tools/hyxel/commands/sequence_inspect.h"
+#include "tools/hyxel/commands/sequence_reading.h"
 
 #include <unistd.h>
 

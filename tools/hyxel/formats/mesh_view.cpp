@@ -1,4 +1,4 @@
-#include "tools/hyxel/formats/mesh_inspect.h"
+#include "tools/hyxel/formats/mesh_view.h"
 
 #include "tools/hyxel/json_text.h"
 

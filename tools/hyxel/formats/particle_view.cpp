@@ -1,6 +1,4 @@
-#include "tools/hyxel/formats/particle_inspect.h"
-
-
+#include "tools/hyxel/formats/particle_view.h"
 
 namespace hyxel::tool {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tools/hyxel/command.h"
-#include "tools/hyxel/commands/sequence_inspect.h"
+#include "tools/hyxel/commands/sequence_reading.h"
 #include "tools/hyxel/file_format.h"
 #include "tools/hyxel/json_text.h"
 
