@@ -779,20 +779,16 @@ HxBool GetChannelValue(HxNode* s, std::int32_t id, std::int32_t index, void* val
 template <class Write>
 void EachParticle(HxNode* s, std::int32_t count, const std::int32_t* ids, Write&& write) {
   ParticleSystem* system = S(s);
-  if (system == nullptr || ids == nullptr) return;
-  for (std::int32_t i = 0; i < count; ++i) {
-    if (Particle* p = system->Find(ids[i])) write(*p, i);
-  }
+  if (system != nullptr && ids != nullptr) system->ForEachAllocated(count, ids, write);
 }
 
 void FreeParticles(HxNode* s, std::int32_t count, const std::int32_t* ids) {
-  if (S(s) == nullptr || ids == nullptr) return;
-  for (std::int32_t i = 0; i < count; ++i) S(s)->Free(ids[i]);
+  if (S(s) != nullptr && ids != nullptr) S(s)->FreeMany(count, ids);
 }
 void SetGroups(HxNode* s, std::int32_t count, const std::int32_t* ids, HxNode* group) {
   if (S(s) == nullptr || ids == nullptr) return;
   if (group != nullptr && N(group)->type() != HX_TYPE_PARTICLE_GROUP) return;
-  for (std::int32_t i = 0; i < count; ++i) S(s)->SetGroup(ids[i], N(group));
+  S(s)->SetGroups(count, ids, N(group));
 }
 void SetPositions(HxNode* s, std::int32_t count, const std::int32_t* ids, const HxVector* v) {
   if (v) EachParticle(s, count, ids, [&](Particle& p, std::int32_t i) { p.position = v[i]; });

@@ -51,16 +51,12 @@ void CollectGroups(const Node* parent, std::vector<Node*>& groups) {
 
 }  // namespace
 
-void ParticleSystem::ResetChannels(const std::int32_t* ids, std::int32_t count) {
+void ParticleSystem::StartGeneration(std::size_t id) {
+  if (++generations_[id] != 0) return;
+  // The count wrapped after 2^32 allocations: clear the id's stamps so no old value matches.
+  generations_[id] = 1;
   for (Channel& channel : channels_) {
-    std::visit(
-        [&](auto& values) {
-          for (std::int32_t i = 0; i < count; ++i) {
-            const auto id = static_cast<std::size_t>(ids[i]);
-            if (id < values.size()) values[id] = {};
-          }
-        },
-        channel.values);
+    if (id < channel.generations.size()) channel.generations[id] = 0;
   }
 }
 
@@ -76,15 +72,16 @@ std::int32_t ParticleSystem::Allocate(std::int32_t count, std::int32_t* ids) {
       if (id >= static_cast<std::size_t>(INT32_MAX)) break;
       particles_.emplace_back();
       allocated_.push_back(0);
+      generations_.push_back(0);
     }
     particles_[id] = Particle{};
     allocated_[id] = 1;
+    StartGeneration(id);  // a reused id starts afresh
     ids[made++] = static_cast<std::int32_t>(id);
     ++allocatedCount_;
     ++id;
   }
   lowestFree_ = static_cast<std::int32_t>(id);
-  ResetChannels(ids, made);  // a reused id starts afresh
   return made;
 }
 
@@ -114,6 +111,21 @@ void ParticleSystem::SetGroup(std::int32_t id, Node* group) {
   if (particle->group != nullptr) --particle->group->groupParticleCount_;
   particle->group = group;
   if (group != nullptr) ++group->groupParticleCount_;
+}
+
+void ParticleSystem::FreeMany(std::int32_t count, const std::int32_t* ids) {
+  for (std::int32_t i = 0; i < count; ++i) Free(ids[i]);
+}
+
+void ParticleSystem::SetGroups(std::int32_t count, const std::int32_t* ids, Node* group) {
+  std::int32_t joined = 0;
+  ForEachAllocated(count, ids, [&](Particle& particle, std::int32_t) {
+    if (particle.group == group) return;
+    if (particle.group != nullptr) --particle.group->groupParticleCount_;
+    particle.group = group;
+    ++joined;
+  });
+  if (group != nullptr) group->groupParticleCount_ += joined;
 }
 
 std::vector<Node*> ParticleSystem::Groups() const {
@@ -187,6 +199,7 @@ bool ParticleSystem::SetChannelValue(std::int32_t id, std::int32_t index, const 
   if (DataTypeOfValue(valueType) != channel.dataType) return false;
   std::visit([&](auto& values) { std::memcpy(&Slot(values, id), value, sizeof values[0]); },
              channel.values);
+  Slot(channel.generations, id) = generations_[static_cast<std::size_t>(id)];
   return true;
 }
 
@@ -199,14 +212,23 @@ bool ParticleSystem::SetChannelValues(std::int32_t count, const std::int32_t* id
   }
   Channel& channel = channels_[static_cast<std::size_t>(index)];
   if (DataTypeOfValue(valueType) != channel.dataType) return false;
+  if (channel.generations.size() < particles_.size()) channel.generations.resize(particles_.size());
   std::visit(
       [&](auto& stored) {
         using T = typename std::decay_t<decltype(stored)>::value_type;
-        const auto* bytes = static_cast<const std::byte*>(values);
         if (stored.size() < particles_.size()) stored.resize(particles_.size());
+        // Plain pointers: stores through them cannot make the compiler reload the vectors.
+        const auto* bytes = static_cast<const std::byte*>(values);
+        T* out = stored.data();
+        std::uint32_t* written = channel.generations.data();
+        const std::uint32_t* current = generations_.data();
+        const std::uint8_t* allocated = allocated_.data();
+        const std::size_t size = allocated_.size();
         for (std::int32_t i = 0; i < count; ++i) {
-          if (Find(ids[i]) == nullptr) continue;
-          std::memcpy(&stored[static_cast<std::size_t>(ids[i])], bytes + sizeof(T) * i, sizeof(T));
+          const auto id = static_cast<std::uint32_t>(ids[i]);  // a negative id wraps past size
+          if (id >= size || allocated[id] == 0) continue;
+          std::memcpy(out + id, bytes + sizeof(T) * static_cast<std::size_t>(i), sizeof(T));
+          written[id] = current[id];
         }
       },
       channel.values);
@@ -221,9 +243,11 @@ bool ParticleSystem::GetChannelValue(std::int32_t id, std::int32_t index, void* 
   }
   const Channel& channel = channels_[static_cast<std::size_t>(index)];
   if (DataTypeOfValue(valueType) != channel.dataType) return false;
+  const bool current = Read(channel.generations, id) == generations_[static_cast<std::size_t>(id)];
   std::visit(
       [&](const auto& values) {
-        const auto read = Read(values, id);
+        using T = typename std::decay_t<decltype(values)>::value_type;
+        const T read = current ? Read(values, id) : T{};
         std::memcpy(value, &read, sizeof read);
       },
       channel.values);

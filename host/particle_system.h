@@ -31,6 +31,9 @@ struct Channel {
   std::variant<std::vector<HxVector>, std::vector<std::int32_t>, std::vector<double>,
                std::vector<std::int8_t>>
       values;
+  // By id, the allocation generation the value was written in: a value from an earlier
+  // allocation of the id reads as zero, so allocating clears no channel.
+  std::vector<std::uint32_t> generations;
 };
 
 class ParticleSystem {
@@ -53,6 +56,20 @@ class ParticleSystem {
     return IsAllocated(id) ? &particles_[static_cast<std::size_t>(id)] : nullptr;
   }
   void SetGroup(std::int32_t id, Node* group);
+  // Bulk forms; ids that are not allocated are skipped.
+  void FreeMany(std::int32_t count, const std::int32_t* ids);
+  void SetGroups(std::int32_t count, const std::int32_t* ids, Node* group);
+  // Calls visit(particle, i) for each ids[i] that is allocated.
+  template <class Visit>
+  void ForEachAllocated(std::int32_t count, const std::int32_t* ids, Visit&& visit) {
+    Particle* particles = particles_.data();
+    const std::uint8_t* allocated = allocated_.data();
+    const std::size_t size = allocated_.size();
+    for (std::int32_t i = 0; i < count; ++i) {
+      const auto id = static_cast<std::uint32_t>(ids[i]);  // a negative id wraps past size
+      if (id < size && allocated[id] != 0) visit(particles[id], i);
+    }
+  }
   // A particle limit; allocation beyond it fails (tests set it to provoke failures). The
   // hook's parameter HX_PARTICLE_SYSTEM_LIMIT, when set, limits the count too.
   void SetCapacity(std::int32_t capacity) { capacity_ = capacity; }
@@ -77,7 +94,7 @@ class ParticleSystem {
                         const void* values, std::int32_t valueType);
 
  private:
-  void ResetChannels(const std::int32_t* ids, std::int32_t count);
+  void StartGeneration(std::size_t id);
   bool IsAllocated(std::int32_t id) const {
     return id >= 0 && static_cast<std::size_t>(id) < allocated_.size() &&
            allocated_[static_cast<std::size_t>(id)] != 0;
@@ -86,6 +103,7 @@ class ParticleSystem {
   Node& hook_;
   std::vector<Particle> particles_;
   std::vector<std::uint8_t> allocated_;  // by id, beside the particles: lookups stay small
+  std::vector<std::uint32_t> generations_;  // by id, counts its allocations (from 1)
   std::vector<Channel> channels_;
   std::int32_t allocatedCount_ = 0;
   std::int32_t lowestFree_ = 0;  // no free id lies below it

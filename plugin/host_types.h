@@ -69,8 +69,15 @@ struct HostTime {
   static constexpr HostTime FromFrame(std::int32_t frame, std::int32_t fps) {
     return {frame, fps > 0 ? fps : 1};
   }
-  // Seconds as a rational with a fixed fine denominator.
-  static HostTime FromSeconds(double seconds);
+  // Seconds as a rational with a fixed fine denominator. Inline: the importer converts
+  // every particle's age with it.
+  static HostTime FromSeconds(double seconds) {
+    constexpr std::int64_t kDenominator = 1'000'000'000;
+    constexpr double kLimit = 9.0e9;              // keeps seconds x denominator inside 64 bits
+    if (!(seconds > -kLimit)) seconds = -kLimit;  // NaN too
+    if (seconds > kLimit) seconds = kLimit;
+    return {static_cast<std::int64_t>(std::llround(seconds * kDenominator)), kDenominator};
+  }
 };
 
 }  // namespace hyxel

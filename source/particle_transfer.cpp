@@ -66,52 +66,61 @@ struct TransferContext {
   std::size_t count() const { return ids.size(); }
 };
 
-// Hands the BIN or proxy particles over one attribute at a time, for all of them at once.
+// Particles handed over per round of bulk calls: small enough that the attribute arrays and
+// the host's records of one round stay in cache between the calls.
+constexpr std::size_t kHandOverChunk = 1024;
+
+// Hands the BIN or proxy particles over one attribute at a time, a chunk of them per call.
 // `convert` gives the BIN record of a stored one (a proxy temporary lives through its use).
+// Each particle still gets its attributes in the same order, and a host particle handed
+// over twice keeps the values of its last file particle.
 template <typename Records, typename Convert>
 void HandOverRecords(TransferContext& c, const Records& records, Convert convert) {
   const ValueSources& s = c.sources;
   TransferBuffers& b = c.buffers;
-  const std::size_t n = c.count();
-  b.Resize(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    const BinParticle& p = convert(records[static_cast<std::size_t>(c.indices[k])]);
-    b.positions[k] = c.Place(p.position);
-    b.velocities[k] = ToHx(SelectVector(s[SOURCE_VELOCITY], p.velocity));
-    b.vectors[0][k] = ToHx(SelectVector(s[SOURCE_FORCE], p.force));
-    b.vectors[1][k] = ToHx(SelectVector(s[SOURCE_VORTICITY], p.vorticity));
-    b.vectors[2][k] = ToHx(SelectVector(s[SOURCE_NORMAL], p.normal));
-    b.vectors[3][k] = ToHx(SelectVector(s[SOURCE_TEXTURE], p.texture));
-    b.integers[0][k] = SelectInteger(s[SOURCE_NEIGHBORS], p.neighbors);
-    b.integers[1][k] = SelectInteger(s[SOURCE_INFOBIT], p.infobit);
-    b.ages[k] = HostTime::FromSeconds(SelectReal(s[SOURCE_AGE], p.age));
-    b.reals[0][k] = SelectReal(s[SOURCE_ISOLATION], p.isolation);
-    b.reals[1][k] = SelectReal(s[SOURCE_VISCOSITY], p.viscosity);
-    b.reals[2][k] = SelectReal(s[SOURCE_DENSITY], p.density);
-    b.reals[3][k] = SelectReal(s[SOURCE_PRESSURE], p.pressure);
-    b.masses[k] = SelectReal(s[SOURCE_MASS], p.mass);
-    b.reals[4][k] = SelectReal(s[SOURCE_TEMPERATURE], p.temperature);
-    b.integers[2][k] = SelectInteger(s[SOURCE_ID], static_cast<std::int32_t>(p.id));
-  }
+  b.Resize(std::min(c.count(), kHandOverChunk));
   HostParticleSystem& system = c.system;
-  system.SetPositions(c.ids, b.positions.data());
-  system.SetVelocities(c.ids, b.velocities.data());
-  for (std::int32_t v = 0; v < 4; ++v) {
-    system.SetChannelValues(c.ids, CHANNEL_FORCE_DATA + v, b.vectors[v].data(),
-                            HX_CHANNEL_VALUE_VECTOR);
+  for (std::size_t first = 0; first < c.count(); first += kHandOverChunk) {
+    const std::span<const std::int32_t> ids =
+        c.ids.subspan(first, std::min(kHandOverChunk, c.count() - first));
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+      const BinParticle& p = convert(records[static_cast<std::size_t>(c.indices[first + k])]);
+      b.positions[k] = c.Place(p.position);
+      b.velocities[k] = ToHx(SelectVector(s[SOURCE_VELOCITY], p.velocity));
+      b.vectors[0][k] = ToHx(SelectVector(s[SOURCE_FORCE], p.force));
+      b.vectors[1][k] = ToHx(SelectVector(s[SOURCE_VORTICITY], p.vorticity));
+      b.vectors[2][k] = ToHx(SelectVector(s[SOURCE_NORMAL], p.normal));
+      b.vectors[3][k] = ToHx(SelectVector(s[SOURCE_TEXTURE], p.texture));
+      b.integers[0][k] = SelectInteger(s[SOURCE_NEIGHBORS], p.neighbors);
+      b.integers[1][k] = SelectInteger(s[SOURCE_INFOBIT], p.infobit);
+      b.ages[k] = HostTime::FromSeconds(SelectReal(s[SOURCE_AGE], p.age));
+      b.reals[0][k] = SelectReal(s[SOURCE_ISOLATION], p.isolation);
+      b.reals[1][k] = SelectReal(s[SOURCE_VISCOSITY], p.viscosity);
+      b.reals[2][k] = SelectReal(s[SOURCE_DENSITY], p.density);
+      b.reals[3][k] = SelectReal(s[SOURCE_PRESSURE], p.pressure);
+      b.masses[k] = SelectReal(s[SOURCE_MASS], p.mass);
+      b.reals[4][k] = SelectReal(s[SOURCE_TEMPERATURE], p.temperature);
+      b.integers[2][k] = SelectInteger(s[SOURCE_ID], static_cast<std::int32_t>(p.id));
+    }
+    system.SetPositions(ids, b.positions.data());
+    system.SetVelocities(ids, b.velocities.data());
+    for (std::int32_t v = 0; v < 4; ++v) {
+      system.SetChannelValues(ids, CHANNEL_FORCE_DATA + v, b.vectors[v].data(),
+                              HX_CHANNEL_VALUE_VECTOR);
+    }
+    system.SetChannelValues(ids, CHANNEL_NEIGHBORS_DATA, b.integers[0].data(),
+                            HX_CHANNEL_VALUE_INT32);
+    system.SetChannelValues(ids, CHANNEL_INFOBIT_DATA, b.integers[1].data(),
+                            HX_CHANNEL_VALUE_INT32);
+    system.SetLives(ids, c.life);  // the life span before the age
+    system.SetAges(ids, b.ages.data());
+    for (std::int32_t r = 0; r < 5; ++r) {
+      system.SetChannelValues(ids, CHANNEL_ISOLATION_DATA + r, b.reals[r].data(),
+                              HX_CHANNEL_VALUE_REAL);
+    }
+    system.SetMasses(ids, b.masses.data());
+    system.SetChannelValues(ids, CHANNEL_ID_DATA, b.integers[2].data(), HX_CHANNEL_VALUE_INT32);
   }
-  system.SetChannelValues(c.ids, CHANNEL_NEIGHBORS_DATA, b.integers[0].data(),
-                          HX_CHANNEL_VALUE_INT32);
-  system.SetChannelValues(c.ids, CHANNEL_INFOBIT_DATA, b.integers[1].data(),
-                          HX_CHANNEL_VALUE_INT32);
-  system.SetLives(c.ids, c.life);  // the life span before the age
-  system.SetAges(c.ids, b.ages.data());
-  for (std::int32_t r = 0; r < 5; ++r) {
-    system.SetChannelValues(c.ids, CHANNEL_ISOLATION_DATA + r, b.reals[r].data(),
-                            HX_CHANNEL_VALUE_REAL);
-  }
-  system.SetMasses(c.ids, b.masses.data());
-  system.SetChannelValues(c.ids, CHANNEL_ID_DATA, b.integers[2].data(), HX_CHANNEL_VALUE_INT32);
 }
 
 // Where the values of one HXC channel go.
@@ -435,8 +444,13 @@ void TransferFrame(ParticleTransfer& transfer, const ValueSources& sources,
   const std::int32_t count = LoadedParticleCount(frame);
 
   std::int32_t maxId = -1;
+  std::vector<std::int32_t>& fileIds = transfer.buffers.fileIds;
   if (transfer.matchIds) {
-    for (std::int32_t i = 0; i < count; ++i) maxId = std::max(maxId, ParticleId(frame, i));
+    fileIds.resize(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) {
+      fileIds[static_cast<std::size_t>(i)] = ParticleId(frame, i);
+      maxId = std::max(maxId, fileIds[static_cast<std::size_t>(i)]);
+    }
     if (maxId < 1) {
       transfer.matchIds = false;
       FreeTransferredParticles(transfer);
@@ -468,7 +482,7 @@ void TransferFrame(ParticleTransfer& transfer, const ValueSources& sources,
   for (std::int32_t i = 0; i < count; ++i) {
     std::int32_t id = -1;
     if (transfer.matchIds) {
-      const std::int32_t fileId = ParticleId(frame, i);
+      const std::int32_t fileId = fileIds[static_cast<std::size_t>(i)];
       if (fileId < 1) continue;
       std::int32_t& entry = slots[static_cast<std::size_t>(fileId - 1)];
       if (entry < 0) entry = system.AllocParticle();
