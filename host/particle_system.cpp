@@ -91,12 +91,7 @@ std::int32_t ParticleSystem::AllocateOne() {
 }
 
 void ParticleSystem::Free(std::int32_t id) {
-  Particle* particle = Find(id);
-  if (particle == nullptr) return;
-  SetGroup(id, nullptr);
-  allocated_[static_cast<std::size_t>(id)] = 0;
-  --allocatedCount_;
-  lowestFree_ = std::min(lowestFree_, id);
+  FreeMany(1, &id);
 }
 
 bool ParticleSystem::Alive(std::int32_t id) const {
@@ -114,7 +109,13 @@ void ParticleSystem::SetGroup(std::int32_t id, Node* group) {
 }
 
 void ParticleSystem::FreeMany(std::int32_t count, const std::int32_t* ids) {
-  for (std::int32_t i = 0; i < count; ++i) Free(ids[i]);
+  ForEachAllocated(count, ids, [&](Particle& particle, std::int32_t i) {
+    if (particle.group != nullptr) --particle.group->groupParticleCount_;
+    particle.group = nullptr;
+    allocated_[static_cast<std::size_t>(ids[i])] = 0;  // a repeated id is skipped from here on
+    --allocatedCount_;
+    lowestFree_ = std::min(lowestFree_, ids[i]);
+  });
 }
 
 void ParticleSystem::SetGroups(std::int32_t count, const std::int32_t* ids, Node* group) {

@@ -58,6 +58,7 @@ struct TransferContext {
   HostMatrix matrix;  // the importer's global matrix
   double scale;       // file units to host units
   HostTime life;
+  HostNode group;                         // the importer's group
   std::span<const std::int32_t> ids;      // host particle of each handed-over particle
   std::span<const std::int32_t> indices;  // its index in the frame
   TransferBuffers& buffers;
@@ -102,6 +103,7 @@ void HandOverRecords(TransferContext& c, const Records& records, Convert convert
       b.reals[4][k] = SelectReal(s[SOURCE_TEMPERATURE], p.temperature);
       b.integers[2][k] = SelectInteger(s[SOURCE_ID], static_cast<std::int32_t>(p.id));
     }
+    system.SetGroups(ids, c.group);
     system.SetPositions(ids, b.positions.data());
     system.SetVelocities(ids, b.velocities.data());
     for (std::int32_t v = 0; v < 4; ++v) {
@@ -319,8 +321,7 @@ bool HasAgeChannel(const HxcParticleFile& hxc) {
 }
 
 // Matching: entry k of the slot array belongs to file id k + 1. Grows or shrinks the array to
-// `maxId` entries, allocating the new entries' particles in one go, then takes the life of
-// every held particle (those present in the frame get it back).
+// `maxId` entries, allocating the new entries' particles in one go.
 void ResizeMatchedSlots(ParticleTransfer& transfer, HostParticleSystem& system,
                         std::int32_t maxId) {
   std::vector<std::int32_t>& slots = transfer.particleSlots;
@@ -332,7 +333,19 @@ void ResizeMatchedSlots(ParticleTransfer& transfer, HostParticleSystem& system,
     system.FreeParticles(std::span(slots).subspan(static_cast<std::size_t>(maxId)));
     slots.resize(static_cast<std::size_t>(maxId));
   }
-  system.SetLives(slots, HostTime(0, 1));  // free entries are skipped
+  transfer.buffers.present.assign(slots.size(), 0);
+}
+
+// Matching: a held particle that the frame did not hand over loses its life (those handed
+// over got theirs), so that the end of the transfer frees it.
+void TakeLifeOfAbsent(ParticleTransfer& transfer, HostParticleSystem& system) {
+  const std::vector<std::int32_t>& slots = transfer.particleSlots;
+  std::vector<std::int32_t>& absent = transfer.buffers.ids;
+  absent.clear();
+  for (std::size_t k = 0; k < slots.size(); ++k) {
+    if (slots[k] >= 0 && transfer.buffers.present[k] == 0) absent.push_back(slots[k]);
+  }
+  system.SetLives(absent, HostTime(0, 1));
 }
 
 }  // namespace
@@ -487,6 +500,7 @@ void TransferFrame(ParticleTransfer& transfer, const ValueSources& sources,
       std::int32_t& entry = slots[static_cast<std::size_t>(fileId - 1)];
       if (entry < 0) entry = system.AllocParticle();
       id = entry;
+      if (id >= 0) buffers.present[static_cast<std::size_t>(fileId - 1)] = 1;
     } else {
       id = slots[static_cast<std::size_t>(i)];
     }
@@ -503,15 +517,16 @@ void TransferFrame(ParticleTransfer& transfer, const ValueSources& sources,
                           op.GetMg(),
                           scale,
                           HostTime::FromSeconds(bc.GetReal(PI_LIFE, 1000.0)),
+                          transfer.particleGroup.Get(),
                           buffers.ids,
                           buffers.indices,
                           buffers};
-  system.SetGroups(buffers.ids, transfer.particleGroup.Get());
   if (frame->bin) {
     HandOverRecords(context, frame->bin->particles, FromBin);
   } else if (frame->proxy) {
     HandOverRecords(context, frame->proxy->particles, FromProxy);
   } else if (frame->hxc) {
+    system.SetGroups(buffers.ids, context.group);
     if (transfer.matchIds && !HasAgeChannel(*frame->hxc)) {
       // Matched particles live by their life span: without an "age" channel they get one
       // here, or the end of the transfer would take the whole frame away.
@@ -521,6 +536,7 @@ void TransferFrame(ParticleTransfer& transfer, const ValueSources& sources,
     }
     HandOverHxc(context, RouteHxcChannels(system, *frame->hxc));
   }
+  if (transfer.matchIds) TakeLifeOfAbsent(transfer, system);
   if (stopped) {
     ShowMessage("Could not allocate particle");
     return;

@@ -47,6 +47,7 @@ struct TransferBuffers {
   std::vector<std::int32_t> ids;      // host particles, in file order
   std::vector<std::int32_t> indices;  // their index in the frame
   std::vector<std::int32_t> fileIds;  // of every particle of the frame, when matching
+  std::vector<std::uint8_t> present;  // by slot, when matching: handed over in this frame
   std::vector<HxVector> positions, velocities;
   std::array<std::vector<HxVector>, 4> vectors;       // data channels 0 to 3
   std::array<std::vector<std::int32_t>, 3> integers;  // data channels 4, 5 and 11
