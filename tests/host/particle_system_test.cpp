@@ -118,5 +118,39 @@ TEST_F(ParticleSystemTest, ChannelsTakeValuesOfTheirOwnType) {
   EXPECT_FALSE(p.get_channel_value(system, id, 0, &i, HX_CHANNEL_VALUE_INT32));
 }
 
+TEST_F(ParticleSystemTest, BulkCallsSkipBadIdsAndReusedIdsReadZeroChannelValues) {
+  ASSERT_EQ(p.add_channel(system, HX_VALUE_REAL, "density"), 0);
+  HxNode* water = p.alloc_group(system);
+  std::int32_t ids[3];
+  ASSERT_EQ(p.alloc_particles(system, 3, ids), 3);
+  const std::int32_t targets[] = {0, -1, 2, 99, 2};
+  const double densities[] = {1.5, 9.0, 2.5, 9.0, 3.5};
+  EXPECT_TRUE(p.set_channel_values(system, 5, targets, 0, densities, HX_CHANNEL_VALUE_REAL));
+  p.set_groups(system, 5, targets, water);
+  EXPECT_EQ(p.group_particle_count(system, water), 2);
+  const auto density = [&](std::int32_t id) {
+    double value = -1.0;
+    EXPECT_TRUE(p.get_channel_value(system, id, 0, &value, HX_CHANNEL_VALUE_REAL));
+    return value;
+  };
+  EXPECT_EQ(density(0), 1.5);
+  EXPECT_EQ(density(1), 0.0);
+  EXPECT_EQ(density(2), 3.5);  // the last value of a repeated id
+
+  p.free_particles(system, 5, targets);  // a repeated id is freed once
+  EXPECT_EQ(p.particle_count(system), 1);
+  EXPECT_EQ(p.group_particle_count(system, water), 0);
+  ASSERT_EQ(p.alloc_particles(system, 2, ids), 2);
+  EXPECT_EQ(std::vector<std::int32_t>(ids, ids + 2), (std::vector<std::int32_t>{0, 2}));
+  EXPECT_EQ(density(0), 0.0);
+  EXPECT_EQ(density(2), 0.0);
+  const double single = 4.5;
+  EXPECT_TRUE(p.set_channel_value(system, 2, 0, &single, HX_CHANNEL_VALUE_REAL));
+  EXPECT_EQ(density(2), 4.5);
+  p.free_particle(system, 2);
+  EXPECT_EQ(p.alloc_particle(system), 2);
+  EXPECT_EQ(density(2), 0.0);
+}
+
 }  // namespace
 }  // namespace hyxel::host
