@@ -102,7 +102,7 @@ class ParticleSystem {
 
   Node& hook_;
   std::vector<Particle> particles_;
-  std::vector<std::uint8_t> allocated_;  // by id, beside the particles: lookups stay small
+  std::vector<std::uint8_t> allocated_;     // by id, beside the particles: lookups stay small
   std::vector<std::uint32_t> generations_;  // by id, counts its allocations (from 1)
   std::vector<Channel> channels_;
   std::int32_t allocatedCount_ = 0;
