@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "plugin/atomic_file.h"
-#include "plugin/binary_reader.h"
-#include "plugin/file_handle.h"
-#include "plugin/file_probe.h"
-#include "plugin/text_utils.h"
+#include "utilities/atomic_file.h"
+#include "utilities/binary_reader.h"
+#include "utilities/file_handle.h"
+#include "utilities/file_probe.h"
+#include "utilities/text_utils.h"
 
 namespace hyxel {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "plugin/host_api.h"
-#include "plugin/text_utils.h"
+#include "utilities/text_utils.h"
 
 namespace hyxel {
 

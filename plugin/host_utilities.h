@@ -9,7 +9,7 @@
 #include "plugin/host_node.h"
 #include "plugin/host_particles.h"
 #include "plugin/host_types.h"
-#include "plugin/id_list.h"
+#include "utilities/id_list.h"
 
 namespace hyxel {
 

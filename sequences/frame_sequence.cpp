@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "plugin/file_handle.h"
-#include "plugin/text_utils.h"
+#include "utilities/file_handle.h"
+#include "utilities/text_utils.h"
 
 namespace hyxel {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "formats/meshes/mesh_face.h"
-#include "plugin/file_handle.h"
+#include "utilities/file_handle.h"
 
 namespace hyxel {
 

@@ -2,9 +2,9 @@
 
 #include "formats/frame_file.h"
 #include "formats/meshes/mesh_reading.h"
-#include "plugin/binary_reader.h"
-#include "plugin/binary_writer.h"
-#include "plugin/text_utils.h"
+#include "utilities/binary_reader.h"
+#include "utilities/binary_writer.h"
+#include "utilities/text_utils.h"
 
 namespace hyxel {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "formats/meshes/mesh_face.h"
-#include "plugin/atomic_file.h"
-#include "plugin/file_handle.h"
+#include "utilities/atomic_file.h"
+#include "utilities/file_handle.h"
 
 namespace hyxel {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "plugin/select_subset.h"
+#include "utilities/select_subset.h"
 
 namespace hyxel {
 

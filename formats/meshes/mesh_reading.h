@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "formats/meshes/mesh_face.h"
-#include "plugin/binary_reader.h"
-#include "plugin/file_probe.h"
+#include "utilities/binary_reader.h"
+#include "utilities/file_probe.h"
 
 namespace hyxel {
 

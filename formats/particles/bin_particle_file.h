@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "plugin/atomic_file.h"
-#include "plugin/file_handle.h"
+#include "utilities/atomic_file.h"
+#include "utilities/file_handle.h"
 
 namespace hyxel {
 

@@ -4,8 +4,8 @@
 #include <iterator>
 #include <limits>
 
-#include "plugin/binary_reader.h"
-#include "plugin/vector_length.h"
+#include "utilities/binary_reader.h"
+#include "utilities/vector_length.h"
 
 namespace hyxel {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "formats/particles/id_selection.h"
-#include "plugin/binary_reader.h"
+#include "utilities/binary_reader.h"
 
 namespace hyxel {
 

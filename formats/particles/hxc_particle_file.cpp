@@ -10,7 +10,7 @@
 #include "formats/frame_file.h"
 #include "formats/particles/channel_type.h"
 #include "formats/particles/id_selection.h"
-#include "plugin/binary_reader.h"
+#include "utilities/binary_reader.h"
 
 namespace hyxel {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "plugin/file_handle.h"
+#include "utilities/file_handle.h"
 
 namespace hyxel {
 

@@ -1,7 +1,7 @@
 #include "formats/particles/particle_file.h"
 
 #include "formats/particles/channel_type.h"
-#include "plugin/vector_length.h"
+#include "utilities/vector_length.h"
 
 namespace hyxel {
 

@@ -2,7 +2,7 @@
 
 #include "formats/frame_file.h"
 #include "formats/particles/fixed_records.h"
-#include "plugin/binary_reader.h"
+#include "utilities/binary_reader.h"
 
 namespace hyxel {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/file_handle.h"
+#include "utilities/file_handle.h"
 
 namespace hyxel {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "plugin/text_utils.h"
+#include "utilities/text_utils.h"
 
 namespace hyxel {
 

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "formats/sd/sd_records.h"
-#include "plugin/atomic_file.h"
-#include "plugin/binary_reader.h"
-#include "plugin/binary_writer.h"
-#include "plugin/file_handle.h"
+#include "utilities/atomic_file.h"
+#include "utilities/binary_reader.h"
+#include "utilities/binary_writer.h"
+#include "utilities/file_handle.h"
 
 namespace hyxel {
 

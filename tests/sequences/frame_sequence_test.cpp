@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "plugin/text_utils.h"
+#include "utilities/text_utils.h"
 #include "tests/support/temp_dir.h"
 
 namespace hyxel {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "plugin/binary_writer.h"
+#include "utilities/binary_writer.h"
 
 namespace hyxel::testing {
 

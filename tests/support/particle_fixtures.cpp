@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "formats/particles/channel_type.h"
-#include "plugin/binary_writer.h"
+#include "utilities/binary_writer.h"
 #include "tests/support/temp_dir.h"
 
 namespace hyxel::testing {

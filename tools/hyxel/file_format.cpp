@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "plugin/binary_reader.h"
+#include "utilities/binary_reader.h"
 
 namespace hyxel::tool {
 

@@ -1,6 +1,6 @@
 #include "tools/hyxel/json_text.h"
 
-#include "plugin/file_probe.h"
+#include "utilities/file_probe.h"
 
 #include <charconv>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "formats/meshes/mesh_bin_file.h"
-#include "plugin/text_utils.h"
+#include "utilities/text_utils.h"
 #include "sequences/frame_sequence.h"
 #include "tools/hyxel/command.h"
 #include "tools/hyxel/json_text.h"

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "formats/meshes/md_mesh_file.h"
-#include "plugin/text_utils.h"
+#include "utilities/text_utils.h"
 #include "tools/hyxel/file_format.h"
 #include "tools/hyxel/formats/mesh_view.h"
 #include "tools/hyxel/json_text.h"

@@ -1,7 +1,7 @@
 // The particle BIN format for `hyxel info`, `dump` and `check`.
 
 #include "formats/particles/bin_particle_file.h"
-#include "plugin/text_utils.h"
+#include "utilities/text_utils.h"
 #include "tools/hyxel/file_format.h"
 #include "tools/hyxel/formats/particle_view.h"
 

@@ -2,7 +2,7 @@
 // is known by its "pxy" extension.
 
 #include "formats/particles/proxy_particle_file.h"
-#include "plugin/text_utils.h"
+#include "utilities/text_utils.h"
 #include "tools/hyxel/file_format.h"
 #include "tools/hyxel/formats/particle_view.h"
 

@@ -1,0 +1,68 @@
+// The library's one exported symbol: the host calls it with an action code and three
+// pointer arguments and reads the answer.
+
+#include <cstdint>
+
+#include "plugin/host_api.h"
+#include "plugin/host_particles.h"
+#include "library/plugin_main.h"
+#include "plugin/plugin_registration.h"
+#include "plugin/plugin_resource.h"
+
+namespace {
+
+int initCounter = 0;
+
+std::int32_t SystemInit(void* table, void* folder) {
+  if (++initCounter > 1) return 1;  // only the first call sets up
+  const auto* host = static_cast<const HxHostInterface*>(table);
+  if (host == nullptr || folder == nullptr ||
+      host->size < static_cast<int>(sizeof(HxHostInterface)) ||
+      host->version < HX_MINIMUM_INTERFACE_VERSION) {
+    initCounter = 0;  // nothing was set up; a later system init starts afresh
+    return HX_ENTRY_OLD_INTERFACE;
+  }
+  hyxel::SetHostApi(host);
+  hyxel::SetLibraryFolder(static_cast<const char*>(folder));
+  return 1;
+}
+
+void End() {
+  if (initCounter == 0 || --initCounter > 0) return;
+  hyxel::PluginEnd();
+  hyxel::FreePluginResource();
+  hyxel::SetParticleLibrary(nullptr);
+  hyxel::ReleaseClassRecords();
+  hyxel::SetLibraryFolder({});
+  hyxel::SetHostApi(nullptr);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) std::int32_t c4d_main(std::int32_t action,
+                                                                        void* first, void* second,
+                                                                        void* third) {
+  try {
+    switch (action) {
+      case HX_ACTION_SYSTEM_INIT:
+        return SystemInit(first, third);
+      case HX_ACTION_INIT:
+        return hyxel::HostApi() && hyxel::PluginStart() ? 1 : 0;
+      case HX_ACTION_END:
+        End();
+        return 1;
+      case HX_ACTION_QUERY:
+        return 5;
+      case HX_ACTION_MESSAGE:
+        if (!hyxel::HostApi()) return -1;
+        return hyxel::PluginMessage(
+                   static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(first)), second)
+                   ? 1
+                   : -1;
+      default:
+        return -1;
+    }
+  } catch (...) {
+    return action == HX_ACTION_SYSTEM_INIT ? HX_ENTRY_OLD_INTERFACE : -1;
+  }
+}

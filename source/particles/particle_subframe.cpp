@@ -1,0 +1,56 @@
+#include "source/particles/particle_subframe.h"
+
+#include <algorithm>
+
+namespace hyxel {
+
+namespace {
+
+template <typename Particles>
+void Collect(const Particles& particles, std::vector<std::pair<std::int64_t, HostVector>>& out) {
+  out.reserve(particles.size());
+  for (const auto& p : particles) {
+    out.emplace_back(p.id, HostVector(p.position[0], p.position[1], p.position[2]));
+  }
+}
+
+}  // namespace
+
+StoredPositions::StoredPositions(const ParticleFile* frame) {
+  if (frame != nullptr && frame->bin) Collect(frame->bin->particles, entries_);
+  if (frame != nullptr && frame->proxy) Collect(frame->proxy->particles, entries_);
+  std::stable_sort(entries_.begin(), entries_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+std::optional<HostVector> StoredPositions::FindStoredPosition(std::int32_t id) const {
+  const auto it =
+      std::lower_bound(entries_.begin(), entries_.end(), std::int64_t{id},
+                       [](const auto& entry, std::int64_t value) { return entry.first < value; });
+  if (it == entries_.end() || it->first != id) return std::nullopt;
+  return it->second;
+}
+
+void StepTowardNextFrame(ParticleTransfer& transfer, const ParticleFile* next, HostObject op,
+                         double dt, std::int32_t fps) {
+  HostParticleSystem system = transfer.System();
+  if (!system || !transfer.particleGroup.Get()) return;
+  const StoredPositions stored(next);
+  const double fraction = std::clamp(dt * fps, 0.0, 1.0);
+  const HostMatrix matrix = op.GetMg();
+  const double scale = ImporterScale(op.Container());
+  for (std::int32_t id : transfer.particleSlots) {
+    if (id < 0) continue;
+    std::int32_t fileId = 0;
+    if (!system.GetChannelValue(id, CHANNEL_ID_DATA, &fileId, HX_CHANNEL_VALUE_INT32)) continue;
+    const std::optional<HostVector> p = stored.FindStoredPosition(fileId);
+    if (!p) continue;
+    const float position[3] = {static_cast<float>(p->x), static_cast<float>(p->y),
+                               static_cast<float>(p->z)};
+    const HostVector target = ToHostSpace(matrix, scale, position);
+    const HostVector here = system.Position(id);
+    system.SetPosition(id, here + (target - here) * fraction);
+  }
+}
+
+}  // namespace hyxel

@@ -1,0 +1,275 @@
+// Frames handed to the particle system: channels, values and their sources, identity
+// matching across frames, HXC channels, and frames that fail.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "formats/particles/channel_type.h"
+#include "source/particles/particle_importer_ids.h"
+#include "tests/source/particles/importer_fixture.h"
+
+namespace hyxel::testing {
+namespace {
+
+using ParticleTransferTest = ImporterTest;
+
+double Seconds(const HxTime& t) {
+  return static_cast<double>(t.numerator) / static_cast<double>(t.denominator);
+}
+
+TEST_F(ParticleTransferTest, ABinFrameBecomesParticlesWithEveryValue) {
+  WriteFrame(1, Particles({4, 5}));
+  host::Node* op = AddImporter(WriteFrame(0, Particles({1, 2, 3})));
+  EvaluateAt(0);
+
+  const std::vector<std::pair<std::string, std::int32_t>> channels = {
+      {"force", 23},     {"vorticity", 23}, {"normal", 23},      {"texture", 23},
+      {"neighbors", 15}, {"infobit", 15},   {"isolation", 19},   {"viscosity", 19},
+      {"density", 19},   {"pressure", 19},  {"temperature", 19}, {"id", 15}};
+  ASSERT_EQ(system().channels().size(), channels.size());
+  for (std::size_t i = 0; i < channels.size(); ++i) {
+    EXPECT_EQ(system().channels()[i].name, channels[i].first);
+    EXPECT_EQ(system().channels()[i].dataType, channels[i].second);
+  }
+  EXPECT_EQ(system().hook().data().GetInt32(54), 100000000);
+
+  const std::vector<std::int32_t> ids = GroupIds();
+  ASSERT_EQ(ids.size(), 3u);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE(i);
+    const BinParticle stored = MakeBinParticle(static_cast<std::int64_t>(i) + 1);
+    const host::Particle& p = *system().Find(ids[i]);
+    const auto v = [](const float(&f)[3], double s = 1.0) {
+      return HxVector{f[0] * s, f[1] * s, f[2] * s};
+    };
+    ExpectNear(p.position, v(stored.position, 100.0));
+    ExpectNear(p.velocity, v(stored.velocity));
+    ExpectNear(VectorChannel(ids[i], 0), v(stored.force));
+    ExpectNear(VectorChannel(ids[i], 3), v(stored.texture));
+    EXPECT_EQ(IntChannel(ids[i], 4), stored.neighbors);
+    EXPECT_EQ(IntChannel(ids[i], 5), stored.infobit);
+    EXPECT_NEAR(ChannelValue<double>(ids[i], 8, HX_CHANNEL_VALUE_REAL), stored.density, 1e-5);
+    EXPECT_NEAR(ChannelValue<double>(ids[i], 10, HX_CHANNEL_VALUE_REAL), stored.temperature, 1e-5);
+    EXPECT_EQ(IntChannel(ids[i], 11), stored.id);
+    EXPECT_DOUBLE_EQ(Seconds(p.life), 1000.0);
+    EXPECT_NEAR(Seconds(p.age), stored.age, 1e-6);
+    EXPECT_NEAR(p.mass, stored.mass, 1e-6);
+    EXPECT_TRUE(system().Alive(ids[i]));
+  }
+
+  // Placed through the object's matrix at the object's scale.
+  Set(op, PI_SCALE, 2.0);
+  host::Matrix turned;  // a quarter turn about z, moved 10 units along x
+  turned.off = {10, 0, 0};
+  turned.v1 = {0, 1, 0};
+  turned.v2 = {-1, 0, 0};
+  op->SetLocalMatrix(turned);
+  EvaluateAt(1);
+  ASSERT_EQ(GroupIds().size(), 2u);
+  EXPECT_EQ(system().AllocatedCount(), 2);  // the three of frame 0 went first
+  const BinParticle four = MakeBinParticle(4);
+  ExpectNear(GroupParticles()[0]->position,
+             {10.0 - 200.0 * four.position[1], 200.0 * four.position[0], 200.0 * four.position[2]});
+}
+
+TEST_F(ParticleTransferTest, MatchingKeepsEachIdOnItsHostParticle) {
+  WriteFrame(1, Particles({2, 3, 5}));
+  WriteFrame(2, Particles({0, 0}));
+  host::Node* op = AddImporter(WriteFrame(0, Particles({1, 2, 3})));
+  Set(op, PI_MATCH_IDS, true);
+  EvaluateAt(0);
+  EXPECT_EQ(GroupIds(), (std::vector<std::int32_t>{0, 1, 2}));
+
+  EvaluateAt(1);
+  // Ids 2 and 3 keep host particles 1 and 2; the array grew by two (host 3 and 4) for ids 4
+  // and 5; ids 1 and 4 are not in the frame, so host 0 and 3 are gone.
+  EXPECT_EQ(GroupIds(), (std::vector<std::int32_t>{1, 2, 4}));
+  EXPECT_EQ(IntChannel(1, 11), 2);
+  EXPECT_EQ(IntChannel(4, 11), 5);
+  EXPECT_EQ(system().AllocatedCount(), 3);
+  ExpectNear(system().Find(4)->position, {500.0, 510.0, 520.0});
+
+  EvaluateAt(2);  // ids all 0: no matching for this frame, the particles come in file order
+  EXPECT_EQ(GroupIds(), (std::vector<std::int32_t>{0, 1}));
+  EXPECT_EQ(system().AllocatedCount(), 2);
+
+  EvaluateAt(1);
+  host.Free(op);  // every held particle goes, also those past the group's count
+  EXPECT_EQ(system().AllocatedCount(), 0);
+  EXPECT_EQ(system().FindGroup("HX_fluid"), nullptr);
+}
+
+TEST_F(ParticleTransferTest, EachSourceHandsOverTheFileValueACustomValueOrZero) {
+  struct Case {
+    const char* name;
+    std::int32_t modeId;
+    std::int32_t mode;
+    host::Value value;
+    std::function<void(ImporterTest&, std::int32_t id)> check;
+  };
+  const BinParticle stored = MakeBinParticle(1);
+  const std::vector<Case> cases = {
+      {"velocity custom", PI_VELOCITY_MODE, 1, HxVector{0, 0, 5},
+       [](ImporterTest& t, std::int32_t id) {
+         ExpectNear(t.system().Find(id)->velocity, {0, 0, 5});
+       }},
+      {"velocity zero", PI_VELOCITY_MODE, 2, HxVector{0, 0, 5},
+       [](ImporterTest& t, std::int32_t id) {
+         ExpectNear(t.system().Find(id)->velocity, {0, 0, 0});
+       }},
+      {"neighbors custom", PI_NEIGHBORS_MODE, 1, std::int32_t{42},
+       [](ImporterTest& t, std::int32_t id) { EXPECT_EQ(t.IntChannel(id, 4), 42); }},
+      {"id custom", PI_ID_MODE, 1, std::int32_t{-9},
+       [](ImporterTest& t, std::int32_t id) { EXPECT_EQ(t.IntChannel(id, 11), -9); }},
+      {"age zero", PI_AGE_MODE, 2, 3.0,
+       [](ImporterTest& t, std::int32_t id) { EXPECT_EQ(t.system().Find(id)->age.numerator, 0); }},
+      {"mass custom", PI_MASS_MODE, 1, 2.5,
+       [](ImporterTest& t, std::int32_t id) { EXPECT_EQ(t.system().Find(id)->mass, 2.5); }},
+      {"pressure file", PI_PRESSURE_MODE, 0, 7.0,
+       [&](ImporterTest& t, std::int32_t id) {
+         EXPECT_NEAR(t.ChannelValue<double>(id, 9, HX_CHANNEL_VALUE_REAL), stored.pressure, 1e-5);
+       }},
+      {"temperature zero", PI_TEMPERATURE_MODE, 2, 7.0,
+       [](ImporterTest& t, std::int32_t id) {
+         EXPECT_EQ(t.ChannelValue<double>(id, 10, HX_CHANNEL_VALUE_REAL), 0.0);
+       }},
+  };
+  const std::string path = WriteFrame(0, {stored});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::Node* op = host.Alloc(kImporter);
+    doc.InsertLast(op);
+    op->data().Set(c.modeId + 1, c.value);
+    op->data().SetInt32(c.modeId, c.mode);
+    Pick(op, path);
+    EvaluateAt(0);
+    const std::vector<std::int32_t> ids = GroupIds();
+    ASSERT_EQ(ids.size(), 1u);
+    c.check(*this, ids[0]);
+    host.Free(op);
+  }
+}
+
+TEST_F(ParticleTransferTest, AProxyFrameHasOnlyPositionVelocityAndId) {
+  ProxyParticle record;
+  record.id = (std::int64_t{1} << 32) + 77;  // the id channel takes the low 32 bits
+  record.position[0] = 0.5f;
+  record.velocity[2] = -2.0f;
+  const std::string path = dir.File("cloud_00000.pxy");
+  WriteFileBytes(path, ProxyFileBytes(3.0f, {record}));
+  host::Node* op = AddImporter(path);
+  Set(op, PI_FORCE_VALUE, HxVector{1, 2, 3});
+  EvaluateAt(0);
+  std::vector<std::int32_t> ids = GroupIds("HX_cloud");
+  ASSERT_EQ(ids.size(), 1u);
+  ExpectNear(system().Find(ids[0])->position, {50, 0, 0});
+  ExpectNear(system().Find(ids[0])->velocity, {0, 0, -2});
+  ExpectNear(VectorChannel(ids[0], 0), {0, 0, 0});  // force from the file: none
+  EXPECT_EQ(IntChannel(ids[0], 11), 77);
+  EXPECT_DOUBLE_EQ(Seconds(system().Find(ids[0])->life), 1000.0);
+
+  Set(op, PI_FORCE_MODE, 1);  // announced, so the same frame is transferred again
+  EvaluateAt(0);
+  ids = GroupIds("HX_cloud");
+  ASSERT_EQ(ids.size(), 1u);
+  ExpectNear(VectorChannel(ids[0], 0), {1, 2, 3});
+}
+
+TEST_F(ParticleTransferTest, HxcChannelsGoToTheirTargetsAndNewNamesGetAChannelOnce) {
+  const auto frame = [&](std::int32_t number, double x) {
+    const std::string path = dir.File("foam_0000" + std::to_string(number) + ".hxc");
+    WriteFileBytes(
+        path,
+        HxcFileBytes(
+            3, 2,
+            {Channel("position", CHANNEL_DOUBLE3, ValueBytes<double>({x, 0.25, 0.5, 2, 3, 4})),
+             Channel("velocity", CHANNEL_FLOAT3, ValueBytes<float>({1, 2, 3, 4, 5, 6})),
+             Channel("curvature", CHANNEL_FLOAT, ValueBytes<float>({0.5f, 1.5f})),
+             Channel("id", CHANNEL_UINT64, ValueBytes<std::uint64_t>({1, 2}))}));
+    return path;
+  };
+  frame(1, 7.0);
+  host::Node* op = AddImporter(frame(0, 0.125));
+  EvaluateAt(0);
+  ASSERT_EQ(system().channels().size(), 13u);
+  EXPECT_EQ(system().channels()[12].name, "curvature");
+  EXPECT_EQ(system().channels()[12].dataType, HX_VALUE_REAL);
+  std::vector<std::int32_t> ids = GroupIds("HX_foam");
+  ASSERT_EQ(ids.size(), 2u);
+  ExpectNear(system().Find(ids[0])->position, {12.5, 25, 50});
+  ExpectNear(system().Find(ids[1])->velocity, {4, 5, 6});
+  EXPECT_EQ(ChannelValue<double>(ids[1], 12, HX_CHANNEL_VALUE_REAL), 1.5);
+  EXPECT_EQ(IntChannel(ids[1], 11), 2);
+
+  // With matching, particles of a frame without an "age" channel stay alive.
+  Set(op, PI_MATCH_IDS, true);
+  EvaluateAt(1);
+  EXPECT_EQ(system().channels().size(), 13u);
+  ids = GroupIds("HX_foam");
+  ASSERT_EQ(ids.size(), 2u);
+  ExpectNear(system().Find(ids[0])->position, {700, 25, 50});
+  EXPECT_EQ(ChannelValue<double>(ids[0], 12, HX_CHANNEL_VALUE_REAL), 0.5);
+}
+
+TEST_F(ParticleTransferTest, ASystemWithChannelsKeepsThemAndGetsTheFixedIndices) {
+  for (std::int32_t i = 0; i < 12; ++i) {
+    system().AddChannel(
+        i < 4 ? HX_VALUE_VECTOR : (i < 6 || i == 11 ? HX_VALUE_INT32 : HX_VALUE_REAL),
+        "mine" + std::to_string(i));
+  }
+  AddImporter(WriteFrame(0, Particles({3})));
+  EvaluateAt(0);
+  EXPECT_EQ(system().channels().size(), 12u);
+  EXPECT_FALSE(system().hook().data().Has(54));
+  const std::vector<std::int32_t> ids = GroupIds();
+  ASSERT_EQ(ids.size(), 1u);
+  EXPECT_EQ(IntChannel(ids[0], 4), MakeBinParticle(3).neighbors);
+  EXPECT_EQ(IntChannel(ids[0], 11), 3);
+}
+
+TEST_F(ParticleTransferTest, FramesThatFailEmptyTheGroupAndSayWhyWhenTheHostRefuses) {
+  WriteFrame(1, Particles({1, 2, 3}));
+  const std::string broken = WriteFrame(2, Particles({1, 2}));
+  std::vector<std::uint8_t> bytes = ReadFileBytes(broken);
+  bytes.resize(bytes.size() - 120);  // the last record is cut short
+  WriteFileBytes(broken, bytes);
+  WriteFileBytes(dir.File("fluid_00003.bin"), {0xDA, 0xFA, 0, 0});
+  WriteFrame(4, Particles({200000000}));
+  host::Node* op = AddImporter(WriteFrame(0, Particles({1, 2, 3})));
+
+  struct Case {
+    std::int32_t frame;
+    bool match;
+    std::int32_t capacity;
+    std::size_t particles;
+    std::vector<std::string> messages;
+  };
+  const std::vector<Case> cases = {
+      {0, false, INT32_MAX, 3, {}},
+      {2, false, INT32_MAX, 0, {}},  // truncated: no frame
+      {0, false, INT32_MAX, 3, {}},
+      {3, false, INT32_MAX, 0, {}},  // a wrong magic
+      {1, false, 2, 0, {"Could not allocate 3 particles"}},
+      {1, true, 2, 2, {"Could not allocate particle"}},
+      {4, true, INT32_MAX, 0, {"Could not allocate 200000000 particles"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.frame);
+    host.ClearMessages();
+    system().SetCapacity(c.capacity);
+    Set(op, PI_MATCH_IDS, c.match);
+    EvaluateAt(c.frame);
+    EXPECT_EQ(GroupIds().size(), c.particles);
+    EXPECT_EQ(MessageTexts(), c.messages);
+  }
+  system().SetCapacity(INT32_MAX);
+  host.Free(op);
+  EXPECT_EQ(system().AllocatedCount(), 0);
+}
+
+}  // namespace
+}  // namespace hyxel::testing

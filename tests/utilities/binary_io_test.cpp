@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "utilities/atomic_file.h"
+#include "utilities/binary_reader.h"
+#include "utilities/binary_writer.h"
+#include "tests/support/temp_dir.h"
+
+namespace hyxel {
+namespace {
+
+using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+FilePtr Open(const std::string& path, const char* mode) {
+  return FilePtr(std::fopen(path.c_str(), mode), &std::fclose);
+}
+
+TEST(BinaryIoTest, RoundTripsLittleEndianValuesThroughAFile) {
+  testing::TempDir dir;
+  const std::string path = dir.File("values.bin");
+  {
+    FilePtr file = Open(path, "wb");
+    BinaryWriter writer(file.get());
+    writer.Write<std::uint32_t>(0x00FABADA);
+    writer.Write<std::int16_t>(-2);
+    const float vector[3] = {1.5f, -2.0f, 3.25f};
+    writer.Write(vector);
+    writer.WriteFixedText("abc", 6, "name");
+    writer.Write<std::uint64_t>(0x0102030405060708ull);
+    ASSERT_TRUE(writer.Flush()) << writer.error();
+    EXPECT_EQ(writer.offset(), 4u + 2 + 12 + 6 + 8);
+  }
+  const auto bytes = testing::ReadFileBytes(path);
+  ASSERT_EQ(bytes.size(), 32u);
+  EXPECT_EQ(bytes[0], 0xDA);
+  EXPECT_EQ(bytes[3], 0x00);
+
+  FilePtr file = Open(path, "rb");
+  // A tiny buffer forces refills across value boundaries.
+  BinaryReader reader(file.get(), 5);
+  std::uint32_t magic = 0;
+  std::int16_t version = 0;
+  float vector[3] = {};
+  char name[6] = {};
+  std::uint64_t id = 0;
+  EXPECT_TRUE(reader.Read(magic, "magic"));
+  EXPECT_TRUE(reader.Read(version, "version"));
+  EXPECT_TRUE(reader.Read(vector, "vector"));
+  EXPECT_TRUE(reader.ReadBytes(name, sizeof(name), "name"));
+  EXPECT_TRUE(reader.Read(id, "id"));
+  EXPECT_EQ(magic, 0x00FABADAu);
+  EXPECT_EQ(version, -2);
+  EXPECT_EQ(vector[2], 3.25f);
+  EXPECT_STREQ(name, "abc");
+  EXPECT_EQ(id, 0x0102030405060708ull);
+  EXPECT_EQ(reader.remaining(), 0u);
+}
+
+TEST(BinaryIoTest, ShortReadsFailWithAReasonAndStayFailed) {
+  const std::byte data[6] = {};
+  BinaryReader reader(std::span<const std::byte>(data, sizeof(data)));
+  std::uint32_t word = 7;
+  EXPECT_TRUE(reader.Read(word, "magic"));
+  EXPECT_FALSE(reader.Read(word, "particle count"));
+  EXPECT_EQ(word, 0u);  // unchanged by the failed read
+  EXPECT_EQ(reader.error(), "particle count needs 4 bytes at byte 4, but the file ends at byte 6");
+  std::uint8_t byte = 0;
+  EXPECT_FALSE(reader.Read(byte, "anything"));  // sticky, even though one byte remains
+  EXPECT_EQ(reader.remaining(), 0u);
+}
+
+TEST(BinaryIoTest, RequireAndSeekCheckAgainstTheSourceSize) {
+  const std::byte data[16] = {};
+  BinaryReader reader(std::span<const std::byte>(data, sizeof(data)));
+  EXPECT_TRUE(reader.Require(16, "block"));
+  EXPECT_TRUE(reader.Seek(12, "record"));
+  EXPECT_FALSE(reader.Require(5, "4 floats"));
+  EXPECT_FALSE(reader.ok());
+
+  BinaryReader seeker(std::span<const std::byte>(data, sizeof(data)));
+  EXPECT_FALSE(seeker.Seek(17, "frame 3"));
+  EXPECT_NE(seeker.error().find("past the end"), std::string::npos);
+
+  std::uint64_t product = 0;
+  EXPECT_FALSE(CheckedMultiply(std::uint64_t{1} << 40, std::uint64_t{1} << 30, product));
+  EXPECT_TRUE(CheckedMultiply(1'000'000, 114, product));
+  EXPECT_EQ(product, 114'000'000u);
+}
+
+TEST(BinaryIoTest, SeeksBackAndForthInAFileBeyondTheBuffer) {
+  testing::TempDir dir;
+  const std::string path = dir.File("big.bin");
+  {
+    FilePtr file = Open(path, "wb");
+    BinaryWriter writer(file.get());
+    for (std::uint32_t i = 0; i < 100'000; ++i) writer.Write(i);
+    ASSERT_TRUE(writer.Flush());
+  }
+  FilePtr file = Open(path, "rb");
+  BinaryReader reader(file.get(), 1024);
+  std::uint32_t value = 0;
+  ASSERT_TRUE(reader.Seek(4 * 90'000, "late"));
+  ASSERT_TRUE(reader.Read(value, "value"));
+  EXPECT_EQ(value, 90'000u);
+  ASSERT_TRUE(reader.Seek(4 * 3, "early"));
+  ASSERT_TRUE(reader.Read(value, "value"));
+  EXPECT_EQ(value, 3u);
+  ASSERT_TRUE(reader.Skip(4 * 10, "gap"));
+  ASSERT_TRUE(reader.Read(value, "value"));
+  EXPECT_EQ(value, 14u);
+}
+
+TEST(BinaryIoTest, OverlongFixedTextFailsTheWriter) {
+  std::vector<unsigned char> sink;
+  BinaryWriter writer(sink);
+  writer.WriteFixedText("toolong", 4, "fluid name");
+  EXPECT_FALSE(writer.ok());
+  EXPECT_EQ(writer.error(), "fluid name is 7 characters long; at most 3 fit");
+}
+
+TEST(AtomicFileTest, AbandonedWriteKeepsTheOldFileAndCommitReplacesIt) {
+  testing::TempDir dir;
+  const std::string target = dir.File("frame.bin");
+  testing::WriteFileBytes(target, {1, 2, 3});
+  std::string error;
+  {
+    auto file = AtomicFile::Create(target, error);
+    ASSERT_NE(file, nullptr) << error;
+    std::fputs("partial", file->file());
+  }  // dropped without commit
+  EXPECT_EQ(testing::ReadFileBytes(target), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+
+  auto file = AtomicFile::Create(target, error);
+  ASSERT_NE(file, nullptr) << error;
+  std::fputs("new", file->file());
+  ASSERT_TRUE(file->Commit(error)) << error;
+  EXPECT_EQ(testing::ReadFileBytes(target), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
+}
+
+TEST(AtomicFileTest, FullDiskIsReportedAndTheTargetSurvives) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  ASSERT_NE(full, nullptr);
+  {
+    BinaryWriter writer(full);
+    writer.WriteZeros(10);
+    EXPECT_FALSE(writer.Flush());
+    EXPECT_NE(writer.error().find("No space left"), std::string::npos) << writer.error();
+  }
+  std::fclose(full);
+
+  testing::TempDir dir;
+  std::string error;
+  auto file = AtomicFile::Create(dir.File("missing-folder/frame.bin"), error);
+  EXPECT_EQ(file, nullptr);
+  EXPECT_NE(error.find("cannot create"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace hyxel
