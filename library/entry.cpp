@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
+#include "library/plugin_main.h"
 #include "plugin/host_api.h"
 #include "plugin/host_particles.h"
-#include "library/plugin_main.h"
 #include "plugin/plugin_registration.h"
 #include "plugin/plugin_resource.h"
 

@@ -1,10 +1,10 @@
 #include "library/plugin_main.h"
 
+#include "library/registration_table.h"
 #include "plugin/host_api.h"
 #include "plugin/host_particles.h"
 #include "plugin/host_utilities.h"
 #include "plugin/plugin_resource.h"
-#include "library/registration_table.h"
 
 namespace hyxel {
 

@@ -7,7 +7,6 @@
 #include "plugin/host_api.h"
 #include "plugin/plugin_registration.h"
 #include "plugin/plugin_resource.h"
-#include "utilities/text_utils.h"
 #include "source/meshes/hxmeltmaterial.h"
 #include "source/meshes/hxmeshexporter.h"
 #include "source/meshes/hxmeshimporter.h"
@@ -19,6 +18,7 @@
 #include "source/sd/hxsdexporter.h"
 #include "source/sd/hxsdimporter.h"
 #include "source/sd/hxsdreader.h"
+#include "utilities/text_utils.h"
 
 namespace hyxel {
 

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "plugin/host_utilities.h"
-#include "utilities/text_utils.h"
 #include "source/particles/particle_file_check.h"
 #include "source/particles/particle_importer_ids.h"
 #include "source/particles/particle_material.h"
 #include "source/particles/particle_subframe.h"
+#include "utilities/text_utils.h"
 
 namespace hyxel {
 

@@ -8,10 +8,10 @@
 
 #include "formats/particles/particle_file.h"
 #include "plugin/node_data.h"
+#include "plugin/value_source.h"
 #include "sequences/frame_cache.h"
 #include "sequences/frame_sequence.h"
 #include "source/particles/particle_transfer.h"
-#include "plugin/value_source.h"
 
 namespace hyxel {
 

@@ -2,11 +2,11 @@
 
 #include "formats/meshes/mesh_bin_file.h"
 #include "formats/sequence_type.h"
-#include "utilities/file_probe.h"
 #include "plugin/host_utilities.h"
+#include "source/particles/particle_importer_ids.h"
+#include "utilities/file_probe.h"
 #include "utilities/particle_probe.h"
 #include "utilities/text_utils.h"
-#include "source/particles/particle_importer_ids.h"
 
 namespace hyxel {
 

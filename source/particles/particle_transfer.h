@@ -13,9 +13,9 @@
 #include "plugin/host_node.h"
 #include "plugin/host_particles.h"
 #include "plugin/host_types.h"
-#include "utilities/id_table.h"
-#include "plugin/weak_node.h"
 #include "plugin/value_source.h"
+#include "plugin/weak_node.h"
+#include "utilities/id_table.h"
 
 namespace hyxel {
 

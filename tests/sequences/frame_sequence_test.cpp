@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "utilities/text_utils.h"
 #include "tests/support/temp_dir.h"
+#include "utilities/text_utils.h"
 
 namespace hyxel {
 namespace {

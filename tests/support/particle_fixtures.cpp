@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "formats/particles/channel_type.h"
-#include "utilities/binary_writer.h"
 #include "tests/support/temp_dir.h"
+#include "utilities/binary_writer.h"
 
 namespace hyxel::testing {
 

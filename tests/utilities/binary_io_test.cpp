@@ -4,10 +4,10 @@
 #include <cstring>
 #include <memory>
 
+#include "tests/support/temp_dir.h"
 #include "utilities/atomic_file.h"
 #include "utilities/binary_reader.h"
 #include "utilities/binary_writer.h"
-#include "tests/support/temp_dir.h"
 
 namespace hyxel {
 namespace {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/temp_dir.h"
 #include "utilities/id_list.h"
 #include "utilities/particle_probe.h"
 #include "utilities/select_subset.h"
 #include "utilities/text_utils.h"
 #include "utilities/vector_length.h"
-#include "tests/support/temp_dir.h"
 
 namespace hyxel {
 namespace {

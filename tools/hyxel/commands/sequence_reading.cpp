@@ -7,10 +7,10 @@
 #include <optional>
 
 #include "formats/meshes/mesh_bin_file.h"
-#include "utilities/text_utils.h"
 #include "sequences/frame_sequence.h"
 #include "tools/hyxel/command.h"
 #include "tools/hyxel/json_text.h"
+#include "utilities/text_utils.h"
 
 namespace hyxel::tool {
 

@@ -3,10 +3,10 @@
 #include <set>
 
 #include "formats/meshes/md_mesh_file.h"
-#include "utilities/text_utils.h"
 #include "tools/hyxel/file_format.h"
 #include "tools/hyxel/formats/mesh_view.h"
 #include "tools/hyxel/json_text.h"
+#include "utilities/text_utils.h"
 
 namespace hyxel::tool {
 

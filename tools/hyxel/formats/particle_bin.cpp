@@ -1,9 +1,9 @@
 // The particle BIN format for `hyxel info`, `dump` and `check`.
 
 #include "formats/particles/bin_particle_file.h"
-#include "utilities/text_utils.h"
 #include "tools/hyxel/file_format.h"
 #include "tools/hyxel/formats/particle_view.h"
+#include "utilities/text_utils.h"
 
 namespace hyxel::tool {
 

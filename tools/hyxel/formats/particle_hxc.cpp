@@ -2,10 +2,10 @@
 
 #include "formats/particles/channel_type.h"
 #include "formats/particles/hxc_particle_file.h"
-#include "utilities/binary_reader.h"
-#include "utilities/text_utils.h"
 #include "tools/hyxel/file_format.h"
 #include "tools/hyxel/formats/particle_view.h"
+#include "utilities/binary_reader.h"
+#include "utilities/text_utils.h"
 
 namespace hyxel::tool {
 

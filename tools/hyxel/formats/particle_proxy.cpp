@@ -2,9 +2,9 @@
 // is known by its "pxy" extension.
 
 #include "formats/particles/proxy_particle_file.h"
-#include "utilities/text_utils.h"
 #include "tools/hyxel/file_format.h"
 #include "tools/hyxel/formats/particle_view.h"
+#include "utilities/text_utils.h"
 
 namespace hyxel::tool {
 

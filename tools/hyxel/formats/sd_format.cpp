@@ -9,9 +9,9 @@
 #include "formats/sd/sd_read.h"
 #include "formats/sd/sd_stream.h"
 #include "formats/sd/sd_version.h"
-#include "utilities/text_utils.h"
 #include "tools/hyxel/file_format.h"
 #include "tools/hyxel/json_text.h"
+#include "utilities/text_utils.h"
 
 namespace hyxel::tool {
 
