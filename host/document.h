@@ -62,6 +62,8 @@ class Document {
   const std::string& folder() const { return folder_; }
   void SetFolder(std::string folder) { folder_ = std::move(folder); }
   Container& Settings(std::int32_t instance) { return settings_[instance]; }
+  // The active render settings: image size, render engine and what the renderer reads.
+  Container& renderSettings() { return renderSettings_; }
 
   // Evaluates the document at its time, in the host's order: the dirty checks of every
   // plug-in object, then the generators, then the modifiers (each on the object it sits
@@ -82,6 +84,7 @@ class Document {
   HxTime maxTime_;
   std::string folder_;
   std::map<std::int32_t, Container> settings_;
+  Container renderSettings_;
 };
 
 }  // namespace hyxel::host

@@ -417,14 +417,20 @@ Node* Host::MakeTag(Node* op, std::int32_t type, Node* pred) {
   if (op == nullptr) return nullptr;
   Node* tag = Alloc(type);
   if (tag == nullptr) return nullptr;
+  AttachTag(op, tag, pred);
+  return tag;
+}
+
+void Host::AttachTag(Node* op, Node* tag, Node* pred) {
+  if (op == nullptr || tag == nullptr || op == tag) return;
+  Unlink(tag);
   if (pred != nullptr && pred->tagOwner_ != op) pred = nullptr;
   tag->tagOwner_ = op;
   tag->prev_ = pred;
   tag->next_ = pred ? pred->next_ : op->firstTag_;
   if (tag->next_) tag->next_->prev_ = tag;
   (pred ? pred->next_ : op->firstTag_) = tag;
-  tag->document_ = op->document_;
-  return tag;
+  SetDocument(tag, op->document_);
 }
 
 void Host::SetCache(Node* op, Node* cache) {

@@ -105,6 +105,8 @@ class Host {
   void InsertLast(Node* node, Node* parent);
   void Remove(Node* node);
   Node* MakeTag(Node* op, std::int32_t type, Node* pred);
+  // Puts a tag node (taken from where it was) on `op` after `pred` (null: first).
+  void AttachTag(Node* op, Node* tag, Node* pred);
   // Makes `cache` the generated object of `op` (freeing the previous one).
   void SetCache(Node* op, Node* cache);
 

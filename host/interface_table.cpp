@@ -865,6 +865,7 @@ const HxHostInterface kInterface = {
     &kContainer,
     &kNode,
     &kDocument,
+    &PolygonServiceTable(),
 };
 
 }  // namespace

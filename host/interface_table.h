@@ -8,5 +8,6 @@ namespace hyxel::host {
 
 const HxHostInterface& InterfaceTable();
 const HxParticleService& ParticleServiceTable();
+const HxPolygonService& PolygonServiceTable();
 
 }  // namespace hyxel::host

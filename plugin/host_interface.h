@@ -81,6 +81,11 @@ extern "C" {
 #define HX_MATERIAL_COLOR_SHADER 8000 /* materials: link to the colour shader */
 #define HX_PARTICLE_SYSTEM_LIMIT 54   /* particle systems: the most particles they hold */
 #define HX_PARTICLE_GROUP_VIEW 1000   /* particle groups: viewport view type (6: hidden) */
+#define HX_PHONG_ANGLE_LIMIT 1000     /* phong tags: whether the angle limits smoothing (bool) */
+#define HX_PHONG_ANGLE 1001           /* phong tags: the smoothing angle in radians (real) */
+#define HX_RENDER_WIDTH 5008          /* render settings: image width (real) */
+#define HX_RENDER_HEIGHT 5009         /* render settings: image height (real) */
+#define HX_RENDER_ENGINE 5300         /* render settings: plug-in ID of the render engine */
 
 /* Library IDs for find_library. */
 #define HX_LIBRARY_PARTICLES 1001428      /* answers const HxParticleService* */
@@ -462,6 +467,27 @@ typedef struct HxNetworkRenderService {
   int32_t (*render_path)(char* buffer, int32_t capacity);
 } HxNetworkRenderService;
 
+/* Polygon objects beyond their points and polygons: the phong tag, copying tags onto a
+ * generated object, and the document's active render settings. */
+typedef struct HxPolygonService {
+  int32_t size;
+  int32_t version;
+  /* On: gives the object a phong tag (reusing the one it has) with the angle limit and angle
+   * given, and answers it. Off: removes its phong tag and answers null. */
+  HxNode* (*set_phong)(HxNode* op, HxBool on, HxBool angle_limit, double angle);
+  /* Copies the tags of `source` onto `destination`, after its own. `visible` and `variable`
+   * choose by kind: 1 only tags that are (shown to the user / hold one element per point or
+   * polygon), 0 only tags that are not, -1 either. Hierarchical also copies the tags of each
+   * child onto the child at the same place below `destination`. */
+  void (*copy_tags_to)(HxNode* source, HxNode* destination, int32_t visible, int32_t variable,
+                       HxBool hierarchical);
+  /* Whether tags of a type are shown to the user, and whether they hold per-element data. */
+  HxBool (*tag_is_visible)(int32_t type);
+  HxBool (*tag_is_variable)(int32_t type);
+  /* The document's active render settings (width, height, render engine, ...). */
+  HxContainer* (*render_settings)(HxDocument* document);
+} HxPolygonService;
+
 typedef struct HxHostInterface {
   int32_t size;
   int32_t version; /* the interface version, 15000 or later */
@@ -470,6 +496,7 @@ typedef struct HxHostInterface {
   const HxContainerService* container;
   const HxNodeService* node;
   const HxDocumentService* document;
+  const HxPolygonService* polygon;
 } HxHostInterface;
 
 /* The library's one export. `action` is an HX_ACTION_* code; at system init `first` is the
