@@ -1,3 +1,5 @@
+// Loading reference-host images from PNG files.
+
 #include "host/bitmap.h"
 
 #include <png.h>

@@ -1,3 +1,5 @@
+// Entries of the reference host's parameter containers.
+
 #include "host/container.h"
 
 #include "host/node.h"

@@ -1,3 +1,5 @@
+// The reference host's documents: object tree, materials, time, evaluation passes.
+
 #include "host/document.h"
 
 #include "host/host.h"

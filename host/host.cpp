@@ -1,5 +1,9 @@
+// The reference host: library start and stop, registrations, nodes, messages, console.
+
 #include "host/host.h"
 
+#include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <set>
 #include <utility>
@@ -101,9 +105,9 @@ bool Host::Open(const std::string& libraryPath) {
 }
 
 std::int32_t Host::CallMain(std::int32_t action, void* first, void* second, void* third) {
-  if (!library_) return -1;
+  if (!library_) return HX_ENTRY_UNHANDLED;
   const std::int32_t answer = library_->Main(action, first, second, third);
-  if (action == HX_ACTION_SYSTEM_INIT && answer == 1) started_ = true;
+  if (action == HX_ACTION_SYSTEM_INIT && answer == HX_ENTRY_DONE) started_ = true;
   return answer;
 }
 
@@ -115,7 +119,7 @@ bool Host::Start(const std::string& libraryPath) {
   };
   answers_.systemInit = CallMain(HX_ACTION_SYSTEM_INIT, const_cast<HxHostInterface*>(table()),
                                  nullptr, const_cast<char*>(libraryFolder_.c_str()));
-  if (answers_.systemInit != 1) {
+  if (answers_.systemInit != HX_ENTRY_DONE) {
     AddError(library_->path() + ": refused the host interface (answer " +
              std::to_string(answers_.systemInit) + ")");
     return false;
@@ -123,15 +127,15 @@ bool Host::Start(const std::string& libraryPath) {
   // The order goes on after a failed step, as the library would see it in the application;
   // the first error names what went wrong.
   answers_.loadResource = message(HX_MESSAGE_LOAD_RESOURCE);
-  if (answers_.loadResource != 1 && errors_.empty()) {
+  if (answers_.loadResource != HX_ENTRY_DONE && errors_.empty()) {
     AddError(libraryFolder_ + "/res: the resource did not load");
   }
   answers_.init = CallMain(HX_ACTION_INIT, nullptr, nullptr, nullptr);
-  if (answers_.init != 1 && errors_.empty()) {
+  if (answers_.init != HX_ENTRY_DONE && errors_.empty()) {
     AddError(library_->path() + ": the start routine failed");
   }
   answers_.started = message(HX_MESSAGE_STARTED);
-  return answers_.loadResource == 1 && answers_.init == 1;
+  return answers_.loadResource == HX_ENTRY_DONE && answers_.init == HX_ENTRY_DONE;
 }
 
 void Host::Stop() {
@@ -152,37 +156,67 @@ void Host::Stop() {
   library_.reset();
 }
 
-bool Host::Register(const HxPluginRegistration& r) {
-  auto plugin = std::make_unique<RegisteredPlugin>();
-  plugin->kind = r.kind;
-  plugin->id = r.id;
-  plugin->name = r.name ? r.name : "";
-  plugin->info = r.info;
-  plugin->description = r.description ? r.description : "";
-  plugin->help = r.help ? r.help : "";
-  plugin->icon.reset(reinterpret_cast<Bitmap*>(r.icon));  // the host takes the bitmap
-  plugin->diskLevel = r.disk_level;
-  plugin->operatorClass = r.operator_class;
-  plugin->operatorGroup = r.operator_group;
-  plugin->owner = r.owner;
-  plugin->nodeClass = r.node_class;
-  plugin->commandClass = r.command_class;
-  plugin->commandInstance = r.command_instance;
+namespace {
 
-  std::string refusal;
-  if (r.size < static_cast<std::int32_t>(sizeof(HxPluginRegistration)) ||
+// A host-owned copy of a class record: the slots the library's record holds, the later ones
+// null (the host's default).
+template <class Record>
+Record CopyRecord(const Record& record) {
+  Record copy{};
+  const auto held = std::min(static_cast<std::size_t>(std::max(record.size, 0)), sizeof(Record));
+  std::memcpy(static_cast<void*>(&copy), &record, held);
+  copy.size = static_cast<std::int32_t>(held);
+  return copy;
+}
+
+// Why a registration record cannot be taken, or "" when it can. Nothing past `size` is read.
+std::string RecordRefusal(const HxPluginRegistration& r) {
+  if (!HX_RECORD_HOLDS(&r, HxPluginRegistration, command_instance) ||
       std::string(PluginKindName(r.kind)) == "unknown") {
-    refusal = "the registration record is not one this host knows";
-  } else if (FindPlugin(r.id) != nullptr) {
-    refusal = "the ID is registered already";
-  } else if (plugin->name.empty()) {
-    refusal = "it has no name";
-  } else if (r.kind == HX_PLUGIN_COMMAND) {
-    if (r.command_class == nullptr || r.command_instance == nullptr)
-      refusal = "no command instance";
-  } else if (r.node_class == nullptr || r.node_class->allocate == nullptr ||
-             r.node_class->destroy == nullptr) {
-    refusal = "no allocator";
+    return "the registration record is not one this host knows";
+  }
+  if (r.kind == HX_PLUGIN_COMMAND) {
+    if (r.command_class == nullptr || r.command_instance == nullptr) return "no command instance";
+    if (!HX_RECORD_HOLDS(r.command_class, HxCommandClass, destroy)) {
+      return "the command class record is not one this host knows";
+    }
+  } else if (r.node_class == nullptr || !HX_RECORD_HOLDS(r.node_class, HxNodeClass, destroy) ||
+             r.node_class->allocate == nullptr || r.node_class->destroy == nullptr) {
+    return "no allocator";
+  }
+  return {};
+}
+
+}  // namespace
+
+bool Host::Register(const HxPluginRegistration& r) {
+  std::string refusal = RecordRefusal(r);
+  auto plugin = std::make_unique<RegisteredPlugin>();
+  if (refusal.empty()) {
+    plugin->kind = r.kind;
+    plugin->id = r.id;
+    plugin->name = r.name ? r.name : "";
+    plugin->info = r.info;
+    plugin->description = r.description ? r.description : "";
+    plugin->help = r.help ? r.help : "";
+    plugin->icon.reset(reinterpret_cast<Bitmap*>(r.icon));  // the host takes the bitmap
+    plugin->diskLevel = r.disk_level;
+    plugin->operatorClass = r.operator_class;
+    plugin->operatorGroup = r.operator_group;
+    plugin->owner = r.owner;
+    if (r.kind == HX_PLUGIN_COMMAND) {
+      plugin->commandRecord = CopyRecord(*r.command_class);
+      plugin->commandClass = &plugin->commandRecord;
+      plugin->commandInstance = r.command_instance;
+    } else {
+      plugin->nodeRecord = CopyRecord(*r.node_class);
+      plugin->nodeClass = &plugin->nodeRecord;
+    }
+    if (FindPlugin(r.id) != nullptr) {
+      refusal = "the ID is registered already";
+    } else if (plugin->name.empty()) {
+      refusal = "it has no name";
+    }
   }
   if (refusal.empty() && !plugin->description.empty()) {
     if (const auto* parameters = FindDescription(plugin->description)) {
@@ -193,10 +227,12 @@ bool Host::Register(const HxPluginRegistration& r) {
     }
   }
   if (!refusal.empty()) {
-    AddError("plug-in " + std::to_string(r.id) + " not registered: " + refusal);
+    const std::int32_t id = HX_RECORD_HOLDS(&r, HxPluginRegistration, id) ? r.id : 0;
+    AddError("plug-in " + std::to_string(id) + " not registered: " + refusal);
     // A refused command instance is still the host's to free.
-    if (r.kind == HX_PLUGIN_COMMAND && r.command_class && r.command_instance &&
-        r.command_class->destroy) {
+    if (HX_RECORD_HOLDS(&r, HxPluginRegistration, command_instance) &&
+        r.kind == HX_PLUGIN_COMMAND && r.command_instance && r.command_class &&
+        HX_RECORD_HOLDS(r.command_class, HxCommandClass, destroy) && r.command_class->destroy) {
       r.command_class->destroy(r.command_instance);
     }
     return false;

@@ -1,3 +1,5 @@
+// The C interface table of the reference host, each call guarded.
+
 #include "host/interface_table.h"
 
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include "host/host.h"
 #include "host/node.h"
 #include "host/particle_system.h"
+#include "utilities/exception_guard.h"
 
 namespace hyxel::host {
 
@@ -48,22 +51,20 @@ Host& Current() {
   return *Host::Current();
 }
 
+// The host's console, for an exception caught at the table.
+void ReportToConsole(const char* line) {
+  if (Host* host = Host::Current()) host->PrintLine(line);
+}
+
 // Runs a call for the library; nothing the host throws may reach it.
 template <class Result, class Call>
 Result Guard(Result failure, Call&& call) noexcept {
-  try {
-    return call();
-  } catch (...) {
-    return failure;
-  }
+  return Guarded(failure, ReportToConsole, std::forward<Call>(call));
 }
 
 template <class Call>
 void GuardVoid(Call&& call) noexcept {
-  try {
-    call();
-  } catch (...) {
-  }
+  GuardedVoid(ReportToConsole, std::forward<Call>(call));
 }
 
 // Copies `text` into a caller's buffer (cut, always terminated); answers the full length.

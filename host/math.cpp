@@ -1,3 +1,5 @@
+// The reference host's vector and matrix arithmetic.
+
 #include "host/math.h"
 
 namespace hyxel::host {

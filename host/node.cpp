@@ -1,3 +1,5 @@
+// The reference host's nodes: containers, hierarchy, tags, points and polygons.
+
 #include "host/node.h"
 
 #include "host/particle_system.h"

@@ -1,3 +1,5 @@
+// The reference host's particle system: particles, groups and data channels.
+
 #include "host/particle_system.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Opening a plug-in library with dlopen and calling its entry.
+
 #include "host/plugin_library.h"
 
 #include <dlfcn.h>

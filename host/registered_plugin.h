@@ -25,6 +25,10 @@ struct RegisteredPlugin {
   std::int32_t operatorClass = 0;
   std::int32_t operatorGroup = 0;
   std::int32_t owner = 0;
+  // The host's copies of the class records (slots past the library's record size read null)
+  // and pointers to them, null for the kind that does not have one.
+  HxNodeClass nodeRecord{};
+  HxCommandClass commandRecord{};
   const HxNodeClass* nodeClass = nullptr;
   const HxCommandClass* commandClass = nullptr;
   void* commandInstance = nullptr;

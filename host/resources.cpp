@@ -1,3 +1,5 @@
+// Reading a plug-in library's resource folder.
+
 #include "host/resources.h"
 
 #include <filesystem>

@@ -1,3 +1,5 @@
+// The start, end and message routines of the library.
+
 #include "library/plugin_main.h"
 
 #include "library/registration_table.h"

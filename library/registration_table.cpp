@@ -1,3 +1,5 @@
+// The registration of the eleven plug-ins, in their fixed order.
+
 #include "library/registration_table.h"
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The command base class and the registration of command plug-ins.
+
 #include "plugin/command_data.h"
 
 namespace hyxel {

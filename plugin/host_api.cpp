@@ -1,3 +1,5 @@
+// The interface table and the library folder kept from system init.
+
 #include "plugin/host_api.h"
 
 namespace hyxel {

@@ -1,3 +1,5 @@
+// The plug-in side's calls on host parameter containers.
+
 #include "plugin/host_container.h"
 
 #include "plugin/host_api.h"

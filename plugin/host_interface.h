@@ -22,13 +22,40 @@ extern "C" {
 #define HX_INTERFACE_VERSION 15000
 #define HX_MINIMUM_INTERFACE_VERSION 15000
 
-/* Entry action codes and answers. */
+/* Whether a record that starts with its own `size` (a service group or a class record) is
+ * large enough to hold `field` of `type`: check it before reading a field that a later
+ * version of the record added. */
+#define HX_RECORD_HOLDS(record, type, field) \
+  ((record)->size > 0 &&                     \
+   (size_t)(record)->size >= offsetof(type, field) + sizeof(((const type*)(record))->field))
+
+/* Answers of the entry (HxMainFunction). */
+#define HX_ENTRY_DONE 1             /* the action was carried out */
+#define HX_ENTRY_FAILED 0           /* init: the start routine failed */
+#define HX_ENTRY_UNHANDLED (-1)     /* a message that was not handled, or an unknown action */
+#define HX_ENTRY_OLD_INTERFACE (-3) /* system init: the table is too old or missing */
+#define HX_ENTRY_QUERY_ANSWER 5     /* the fixed answer to the query action */
+
+/* Entry actions, with what the host passes and what each answer means.
+ *
+ * HX_ACTION_SYSTEM_INIT: sent first, once per load. `first` is the HxHostInterface, `third`
+ *   the library's own folder (const char*). DONE, or OLD_INTERFACE when the table is older
+ *   than HX_MINIMUM_INTERFACE_VERSION, smaller than this header's, or the folder is null;
+ *   then nothing is set up. Later calls are counted and answer DONE without effect.
+ * HX_ACTION_INIT: after the resource message; the library registers its plug-ins. DONE when
+ *   every registration went through, FAILED when one was refused (the earlier ones stay).
+ * HX_ACTION_END: sent last. Counted against system init; the last one releases what system
+ *   init set up. DONE.
+ * HX_ACTION_QUERY: no pointers. QUERY_ANSWER.
+ * HX_ACTION_MESSAGE: a host-wide message; `first` carries the message ID (intptr_t),
+ *   `second` its data. DONE when the library handled it, UNHANDLED otherwise and for any
+ *   message before system init.
+ * Any other action: UNHANDLED. */
 #define HX_ACTION_SYSTEM_INIT 1
 #define HX_ACTION_INIT 2
 #define HX_ACTION_END 3
 #define HX_ACTION_QUERY 4
 #define HX_ACTION_MESSAGE 6
-#define HX_ENTRY_OLD_INTERFACE (-3)
 
 /* Host-wide messages sent through HX_ACTION_MESSAGE. */
 #define HX_MESSAGE_NONE 0

@@ -1,3 +1,5 @@
+// The plug-in side's calls on host nodes and documents.
+
 #include "plugin/host_node.h"
 
 #include <cstddef>

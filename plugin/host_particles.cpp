@@ -1,3 +1,5 @@
+// The plug-in side's calls on the host particle system, with one-by-one fallbacks.
+
 #include "plugin/host_particles.h"
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// Console and message box texts, object walks and paths over the host.
+
 #include "plugin/host_utilities.h"
 
 #include <cstdarg>

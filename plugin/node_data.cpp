@@ -1,3 +1,5 @@
+// The default behaviour of the node base classes.
+
 #include "plugin/node_data.h"
 
 namespace hyxel {

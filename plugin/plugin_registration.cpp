@@ -1,8 +1,11 @@
+// Class records and registration of node and command plug-ins, every call guarded.
+
 #include "plugin/plugin_registration.h"
 
 #include <deque>
 
 #include "plugin/host_api.h"
+#include "utilities/exception_guard.h"
 
 namespace hyxel {
 
@@ -16,22 +19,20 @@ ObjectData* Object(void* instance) {
   return dynamic_cast<ObjectData*>(Instance(instance));
 }
 
+// The host's console, for an exception caught in a plug-in class.
+void ReportToConsole(const char* line) {
+  if (const HxHostInterface* host = HostApi()) host->console->print_line(line);
+}
+
 // Runs `call`, answering `failure` when it throws.
 template <class Result, class Call>
 Result Guarded(Result failure, Call&& call) noexcept {
-  try {
-    return call();
-  } catch (...) {
-    return failure;
-  }
+  return hyxel::Guarded(failure, ReportToConsole, std::forward<Call>(call));
 }
 
 template <class Call>
 void GuardedVoid(Call&& call) noexcept {
-  try {
-    call();
-  } catch (...) {
-  }
+  hyxel::GuardedVoid(ReportToConsole, std::forward<Call>(call));
 }
 
 void* AllocateInstance(void* classData) {

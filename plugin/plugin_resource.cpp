@@ -1,3 +1,5 @@
+// Loading the library's resource through the host and reading its strings.
+
 #include "plugin/plugin_resource.h"
 
 #include "plugin/host_api.h"

@@ -1,3 +1,5 @@
+// The choice of the value each particle channel hands over.
+
 #include "plugin/value_source.h"
 
 namespace hyxel {

@@ -1,3 +1,5 @@
+// The importer's frame cache modes and the mapping from document time to frames.
+
 #include "sequences/frame_cache.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Frame file naming and the range scan of a sequence.
+
 #include "sequences/frame_sequence.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Writing through a temporary file and renaming it into place.
+
 #include "utilities/atomic_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// Bounds-checked little-endian reading.
+
 #include "utilities/binary_reader.h"
 
 #include <sys/stat.h>

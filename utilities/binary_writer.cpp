@@ -1,3 +1,5 @@
+// Checked little-endian writing.
+
 #include "utilities/binary_writer.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// Reading and naming the first word of a file.
+
 #include "utilities/file_probe.h"
 
 #include <cstdio>

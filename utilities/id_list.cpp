@@ -1,3 +1,5 @@
+// The ordered list of values with their ids.
+
 #include "utilities/id_list.h"
 
 namespace hyxel {

@@ -1,3 +1,5 @@
+// The table of 32-bit ids with an empty marker.
+
 #include "utilities/id_table.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Telling a particle BIN frame file by its magic.
+
 #include "utilities/particle_probe.h"
 
 #include "utilities/file_probe.h"
@@ -5,7 +7,7 @@
 namespace hyxel {
 
 bool IsParticleBinFile(const std::string& path) {
-  return FileStartsWithMagic(path, kParticleBinMagic);
+  return FileStartsWithMagic(path, kBinParticleMagic);
 }
 
 }  // namespace hyxel

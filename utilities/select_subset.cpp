@@ -1,3 +1,5 @@
+// Even thinning of an element range by a percentage.
+
 #include "utilities/select_subset.h"
 
 namespace hyxel {

@@ -1,3 +1,5 @@
+// Text and path routines with explicit limits.
+
 #include "utilities/text_utils.h"
 
 namespace hyxel {

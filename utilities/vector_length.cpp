@@ -1,3 +1,5 @@
+// Float vector lengths computed in double.
+
 #include "utilities/vector_length.h"
 
 #include <cmath>

@@ -1,4 +1,5 @@
 #pragma once
+// Float vector lengths computed in double.
 
 namespace hyxel {
 

@@ -1,3 +1,5 @@
+// Opening, reading (with a load percentage) and writing MD mesh frames.
+
 #include "formats/meshes/md_mesh_file.h"
 
 #include <array>

@@ -1,3 +1,5 @@
+// Opening, reading (with a load percentage) and writing mesh BIN frames.
+
 #include "formats/meshes/mesh_bin_file.h"
 
 #include "formats/frame_file.h"

@@ -1,4 +1,5 @@
 #pragma once
+// One triangle of a mesh frame.
 
 #include <cstdint>
 

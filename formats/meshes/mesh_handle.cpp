@@ -1,3 +1,5 @@
+// The mesh handle's open, read, close and free over the BIN and MD records.
+
 #include "formats/meshes/mesh_handle.h"
 
 #include <vector>

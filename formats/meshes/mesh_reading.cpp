@@ -1,3 +1,5 @@
+// Count checks and batched record decoding shared by the mesh readers.
+
 #include "formats/meshes/mesh_reading.h"
 
 #include <cstdio>

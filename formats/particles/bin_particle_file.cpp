@@ -1,3 +1,5 @@
+// Opening, reading (with a load percentage) and writing particle BIN frames.
+
 #include "formats/particles/bin_particle_file.h"
 
 #include <cstring>

@@ -10,10 +10,10 @@
 
 #include "utilities/atomic_file.h"
 #include "utilities/file_handle.h"
+#include "utilities/particle_probe.h"
 
 namespace hyxel {
 
-inline constexpr std::uint32_t kBinParticleMagic = 0x00FABADAu;
 inline constexpr std::size_t kBinParticleNameSize = 250;
 inline constexpr std::size_t kBinParticleHeaderSize = 356;
 inline constexpr std::int16_t kBinParticleOldestVersion = 9;

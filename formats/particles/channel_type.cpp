@@ -1,3 +1,5 @@
+// The HXC channel type table and the conversions of one stored channel value.
+
 #include "formats/particles/channel_type.h"
 
 #include <cmath>

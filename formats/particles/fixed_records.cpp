@@ -1,3 +1,5 @@
+// The reason texts of fixed-size particle record reading.
+
 #include "formats/particles/fixed_records.h"
 
 namespace hyxel {

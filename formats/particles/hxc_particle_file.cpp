@@ -1,3 +1,5 @@
+// Opening and reading HXC channel frames: header, descriptors, inflated channel data.
+
 #include "formats/particles/hxc_particle_file.h"
 
 #include <zlib.h>

@@ -1,3 +1,5 @@
+// The id-based choice of the particles a load percentage keeps.
+
 #include "formats/particles/id_selection.h"
 
 #include <cmath>

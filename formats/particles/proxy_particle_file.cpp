@@ -1,3 +1,5 @@
+// Opening and reading particle proxy frames.
+
 #include "formats/particles/proxy_particle_file.h"
 
 #include "formats/frame_file.h"

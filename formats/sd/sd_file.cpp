@@ -1,3 +1,5 @@
+// Opening, closing and freeing SD scene files.
+
 #include "formats/sd/sd_file.h"
 
 #include <cerrno>

@@ -1,3 +1,5 @@
+// The byte offsets of an SD file's frame blocks.
+
 #include "formats/sd/sd_frame_layout.h"
 
 #include <limits>

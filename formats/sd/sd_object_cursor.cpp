@@ -1,3 +1,5 @@
+// Reading one object's frames of an SD file at any frame.
+
 #include "formats/sd/sd_object_cursor.h"
 
 #include "formats/sd/sd_read.h"

@@ -1,3 +1,5 @@
+// Reading the SD header, object headers and frame records.
+
 #include "formats/sd/sd_read.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Reading any frame of a whole SD scene.
+
 #include "formats/sd/sd_stream.h"
 
 #include "formats/sd/sd_read.h"

@@ -1,3 +1,5 @@
+// The SD fields and sizes that each file version holds.
+
 #include "formats/sd/sd_version.h"
 
 namespace hyxel {

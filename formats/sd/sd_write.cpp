@@ -1,3 +1,5 @@
+// Writing the SD header, object headers and frame records.
+
 #include "formats/sd/sd_write.h"
 
 #include <limits>

@@ -1,3 +1,5 @@
+// The particle importer's set-up, parameters, evaluation and messages.
+
 #include "source/particles/hxparticleimporter.h"
 
 #include <limits>

@@ -1,3 +1,5 @@
+// Accepting a picked particle file and naming the importer after its sequence.
+
 #include "source/particles/particle_file_check.h"
 
 #include "formats/meshes/mesh_bin_file.h"

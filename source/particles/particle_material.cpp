@@ -1,3 +1,5 @@
+// Creating the particle material on request.
+
 #include "source/particles/particle_material.h"
 
 #include "source/particles/particle_importer_ids.h"

@@ -1,3 +1,5 @@
+// Moving transferred particles between two frames of the sequence.
+
 #include "source/particles/particle_subframe.h"
 
 #include <algorithm>

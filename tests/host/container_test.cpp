@@ -1,3 +1,5 @@
+// The reference host's parameter containers.
+
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// The reference host's documents, object tree and time.
+
 #include <gtest/gtest.h>
 
 #include <cmath>

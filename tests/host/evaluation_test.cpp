@@ -1,3 +1,5 @@
+// The reference host's evaluation passes, generators and modifiers.
+
 #include <gtest/gtest.h>
 
 #include <string>

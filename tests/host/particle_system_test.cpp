@@ -1,3 +1,5 @@
+// The reference host's particle system.
+
 #include <gtest/gtest.h>
 
 #include "host/host.h"

@@ -1,3 +1,5 @@
+// The library's entry, its answers and the eleven registrations.
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -53,6 +55,9 @@ TEST(EntryTest, AnswersEveryAction) {
   old.version = 14999;
   char folder[] = "/nowhere";
   auto* table = const_cast<HxHostInterface*>(host.table());
+  // Actions outside the entry's table.
+  constexpr std::int32_t kActionAfterQuery = HX_ACTION_QUERY + 1;
+  constexpr std::int32_t kActionZero = 0;
   struct Step {
     const char* what;
     std::int32_t action;
@@ -62,23 +67,31 @@ TEST(EntryTest, AnswersEveryAction) {
     std::int32_t answer;
   };
   const Step steps[] = {
-      {"query before init", HX_ACTION_QUERY, nullptr, nullptr, nullptr, 5},
-      {"message before init", HX_ACTION_MESSAGE, MessageId(0), nullptr, nullptr, -1},
-      {"too old an interface", HX_ACTION_SYSTEM_INIT, &old, nullptr, folder, -3},
-      {"no library folder", HX_ACTION_SYSTEM_INIT, table, nullptr, nullptr, -3},
-      {"system init", HX_ACTION_SYSTEM_INIT, table, nullptr, folder, 1},
-      {"a second system init only counts", HX_ACTION_SYSTEM_INIT, &old, nullptr, nullptr, 1},
-      {"message 0", HX_ACTION_MESSAGE, MessageId(0), nullptr, nullptr, 1},
-      {"message 42", HX_ACTION_MESSAGE, MessageId(42), nullptr, nullptr, -1},
-      {"resource from a folder without one", HX_ACTION_MESSAGE, MessageId(1), nullptr, nullptr, -1},
-      {"start-up message", HX_ACTION_MESSAGE, MessageId(1000), nullptr, nullptr, -1},
-      {"init stops at the first icon it cannot load", HX_ACTION_INIT, nullptr, nullptr, nullptr, 0},
-      {"query", HX_ACTION_QUERY, nullptr, nullptr, nullptr, 5},
-      {"action 5", 5, nullptr, nullptr, nullptr, -1},
-      {"action 0", 0, nullptr, nullptr, nullptr, -1},
-      {"end, counter 1", HX_ACTION_END, nullptr, nullptr, nullptr, 1},
-      {"end, counter 0", HX_ACTION_END, nullptr, nullptr, nullptr, 1},
-      {"message after the end", HX_ACTION_MESSAGE, MessageId(0), nullptr, nullptr, -1},
+      {"query before init", HX_ACTION_QUERY, nullptr, nullptr, nullptr, HX_ENTRY_QUERY_ANSWER},
+      {"message before init", HX_ACTION_MESSAGE, MessageId(0), nullptr, nullptr,
+       HX_ENTRY_UNHANDLED},
+      {"too old an interface", HX_ACTION_SYSTEM_INIT, &old, nullptr, folder,
+       HX_ENTRY_OLD_INTERFACE},
+      {"no library folder", HX_ACTION_SYSTEM_INIT, table, nullptr, nullptr, HX_ENTRY_OLD_INTERFACE},
+      {"system init", HX_ACTION_SYSTEM_INIT, table, nullptr, folder, HX_ENTRY_DONE},
+      {"a second system init only counts", HX_ACTION_SYSTEM_INIT, &old, nullptr, nullptr,
+       HX_ENTRY_DONE},
+      {"message 0", HX_ACTION_MESSAGE, MessageId(0), nullptr, nullptr, HX_ENTRY_DONE},
+      {"message 42", HX_ACTION_MESSAGE, MessageId(42), nullptr, nullptr, HX_ENTRY_UNHANDLED},
+      {"resource from a folder without one", HX_ACTION_MESSAGE, MessageId(1), nullptr, nullptr,
+       HX_ENTRY_UNHANDLED},
+      {"start-up message", HX_ACTION_MESSAGE, MessageId(1000), nullptr, nullptr,
+       HX_ENTRY_UNHANDLED},
+      {"init stops at the first icon it cannot load", HX_ACTION_INIT, nullptr, nullptr, nullptr,
+       HX_ENTRY_FAILED},
+      {"query", HX_ACTION_QUERY, nullptr, nullptr, nullptr, HX_ENTRY_QUERY_ANSWER},
+      {"an action after the query", kActionAfterQuery, nullptr, nullptr, nullptr,
+       HX_ENTRY_UNHANDLED},
+      {"action 0", kActionZero, nullptr, nullptr, nullptr, HX_ENTRY_UNHANDLED},
+      {"end, counter 1", HX_ACTION_END, nullptr, nullptr, nullptr, HX_ENTRY_DONE},
+      {"end, counter 0", HX_ACTION_END, nullptr, nullptr, nullptr, HX_ENTRY_DONE},
+      {"message after the end", HX_ACTION_MESSAGE, MessageId(0), nullptr, nullptr,
+       HX_ENTRY_UNHANDLED},
   };
   for (const Step& step : steps) {
     EXPECT_EQ(host.CallMain(step.action, step.first, step.second, step.third), step.answer)
@@ -91,10 +104,10 @@ TEST(EntryTest, AnswersEveryAction) {
 TEST(EntryTest, StartRegistersTheElevenPluginsInOrder) {
   Host host;
   ASSERT_TRUE(host.Start(kPluginLibrary)) << host.errors().front();
-  EXPECT_EQ(host.answers().systemInit, 1);
-  EXPECT_EQ(host.answers().loadResource, 1);
-  EXPECT_EQ(host.answers().init, 1);
-  EXPECT_EQ(host.answers().started, -1);  // the start-up message answers false
+  EXPECT_EQ(host.answers().systemInit, HX_ENTRY_DONE);
+  EXPECT_EQ(host.answers().loadResource, HX_ENTRY_DONE);
+  EXPECT_EQ(host.answers().init, HX_ENTRY_DONE);
+  EXPECT_EQ(host.answers().started, HX_ENTRY_UNHANDLED);  // the start-up message answers false
   EXPECT_EQ(host.consoleLines(), std::vector<std::string>{"== Tarvani Hyxel plug-in v2.4.2 =="});
 
   struct Expected {
@@ -203,7 +216,7 @@ TEST(EntryTest, AMissingIconStopsTheStartAfterThePluginsBeforeIt) {
 
   Host host;
   EXPECT_FALSE(host.Start(copy.library()));
-  EXPECT_EQ(host.answers().init, 0);
+  EXPECT_EQ(host.answers().init, HX_ENTRY_FAILED);
   std::vector<std::int32_t> ids;
   for (const auto& plugin : host.plugins()) ids.push_back(plugin->id);
   EXPECT_EQ(ids, (std::vector<std::int32_t>{1026261, 1026262, 1026267, 1026263, 1026265, 1028472,

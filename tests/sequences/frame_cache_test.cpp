@@ -1,3 +1,5 @@
+// The frame cache modes and the time mapping.
+
 #include "sequences/frame_cache.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Frame file naming and sequence range scans.
+
 #include "sequences/frame_sequence.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Writing the mesh frames that tests build in code.
+
 #include "tests/support/mesh_fixtures.h"
 
 #include <stdexcept>

@@ -1,3 +1,5 @@
+// Writing the particle proxy and HXC frames that tests build in code.
+
 #include "tests/support/particle_fixtures.h"
 
 #include <zlib.h>

@@ -1,3 +1,5 @@
+// Writing the SD scene files that tests build in code.
+
 #include "tests/support/sd_fixtures.h"
 
 #include <stdexcept>

@@ -1,3 +1,5 @@
+// Temporary test folders and whole-file byte access.
+
 #include "tests/support/temp_dir.h"
 
 #include <cstdlib>

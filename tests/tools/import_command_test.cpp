@@ -1,3 +1,5 @@
+// `hyxel import` playing a sequence through the particle importer.
+
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// `hyxel info`, `dump` and `check` on mesh frames.
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>

@@ -1,3 +1,5 @@
+// `hyxel info`, `dump` and `check` on particle frames.
+
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,3 +1,5 @@
+// `hyxel info --sequence` and `check --sequence`.
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// The shared binary reader and writer and the atomic file.
+
 #include <gtest/gtest.h>
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// Lists, subset selection, text and path routines, probes.
+
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_dir.h"

@@ -1,3 +1,5 @@
+// The table of formats `hyxel` detects, by magic first and suffix second.
+
 #include "tools/hyxel/file_format.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Playing a sequence through a particle importer in a headless document.
+
 #include "tools/hyxel/importer_session.h"
 
 #include <algorithm>

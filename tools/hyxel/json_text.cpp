@@ -1,3 +1,5 @@
+// Printing format documents as text, and float and magic values as JSON.
+
 #include "tools/hyxel/json_text.h"
 
 #include "utilities/file_probe.h"

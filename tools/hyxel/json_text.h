@@ -1,4 +1,5 @@
 #pragma once
+// Printing format documents as text, and float and magic values as JSON.
 
 #include <ostream>
 

@@ -1,3 +1,5 @@
+// Where the plug-in library lies beside the hyxel program.
+
 #include "tools/hyxel/plugin_library_path.h"
 
 #include <filesystem>

@@ -1,4 +1,5 @@
 #pragma once
+// Where the plug-in library lies beside the hyxel program.
 
 #include <string>
 

@@ -1,3 +1,5 @@
+// Reading and writing MD mesh frames, and their bad inputs.
+
 #include "formats/meshes/md_mesh_file.h"
 
 #include <gtest/gtest.h>

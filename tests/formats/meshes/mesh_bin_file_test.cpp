@@ -1,3 +1,5 @@
+// Reading and writing mesh BIN frames, and their bad inputs.
+
 #include "formats/meshes/mesh_bin_file.h"
 
 #include <gtest/gtest.h>

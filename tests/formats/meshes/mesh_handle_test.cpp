@@ -1,3 +1,5 @@
+// The mesh handle over both mesh formats.
+
 #include "formats/meshes/mesh_handle.h"
 
 #include <gtest/gtest.h>

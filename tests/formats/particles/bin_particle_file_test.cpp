@@ -1,3 +1,5 @@
+// Reading and writing particle BIN frames, and their bad inputs.
+
 #include "formats/particles/bin_particle_file.h"
 
 #include <gtest/gtest.h>

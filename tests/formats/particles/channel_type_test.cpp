@@ -1,3 +1,5 @@
+// The HXC channel types and value conversions.
+
 #include "formats/particles/channel_type.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Reading HXC channel frames, and their bad inputs.
+
 #include "formats/particles/hxc_particle_file.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The particle handle over the three particle formats.
+
 #include "formats/particles/particle_file.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Reading particle proxy frames, and their bad inputs.
+
 #include "formats/particles/proxy_particle_file.h"
 
 #include <gtest/gtest.h>

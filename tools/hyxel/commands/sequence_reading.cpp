@@ -1,3 +1,5 @@
+// Reading every frame of a sequence for `hyxel info` and `check`.
+
 #include "tools/hyxel/commands/sequence_reading.h"
 
 #include <unistd.h>

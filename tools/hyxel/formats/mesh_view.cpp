@@ -1,3 +1,5 @@
+// Reading a mesh frame and printing its records for `hyxel`.
+
 #include "tools/hyxel/formats/mesh_view.h"
 
 #include "tools/hyxel/json_text.h"

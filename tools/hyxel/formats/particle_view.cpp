@@ -1,3 +1,5 @@
+// Reading a particle frame and printing its records for `hyxel`.
+
 #include "tools/hyxel/formats/particle_view.h"
 
 namespace hyxel::tool {
