@@ -2,6 +2,7 @@
 
 #include "host/document.h"
 
+#include "host/animation.h"
 #include "host/host.h"
 #include "host/node.h"
 #include "host/particle_system.h"
@@ -28,6 +29,7 @@ Document::Document(Host& host, const DocumentOptions& options)
   shaders_ = MakeHead();
   hooks_ = MakeHead();
   maxTime_ = {90, fps_};
+  previewMax_ = maxTime_;
   if (options.particleSystem)
     host_.InsertLast(host_.AllocHostNode(HX_TYPE_PARTICLE_SYSTEM), hooks_);
 }
@@ -107,7 +109,7 @@ void Document::SetTimeRange(HxTime minTime, HxTime maxTime) {
   maxTime_ = maxTime;
 }
 
-bool Document::Execute(bool caches) {
+bool Document::Execute(bool caches, bool animation) {
   // Work on anchors: a pass may free objects or insert new ones (which wait for the next
   // evaluation).
   std::vector<std::shared_ptr<NodeAnchor>> anchors;
@@ -118,6 +120,7 @@ bool Document::Execute(bool caches) {
     }
   };
   auto* document = reinterpret_cast<HxDocument*>(this);
+  if (animation) each([&](Node* op) { ApplyTracks(*op, time_); });
   each([&](Node* op) {
     const HxNodeClass* cls = op->plugin() ? op->plugin()->nodeClass : nullptr;
     if (cls && cls->check_dirty && op->instance()) {
@@ -138,6 +141,7 @@ bool Document::Execute(bool caches) {
       const HxNodeClass* cls = op->plugin() ? op->plugin()->nodeClass : nullptr;
       Node* target = op->up();
       if (!op->IsModifier() || !cls->modify_object || !op->instance() || target == nullptr) return;
+      target->SetDirty(op->dirty() & (HX_DIRTY_MATRIX | HX_DIRTY_DATA));
       const Matrix targetMatrix = target->GlobalMatrix();
       const Matrix modifierMatrix = op->GlobalMatrix();
       cls->modify_object(op->instance(), reinterpret_cast<HxNode*>(op), document,

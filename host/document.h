@@ -59,16 +59,30 @@ class Document {
   HxTime minTime() const { return minTime_; }
   HxTime maxTime() const { return maxTime_; }
   void SetTimeRange(HxTime minTime, HxTime maxTime);
+  void SetMinTime(HxTime time) { minTime_ = time; }
+  void SetMaxTime(HxTime time) { maxTime_ = time; }
+  // The preview (loop) range; a new document previews its whole time range.
+  HxTime previewMinTime() const { return previewMin_; }
+  HxTime previewMaxTime() const { return previewMax_; }
+  void SetPreviewMinTime(HxTime time) { previewMin_ = time; }
+  void SetPreviewMaxTime(HxTime time) { previewMax_ = time; }
+  const std::string& name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  // How often a plug-in told the host that the document changed.
+  std::int32_t changeCount() const { return changeCount_; }
+  void NoteChange() { ++changeCount_; }
   const std::string& folder() const { return folder_; }
   void SetFolder(std::string folder) { folder_ = std::move(folder); }
   Container& Settings(std::int32_t instance) { return settings_[instance]; }
   // The active render settings: image size, render engine and what the renderer reads.
   Container& renderSettings() { return renderSettings_; }
 
-  // Evaluates the document at its time, in the host's order: the dirty checks of every
-  // plug-in object, then the generators, then the modifiers (each on the object it sits
-  // below), all depth first with parents before children; then the dirty flags are cleared.
-  bool Execute(bool caches = true);
+  // Evaluates the document at its time, in the host's order: the animation tracks of every
+  // object (when `animation` is set), the dirty checks of every plug-in object, then the
+  // generators, then the modifiers (each on the object it sits below, whose dirty flags a
+  // dirty modifier shares), all depth first with parents before children; then the dirty
+  // flags are cleared.
+  bool Execute(bool caches = true, bool animation = true);
 
  private:
   Node* MakeHead();
@@ -82,6 +96,10 @@ class Document {
   std::int32_t fps_;
   HxTime minTime_{0, 1};
   HxTime maxTime_;
+  HxTime previewMin_{0, 1};
+  HxTime previewMax_;
+  std::string name_ = "Untitled 1";
+  std::int32_t changeCount_ = 0;
   std::string folder_;
   std::map<std::int32_t, Container> settings_;
   Container renderSettings_;

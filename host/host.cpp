@@ -8,7 +8,9 @@
 #include <set>
 #include <utility>
 
+#include "host/animation.h"
 #include "host/interface_table.h"
+#include "host/objects.h"
 #include "host/particle_system.h"
 
 namespace hyxel::host {
@@ -317,9 +319,10 @@ Node* Host::Alloc(std::int32_t type) {
   if (plugin != nullptr && plugin->kind == HX_PLUGIN_COMMAND) return nullptr;
   if (plugin == nullptr && HostTypes().count(type) == 0) return nullptr;
   Node* node = AllocHostNode(type);
+  node->plugin_ = plugin;
+  SetObjectDefaults(*node);
   if (plugin != nullptr) {
     const HxNodeClass* cls = plugin->nodeClass;
-    node->plugin_ = plugin;
     node->instance_ = cls->allocate(cls->class_data);
     if (node->instance_ == nullptr ||
         (cls->init && cls->init(node->instance_, reinterpret_cast<HxNode*>(node)) == 0)) {
@@ -378,6 +381,11 @@ Node* Host::Copy(Node* source) {
   copy->name_ = source->name_;
   copy->data_ = source->data_;
   copy->local_ = source->local_;
+  copy->rotation_ = source->rotation_;
+  for (const auto& track : source->tracks_) {
+    copy->tracks_.push_back(std::make_unique<Track>(*track));
+    copy->tracks_.back()->owner = copy;
+  }
   copy->points_ = source->points_;
   copy->polygons_ = source->polygons_;
   copy->tagData_ = source->tagData_;

@@ -449,7 +449,7 @@ void SetPosition(HxNode* op, HxVector position) {
   if (!op) return;
   Matrix m = N(op)->localMatrix();
   m.off = position;
-  N(op)->SetLocalMatrix(m);
+  N(op)->SetLocalMatrix(m, false);  // the own rotation stays as it was
 }
 
 HxNode* FirstTag(HxNode* op) {
@@ -599,8 +599,8 @@ HxContainer* Settings(HxDocument* d, std::int32_t instance) {
 HxNode* FindSceneHook(HxDocument* d, std::int32_t type) {
   return d ? H(D(d)->FindSceneHook(type)) : nullptr;
 }
-HxBool ExecutePasses(HxDocument* d, void*, HxBool, HxBool, HxBool caches, std::int32_t) {
-  return Guard<HxBool>(0, [&] { return d && D(d)->Execute(caches != 0) ? 1 : 0; });
+HxBool ExecutePasses(HxDocument* d, void*, HxBool animation, HxBool, HxBool caches, std::int32_t) {
+  return Guard<HxBool>(0, [&] { return d && D(d)->Execute(caches != 0, animation != 0) ? 1 : 0; });
 }
 
 const HxDocumentService kDocument = {
@@ -867,6 +867,8 @@ const HxHostInterface kInterface = {
     &kNode,
     &kDocument,
     &PolygonServiceTable(),
+    &ObjectServiceTable(),
+    &AnimationServiceTable(),
 };
 
 }  // namespace

@@ -9,5 +9,7 @@ namespace hyxel::host {
 const HxHostInterface& InterfaceTable();
 const HxParticleService& ParticleServiceTable();
 const HxPolygonService& PolygonServiceTable();
+const HxObjectService& ObjectServiceTable();
+const HxAnimationService& AnimationServiceTable();
 
 }  // namespace hyxel::host

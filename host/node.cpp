@@ -2,8 +2,10 @@
 
 #include "host/node.h"
 
+#include "host/animation.h"
 #include "host/particle_system.h"
 #include "host/registered_plugin.h"
+#include "host/transform.h"
 
 namespace hyxel::host {
 
@@ -50,8 +52,24 @@ Node* Node::TagOfType(std::int32_t type) const {
   return nullptr;
 }
 
-void Node::SetLocalMatrix(const Matrix& matrix) {
+void Node::SetLocalMatrix(const Matrix& matrix, bool deriveRotation) {
   local_ = matrix;
+  if (deriveRotation) rotation_ = RotationOf(matrix);
+  dirty_ |= HX_DIRTY_MATRIX;
+}
+
+void Node::SetRotation(const HxVector& rotation) {
+  rotation_ = rotation;
+  local_ = ComposeMatrix(local_.off, rotation, ScaleOf(local_));
+  dirty_ |= HX_DIRTY_MATRIX;
+}
+
+HxVector Node::scale() const {
+  return ScaleOf(local_);
+}
+
+void Node::SetScale(const HxVector& scale) {
+  local_ = ComposeMatrix(local_.off, rotation_, scale);
   dirty_ |= HX_DIRTY_MATRIX;
 }
 

@@ -18,6 +18,7 @@ namespace hyxel::host {
 class Document;
 class ParticleSystem;
 struct RegisteredPlugin;
+struct Track;
 
 class Node {
  public:
@@ -53,9 +54,20 @@ class Node {
   Node* TagOfType(std::int32_t type) const;
 
   const Matrix& localMatrix() const { return local_; }
-  void SetLocalMatrix(const Matrix& matrix);
+  // Setting the matrix derives the own rotation from its axes, unless `deriveRotation` is
+  // false (a change of position only).
+  void SetLocalMatrix(const Matrix& matrix, bool deriveRotation = true);
   Matrix GlobalMatrix() const;
   void SetGlobalMatrix(const Matrix& matrix);
+  // Own rotation (heading, pitch, bank) and scale; setting one rebuilds the local matrix.
+  const HxVector& rotation() const { return rotation_; }
+  void SetRotation(const HxVector& rotation);
+  HxVector scale() const;
+  void SetScale(const HxVector& scale);
+
+  // Animation tracks of the object, in order of creation.
+  std::vector<std::unique_ptr<Track>>& tracks() { return tracks_; }
+  const std::vector<std::unique_ptr<Track>>& tracks() const { return tracks_; }
 
   // Polygon objects.
   std::vector<HxVector>& points() { return points_; }
@@ -109,6 +121,8 @@ class Node {
   bool root_ = false;  // a document's list head, never reported as a parent
 
   Matrix local_;
+  HxVector rotation_{0, 0, 0};
+  std::vector<std::unique_ptr<Track>> tracks_;
   std::vector<HxVector> points_;
   std::vector<HxPolygon> polygons_;
   std::vector<std::byte> tagData_;

@@ -91,6 +91,7 @@ extern "C" {
 #define HX_TYPE_RENDER_INSTANCE 5126
 #define HX_TYPE_TAG_POINT 5600
 #define HX_TYPE_TAG_POLYGON 5604
+#define HX_TYPE_POINT_OBJECT 5155 /* abstract: objects with points (polygon objects derive) */
 #define HX_TYPE_TAG_PHONG 5612
 #define HX_TYPE_TAG_TEXTURE 5616
 #define HX_TYPE_TAG_PARTICLE 5630
@@ -113,6 +114,27 @@ extern "C" {
 #define HX_RENDER_WIDTH 5008          /* render settings: image width (real) */
 #define HX_RENDER_HEIGHT 5009         /* render settings: image height (real) */
 #define HX_RENDER_ENGINE 5300         /* render settings: plug-in ID of the render engine */
+
+/* Parameters of objects. Position, rotation and scale are reached by these ids through the
+ * animation service (component HX_VECTOR_X..Z), as are keys on them. */
+#define HX_OBJECT_POSITION 903        /* local position */
+#define HX_OBJECT_ROTATION 904        /* own rotation: heading, pitch, bank in radians */
+#define HX_OBJECT_SCALE 905           /* own scale */
+#define HX_OBJECT_GLOBAL_POSITION 925 /* position in the world */
+#define HX_OBJECT_GLOBAL_ROTATION 926 /* rotation in the world */
+#define HX_OBJECT_COLOR 880           /* display colour (vector, 0..1) */
+#define HX_OBJECT_USE_COLOR 881       /* 0 off, 1 automatic, 2 always */
+#define HX_VECTOR_X 1000
+#define HX_VECTOR_Y 1001
+#define HX_VECTOR_Z 1002
+
+/* Parameters of cameras (HX_TYPE_CAMERA); lengths in host units. */
+#define HX_CAMERA_FOCAL_LENGTH 1200      /* real, default 36 */
+#define HX_CAMERA_APERTURE_WIDTH 1201    /* real: horizontal film size, default 36 */
+#define HX_CAMERA_NEAR_CLIP_ENABLED 1202 /* bool, default off */
+#define HX_CAMERA_NEAR_CLIP 1203         /* real, default 0 */
+#define HX_CAMERA_FAR_CLIP_ENABLED 1204  /* bool, default off */
+#define HX_CAMERA_FAR_CLIP 1205          /* real, default 100000 */
 
 /* Library IDs for find_library. */
 #define HX_LIBRARY_PARTICLES 1001428      /* answers const HxParticleService* */
@@ -185,6 +207,8 @@ typedef struct HxContainer HxContainer;
 typedef struct HxBitmap HxBitmap;
 typedef struct HxResource HxResource;
 typedef struct HxHierarchyHelp HxHierarchyHelp;
+typedef struct HxTrack HxTrack; /* an animation track of one parameter component */
+typedef struct HxCurve HxCurve; /* the keys of a track */
 
 /* Message data. */
 typedef struct HxButtonMessage {
@@ -514,6 +538,68 @@ typedef struct HxPolygonService {
   /* The document's active render settings (width, height, render engine, ...). */
   HxContainer* (*render_settings)(HxDocument* document);
 } HxPolygonService;
+/* Objects and cameras beyond the node service: own rotation and scale (kept consistent with
+ * the local matrix), type inheritance, creation by plug-in ID, and the document's name, time
+ * range, preview range and change notice. */
+typedef struct HxObjectService {
+  int32_t size;
+  int32_t version;
+  /* Own rotation (heading about Y, pitch about X, bank about Z, radians) and own scale; the
+   * local matrix follows when they are set, and they follow when the matrix is set. */
+  HxVector (*get_rotation)(const HxNode* op);
+  void (*set_rotation)(HxNode* op, HxVector rotation);
+  HxVector (*get_scale)(const HxNode* op);
+  void (*set_scale)(HxNode* op, HxVector scale);
+  /* Whether the node's type is `type` or derives from it (a polygon object is a point
+   * object). */
+  HxBool (*is_instance_of)(const HxNode* node, int32_t type);
+  /* Allocates an object by host type or registered plug-in ID and inserts it first at the
+   * top level of the document; null when either fails. */
+  HxNode* (*create_object)(HxDocument* document, int32_t type);
+  int32_t (*get_document_name)(const HxDocument* document, char* buffer, int32_t capacity);
+  void (*set_document_name)(HxDocument* document, const char* name);
+  void (*set_min_time)(HxDocument* document, HxTime time);
+  void (*set_max_time)(HxDocument* document, HxTime time);
+  HxTime (*get_preview_min_time)(const HxDocument* document);
+  HxTime (*get_preview_max_time)(const HxDocument* document);
+  void (*set_preview_min_time)(HxDocument* document, HxTime time);
+  void (*set_preview_max_time)(HxDocument* document, HxTime time);
+  /* Tells the host that the document changed, so that its views redraw. */
+  void (*document_changed)(HxDocument* document);
+} HxObjectService;
+
+/* Animation: tracks on parameter components of objects, each with a curve of keys. The
+ * document's passes (execute_passes with `animation` set) apply every track at the
+ * document's time before anything else is evaluated. */
+typedef struct HxAnimationService {
+  int32_t size;
+  int32_t version;
+  /* A parameter component as a real: for the object ids above (vectors) the component is
+   * HX_VECTOR_X..Z; container entries: vectors by component, reals and integers with 0.
+   * 0 when the object has no such parameter. */
+  HxBool (*get_parameter)(HxNode* op, int32_t id, int32_t component, double* value);
+  HxBool (*set_parameter)(HxNode* op, int32_t id, int32_t component, double value);
+  /* The track of a parameter component, or null; make_track answers the existing one or a
+   * new empty one. */
+  HxTrack* (*find_track)(HxNode* op, int32_t id, int32_t component);
+  HxTrack* (*make_track)(HxNode* op, int32_t id, int32_t component);
+  void (*free_track)(HxTrack* track); /* removes it from its object */
+  int32_t (*track_count)(HxNode* op);
+  HxTrack* (*track_at)(HxNode* op, int32_t index);
+  void (*track_parameter)(const HxTrack* track, int32_t* id, int32_t* component);
+  HxCurve* (*track_curve)(HxTrack* track);
+  /* Keys are kept in time order; a key added at the time of another replaces its value. */
+  int32_t (*key_count)(const HxCurve* curve);
+  HxBool (*get_key)(const HxCurve* curve, int32_t index, HxTime* time, double* value);
+  int32_t (*find_key)(const HxCurve* curve, HxTime time);        /* index, -1 when none */
+  int32_t (*add_key)(HxCurve* curve, HxTime time, double value); /* index */
+  HxBool (*delete_key)(HxCurve* curve, int32_t index);
+  /* The curve's value at a time (0 without keys). */
+  double (*evaluate)(const HxCurve* curve, HxTime time);
+  /* Adds a key at `time` holding the parameter component's current value, making the
+   * track when needed; answers the key's index, -1 when the object has no such parameter. */
+  int32_t (*record_key)(HxNode* op, int32_t id, int32_t component, HxTime time);
+} HxAnimationService;
 
 typedef struct HxHostInterface {
   int32_t size;
@@ -524,6 +610,8 @@ typedef struct HxHostInterface {
   const HxNodeService* node;
   const HxDocumentService* document;
   const HxPolygonService* polygon;
+  const HxObjectService* objects;
+  const HxAnimationService* animation;
 } HxHostInterface;
 
 /* The library's one export. `action` is an HX_ACTION_* code; at system init `first` is the

@@ -54,6 +54,13 @@ class HostNode {
   void SetMg(const HostMatrix& matrix);
   HostVector GetPosition() const;
   void SetPosition(const HostVector& position);
+  // Own rotation (heading, pitch, bank in radians) and scale, kept with the local matrix.
+  HostVector GetRotation() const;
+  void SetRotation(const HostVector& rotation);
+  HostVector GetScale() const;
+  void SetScale(const HostVector& scale);
+  // Whether the node is of `type` or a type derived from it.
+  bool IsInstanceOf(std::int32_t type) const;
 
   // Tags.
   HostNode GetFirstTag() const;
@@ -111,6 +118,17 @@ class HostDocument {
   std::string GetFolder() const;
   HostContainer GetSettings(std::int32_t instance = 2);
   HostNode FindSceneHook(std::int32_t type) const;
+  // Allocates an object by host type or plug-in ID and inserts it first at the top level.
+  HostNode CreateObject(std::int32_t type);
+  std::string GetName() const;
+  void SetMinTime(const HostTime& time);
+  void SetMaxTime(const HostTime& time);
+  HostTime GetPreviewMinTime() const;
+  HostTime GetPreviewMaxTime() const;
+  void SetPreviewMinTime(const HostTime& time);
+  void SetPreviewMaxTime(const HostTime& time);
+  // Tells the host that the document changed (its views redraw).
+  void NotifyChanged();
   // Evaluates the document at its current time (no thread).
   bool ExecutePasses(bool animation = true, bool expressions = true, bool caches = true,
                      std::int32_t flags = 0);
