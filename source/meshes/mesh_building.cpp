@@ -1,0 +1,326 @@
+#include "source/meshes/mesh_building.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "plugin/host_polygons.h"
+#include "source/meshes/mesh_importer_ids.h"
+
+namespace hyxel {
+
+namespace {
+
+HostTag LastTag(const HostObject& op) {
+  HostTag last;
+  for (HostTag tag = op.GetFirstTag(); tag; tag = tag.GetNext()) last = tag;
+  return last;
+}
+
+// A new tag of `type` named `name` (unnamed when empty) with `count` elements, after the
+// object's other tags.
+HostTag MakeDataTag(HostObject op, std::int32_t type, std::string_view name, std::int32_t count) {
+  HostTag tag = op.MakeTag(type, LastTag(op));
+  if (!tag) return tag;
+  if (!name.empty()) tag.SetName(std::string(name));
+  tag.ResizeTagData(count);
+  return tag;
+}
+
+const MdChannel* FindMdChannel(const MdMeshRecord& record, std::int32_t kind) {
+  for (const MdChannel& channel : record.channels) {
+    if (channel.kind == kind) return &channel;
+  }
+  return nullptr;
+}
+
+float MdScalar(const MdVertex& v, std::int32_t kind) {
+  switch (kind) {
+    case 4:
+      return v.neighbors;
+    case 6:
+      return v.age;
+    case 7:
+      return v.isolation;
+    case 8:
+      return v.viscosity;
+    case 9:
+      return v.density;
+    case 10:
+      return v.pressure;
+    case 11:
+      return v.mass;
+    case 12:
+      return v.temperature;
+    case 14:
+      return v.curvature;
+    case 15:
+      return v.identity;
+    default:
+      return 0.0f;
+  }
+}
+
+const float* MdVector(const MdVertex& v, std::int32_t kind) {
+  switch (kind) {
+    case 1:
+      return v.velocity;
+    case 2:
+      return v.force;
+    case 3:
+      return v.normal;
+    case 13:
+      return v.vorticity;
+    default:
+      return v.position;
+  }
+}
+
+// The length of a vector of floats: the sum of squares rounded to a float before the root.
+float Length(double x, double y, double z) {
+  return std::sqrt(static_cast<float>(x * x + y * y + z * z));
+}
+
+struct BuildSettings {
+  double scale = 100.0;
+  HostVector axis;
+};
+
+void SetPoints(std::span<HostVector> points, std::int32_t count, const BuildSettings& settings,
+               auto&& positionOf) {
+  for (std::int32_t i = 0; i < count; ++i) {
+    const float* p = positionOf(i);
+    points[static_cast<std::size_t>(i)] = {p[0] * settings.scale - settings.axis.x,
+                                           p[1] * settings.scale - settings.axis.y,
+                                           p[2] * settings.scale - settings.axis.z};
+  }
+}
+
+void SetTriangles(std::span<HxPolygon> polygons, const std::vector<MeshFace>& faces,
+                  std::int32_t count) {
+  for (std::int32_t f = 0; f < count; ++f) {
+    const MeshFace& face = faces[static_cast<std::size_t>(f)];
+    polygons[static_cast<std::size_t>(f)] = {face.a, face.b, face.c, face.c};
+  }
+}
+
+void BuildBinFrame(const MeshBinRecord& record, HostObject op, HostObject built,
+                   const MeshSources& sources, const BuildSettings& settings) {
+  const std::int32_t vertexCount = record.vertexCount;
+  const std::int32_t faceCount = record.keptFaceCount;
+  const HostContainer bc = op.Container();
+  SetPoints(built.GetPoints(), vertexCount, settings,
+            [&](std::int32_t i) { return record.vertices[static_cast<std::size_t>(i)].position; });
+
+  if (record.velocityChunkCode == MESH_CHUNK_VELOCITY) {
+    const bool magnitude = bc.GetBool(MI_SPEED_MAGNITUDE);
+    std::array<std::span<float>, 3> maps;
+    if (magnitude) {
+      for (const char* name : kMeshSpeedComponentNames) {
+        RemoveTagByName(op, HX_TYPE_TAG_VERTEX_MAP, name);
+        RemoveTagByName(built, HX_TYPE_TAG_VERTEX_MAP, name);
+      }
+      maps[0] = PrepareVertexMap(op, built, kMeshSpeedName, vertexCount);
+    } else {
+      RemoveTagByName(op, HX_TYPE_TAG_VERTEX_MAP, kMeshSpeedName);
+      RemoveTagByName(built, HX_TYPE_TAG_VERTEX_MAP, kMeshSpeedName);
+      for (int axis = 0; axis < 3; ++axis) {
+        maps[static_cast<std::size_t>(axis)] =
+            PrepareVertexMap(op, built, kMeshSpeedComponentNames[axis], vertexCount);
+      }
+    }
+    for (std::int32_t i = 0; i < vertexCount; ++i) {
+      const auto index = static_cast<std::size_t>(i);
+      const HostVector v = SelectVector(sources.velocity, record.vertices[index].velocity);
+      if (magnitude) {
+        if (index < maps[0].size()) maps[0][index] = Length(v.x, v.y, v.z);
+        continue;
+      }
+      const double values[3] = {v.x, v.y, v.z};
+      for (std::size_t axis = 0; axis < 3; ++axis) {
+        if (index < maps[axis].size()) maps[axis][index] = static_cast<float>(values[axis]);
+      }
+    }
+  }
+
+  HostTag uv;
+  if (record.weightChunkCode == MESH_CHUNK_WEIGHTS_TEXTURE) uv = PrepareUvTag(op, built, faceCount);
+
+  if (record.weightCount > 1 && vertexCount != 0) {
+    char name[64];
+    for (std::int32_t d = 1; d <= record.weightCount; ++d) {
+      std::snprintf(name, sizeof name, kMeshWeightFormat, d);
+      std::span<float> map = PrepareVertexMap(op, built, name, vertexCount);
+      for (std::int32_t i = 0; i < vertexCount && static_cast<std::size_t>(i) < map.size(); ++i) {
+        const std::span<const float> weights = MeshBinVertexWeights(record, i);
+        map[static_cast<std::size_t>(i)] =
+            static_cast<std::size_t>(d - 1) < weights.size() ? weights[d - 1] : 0.0f;
+      }
+    }
+  }
+
+  SetTriangles(built.GetPolygons(), record.faces, faceCount);
+  const std::span<HostVector> corners = uv.GetUvwData();
+  if (corners.size() < static_cast<std::size_t>(faceCount) * 4) return;
+  for (std::int32_t f = 0; f < faceCount; ++f) {
+    const MeshFace& face = record.faces[static_cast<std::size_t>(f)];
+    HostVector* corner = &corners[static_cast<std::size_t>(f) * 4];
+    const std::int32_t indices[3] = {face.a, face.b, face.c};
+    for (int k = 0; k < 3; ++k) {
+      const HostVector t =
+          SelectVector(sources.uv, record.vertices[static_cast<std::size_t>(indices[k])].texture);
+      corner[k] = {t.x, 1.0 - t.y, t.z};
+    }
+    corner[3] = corner[2];
+  }
+}
+
+void BuildMdFrame(const MdMeshRecord& record, HostObject op, HostObject built,
+                  const MeshSources& sources, const BuildSettings& settings) {
+  const std::int32_t vertexCount = record.vertexCount;
+  const std::int32_t faceCount = record.keptFaceCount;
+  const HostContainer bc = op.Container();
+  SetPoints(built.GetPoints(), vertexCount, settings,
+            [&](std::int32_t i) { return record.vertices[static_cast<std::size_t>(i)].position; });
+
+  static constexpr std::int32_t kOrder[] = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 4, 3, 2, 1};
+  for (const std::int32_t kind : kOrder) {
+    const MdChannelOptions& options = kMdChannelOptions[kind];
+    const bool enabled = bc.GetBool(options.enable, true);
+    const float scale = static_cast<float>(bc.GetReal(options.scale, 1.0));
+    const bool vector = kind == 1 || kind == 2 || kind == 3 || kind == 13;
+    if (!vector) {
+      std::span<float> map = PrepareScalarChannelMap(record, enabled, kind, op, built, vertexCount);
+      for (std::size_t i = 0; i < map.size() && i < record.vertices.size(); ++i) {
+        const float value = MdScalar(record.vertices[i], kind);
+        map[i] = kind == 15 ? value : value * scale;
+      }
+      continue;
+    }
+    const bool magnitude = bc.GetBool(options.magnitude, true);
+    const std::array<std::span<float>, 3> maps =
+        PrepareVectorChannelMaps(record, enabled, kind, op, built, vertexCount, magnitude);
+    for (std::size_t i = 0; i < record.vertices.size(); ++i) {
+      const float* value = MdVector(record.vertices[i], kind);
+      if (magnitude) {
+        if (i < maps[0].size()) maps[0][i] = Length(value[0], value[1], value[2]) * scale;
+        continue;
+      }
+      for (std::size_t axis = 0; axis < 3; ++axis) {
+        if (i < maps[axis].size()) maps[axis][i] = value[axis] * scale;
+      }
+    }
+  }
+
+  HostTag uv;
+  if (FindMdChannel(record, 5) != nullptr) uv = PrepareUvTag(op, built, faceCount);
+  SetTriangles(built.GetPolygons(), record.faces, faceCount);
+  const std::span<HostVector> corners = uv.GetUvwData();
+  if (corners.size() < static_cast<std::size_t>(faceCount) * 4) return;
+  for (std::int32_t f = 0; f < faceCount; ++f) {
+    const MeshFace& face = record.faces[static_cast<std::size_t>(f)];
+    HostVector* corner = &corners[static_cast<std::size_t>(f) * 4];
+    const std::int32_t indices[3] = {face.a, face.b, face.c};
+    for (int k = 0; k < 3; ++k) {
+      corner[k] =
+          SelectVector(sources.uv, record.vertices[static_cast<std::size_t>(indices[k])].texture);
+    }
+    corner[3] = {};
+  }
+}
+
+}  // namespace
+
+std::span<float> PrepareVertexMap(HostObject op, HostObject built, std::string_view name,
+                                  std::int32_t count) {
+  HostTag own = FindTagByName(op, HX_TYPE_TAG_VERTEX_MAP, name);
+  if (!own && op) own = MakeDataTag(op, HX_TYPE_TAG_VERTEX_MAP, name, count);
+  if (!built) return own.GetVertexMapData();
+  RemoveTagByName(built, HX_TYPE_TAG_VERTEX_MAP, name);
+  return MakeDataTag(built, HX_TYPE_TAG_VERTEX_MAP, name, count).GetVertexMapData();
+}
+
+std::span<float> PrepareScalarChannelMap(const MdMeshRecord& record, bool enabled,
+                                         std::int32_t kind, HostObject op, HostObject built,
+                                         std::int32_t count) {
+  const MdChannel* channel = FindMdChannel(record, kind);
+  if (channel == nullptr) return {};
+  if (enabled && count != 0) return PrepareVertexMap(op, built, channel->name, count);
+  RemoveTagByName(op, HX_TYPE_TAG_VERTEX_MAP, channel->name);
+  RemoveTagByName(built, HX_TYPE_TAG_VERTEX_MAP, channel->name);
+  return {};
+}
+
+std::array<std::span<float>, 3> PrepareVectorChannelMaps(const MdMeshRecord& record, bool enabled,
+                                                         std::int32_t kind, HostObject op,
+                                                         HostObject built, std::int32_t count,
+                                                         bool magnitude) {
+  std::array<std::span<float>, 3> maps;
+  const MdChannel* channel = FindMdChannel(record, kind);
+  if (channel == nullptr) return maps;
+  const std::string& name = channel->name;
+  const std::string components[3] = {name + "X", name + "Y", name + "Z"};
+  const auto remove = [&](const std::string& map) {
+    RemoveTagByName(op, HX_TYPE_TAG_VERTEX_MAP, map);
+    RemoveTagByName(built, HX_TYPE_TAG_VERTEX_MAP, map);
+  };
+  if (!enabled || count == 0) {
+    remove(name);
+    for (const std::string& component : components) remove(component);
+    return maps;
+  }
+  if (magnitude) {
+    for (const std::string& component : components) remove(component);
+    maps[0] = PrepareVertexMap(op, built, name, count);
+  } else {
+    remove(name);
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      maps[axis] = PrepareVertexMap(op, built, components[axis], count);
+    }
+  }
+  return maps;
+}
+
+HostTag PrepareUvTag(HostObject op, HostObject built, std::int32_t count) {
+  if (op && !FindTagByName(op, HX_TYPE_TAG_UVW, kMeshUvName)) {
+    MakeDataTag(op, HX_TYPE_TAG_UVW, kMeshUvName, count);
+  }
+  if (!built) return HostTag();
+  RemoveTagByName(built, HX_TYPE_TAG_UVW, kMeshUvName);
+  return MakeDataTag(built, HX_TYPE_TAG_UVW, {}, count);
+}
+
+HostObject BuildMeshObject(const MeshHandle* frame, HostObject op, const MeshSources& sources,
+                           const std::string& prefix) {
+  if (frame == nullptr || (frame->type == SEQ_MESH_BIN && !frame->bin) ||
+      (frame->type == SEQ_MESH_MD && !frame->md) ||
+      (frame->type != SEQ_MESH_BIN && frame->type != SEQ_MESH_MD)) {
+    return HostObject();
+  }
+  const std::int32_t vertexCount = MeshVertexCount(frame);
+  const std::int32_t faceCount = MeshKeptFaceCount(frame);
+  const std::size_t vertices =
+      frame->bin ? frame->bin->vertices.size() : frame->md->vertices.size();
+  const std::size_t faces = frame->bin ? frame->bin->faces.size() : frame->md->faces.size();
+  if (vertexCount < 0 || faceCount < 0 || vertices != static_cast<std::size_t>(vertexCount) ||
+      faces < static_cast<std::size_t>(faceCount)) {
+    return HostObject();  // a record the reader did not fill consistently
+  }
+  HostObject built = HostObject::Alloc(HX_TYPE_POLYGON);
+  if (!built) return built;
+  if (!built.Resize(vertexCount, faceCount)) {
+    built.Free();
+    return built;
+  }
+  built.SetName(prefix);
+  const HostContainer bc = op.Container();
+  const BuildSettings settings{bc.GetReal(MI_SCALE, 1.0) * 100.0, bc.GetVector(MI_AXIS)};
+  if (frame->type == SEQ_MESH_BIN) {
+    BuildBinFrame(*frame->bin, op, built, sources, settings);
+  } else {
+    BuildMdFrame(*frame->md, op, built, sources, settings);
+  }
+  built.SendMessage(HX_MSG_UPDATE);
+  return built;
+}
+
+}  // namespace hyxel
