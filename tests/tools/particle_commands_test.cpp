@@ -127,7 +127,8 @@ TEST(ParticleCommandsTest, BadFilesGiveOneLineAndExitCodeOne) {
            ": particle BIN: particle record 3 of 10 needs 114 bytes at byte 698, but the file "
            "ends at byte 700\n"},
       {"dump " + unknown, 1, "hyxel: " + unknown + ": not a file format hyxel knows"},
-      {"info " + f.dir.File("missing.bin"), 1, "No such file or directory"},
+      {"info " + f.dir.File("missing.bin"), 1,
+       "hyxel: " + f.dir.File("missing.bin") + ": no such file\n"},
       {"info --percent abc " + f.bin, 2, ""},
       {"frobnicate", 2, ""},
   };

@@ -24,13 +24,16 @@ inline std::string ReadText(const std::string& path) {
   return text.str();
 }
 
-// `arguments` is passed to the shell as written; quote paths that need it.
-inline HyxelRun RunHyxel(const std::string& arguments) {
+// `arguments` is passed to the shell as written; quote paths that need it. The program runs
+// in `folder` when one is given.
+inline HyxelRun RunHyxel(const std::string& arguments, const std::string& folder = "") {
   const char* binary = std::getenv("HYXEL_BINARY_DIR");
   const std::string program = std::string(binary != nullptr ? binary : ".") + "/tools/hyxel/hyxel";
   TempDir dir;
   const std::string out = dir.File("out"), err = dir.File("err");
-  const int status = std::system((program + " " + arguments + " >" + out + " 2>" + err).c_str());
+  const std::string enter = folder.empty() ? "" : "cd '" + folder + "' && ";
+  const int status =
+      std::system((enter + program + " " + arguments + " >" + out + " 2>" + err).c_str());
   HyxelRun run;
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.out = ReadText(out);

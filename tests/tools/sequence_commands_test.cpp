@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "sequences/frame_sequence.h"
 #include "tests/support/mesh_fixtures.h"
@@ -36,23 +39,46 @@ struct MeshSequence {
   std::string Frame(std::int32_t f) const { return *BuildFrameFileName(sequence, f); }
 };
 
-TEST(SequenceCommandsTest, InfoShowsTheSequenceOfAPickedFile) {
+TEST(SequenceCommandsTest, InfoShowsTheFramesOnDiskAndTheImportersRange) {
   MeshSequence s;
   const auto run = RunHyxel("info --sequence --json " + s.Frame(5));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const json info = json::parse(run.out);
   EXPECT_EQ(info["type"], SEQ_MESH_BIN);
+  EXPECT_EQ(info["typeName"], "mesh BIN");
   EXPECT_EQ(info["folder"], s.sequence.folder);
   EXPECT_EQ(info["prefix"], "wave_");
   EXPECT_EQ(info["frameDigits"], 4);
   EXPECT_EQ(info["firstFrame"], 3);
-  EXPECT_EQ(info["lastFrame"], 9);
+  EXPECT_EQ(info["lastFrame"], 12);
+  EXPECT_EQ(info["fileCount"], 8);
+  EXPECT_EQ(info["missingCount"], 2);
+  EXPECT_EQ(info["missingFrames"], json::parse("[[10, 11]]"));
   EXPECT_EQ(info["firstFile"], s.Frame(3));
-  EXPECT_EQ(info["lastFile"], s.Frame(9));
+  EXPECT_EQ(info["lastFile"], s.Frame(12));
+  const json& importer = info["importer"];
+  EXPECT_EQ(importer["prefix"], "wave_");
+  EXPECT_EQ(importer["frameDigits"], 4);
+  EXPECT_EQ(importer["firstFrame"], 3);
+  EXPECT_EQ(importer["lastFrame"], 9);
+  EXPECT_EQ(importer["firstFile"], s.Frame(3));
+  EXPECT_EQ(importer["lastFile"], s.Frame(9));
 
   const auto text = RunHyxel("info --sequence " + s.Frame(12));
   EXPECT_EQ(text.exitCode, 0);
-  EXPECT_NE(text.out.find("firstFrame: 12\nlastFrame: 12\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("typeName: mesh BIN\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("firstFrame: 3\nlastFrame: 12\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("missingFrames: 10 to 11\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("  firstFrame: 12\n  lastFrame: 12\n"), std::string::npos) << text.out;
+}
+
+TEST(SequenceCommandsTest, InfoShowsTheCurrentFolderAsAPath) {
+  MeshSequence s;
+  const auto run = RunHyxel("info --sequence --json wave_0004.bin", s.dir.path().string());
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const json info = json::parse(run.out);
+  EXPECT_EQ(info["folder"], "./");
+  EXPECT_EQ(info["firstFile"], "wave_0003.bin");
 }
 
 TEST(SequenceCommandsTest, InfoRefusesFilesThatAreNoSequenceFrame) {
@@ -75,31 +101,60 @@ TEST(SequenceCommandsTest, InfoRefusesFilesThatAreNoSequenceFrame) {
   }
 }
 
-TEST(SequenceCommandsTest, CheckReportsEachBadFrameOfTheRange) {
+TEST(SequenceCommandsTest, CheckNamesEveryBadAndMissingFrameOnDisk) {
   MeshSequence s;
+  std::filesystem::remove(s.Frame(12));
   const auto good = RunHyxel("check --sequence " + s.Frame(9));
   EXPECT_EQ(good.exitCode, 0) << good.err;
-  EXPECT_EQ(good.out, s.sequence.folder + "wave_: frames 3 to 9, 7 good, 0 bad\n");
+  EXPECT_EQ(good.out,
+            s.sequence.folder + "wave_: frames 3 to 9 on disk; 7 good, 0 bad, 0 missing\n");
   EXPECT_EQ(good.err, "");  // no progress bar when stderr is not a terminal
 
+  testing::WriteMeshBinFixture(s.Frame(12), {4, 2, 2, true});
+  testing::WriteMeshBinFixture(s.Frame(14), {4, 2, 2, true});
   auto bytes = testing::ReadFileBytes(s.Frame(4));
   bytes.resize(bytes.size() - 2);
   testing::WriteFileBytes(s.Frame(4), bytes);
   testing::WriteBinFrame(s.Frame(7), 12, {testing::MakeBinParticle(1)});
   const auto bad = RunHyxel("check --sequence " + s.Frame(3));
   EXPECT_EQ(bad.exitCode, 1);
-  EXPECT_EQ(bad.out, s.sequence.folder + "wave_: frames 3 to 9, 5 good, 2 bad\n");
-  EXPECT_NE(bad.err.find("hyxel: " + s.Frame(4) + ": mesh BIN: end marker needs 4 bytes"),
-            std::string::npos)
-      << bad.err;
-  EXPECT_NE(bad.err.find("hyxel: " + s.Frame(7) + ": frame 7 is a particle BIN file, not mesh BIN"),
-            std::string::npos)
-      << bad.err;
+  EXPECT_EQ(bad.out, s.sequence.folder +
+                         "wave_: frames 3 to 14 on disk; 7 good, 2 bad, 3 missing; the importer "
+                         "plays 3 to 9 from this file\n");
+  // In frame order: each bad frame with its reason, each gap with its file names.
+  const std::vector<std::string> expected = {
+      "hyxel: " + s.Frame(4) + ": mesh BIN: end marker needs 4 bytes",
+      "hyxel: " + s.Frame(7) + ": frame 7 is a particle BIN file, not mesh BIN",
+      "hyxel: " + s.Frame(10) + " to " + s.Frame(11) + ": frames 10 to 11 are missing",
+      "hyxel: " + s.Frame(13) + ": frame 13 is missing",
+  };
+  std::istringstream lines(bad.err);
+  std::string line;
+  for (const std::string& start : expected) {
+    ASSERT_TRUE(std::getline(lines, line)) << bad.err;
+    EXPECT_EQ(line.rfind(start, 0), 0u) << line;
+  }
+  EXPECT_FALSE(std::getline(lines, line)) << bad.err;
+}
+
+TEST(SequenceCommandsTest, CheckTellsTheImportersRunWhenItStopsAtAGap) {
+  TempDir dir;
+  for (const int f : {0, 1, 4, 5}) {
+    testing::WriteBinFrame(dir.File("splash_0000" + std::to_string(f) + ".bin"), 12,
+                           {testing::MakeBinParticle(f + 1)});
+  }
+  const auto run = RunHyxel("check --sequence splash_00000.bin", dir.path().string());
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out,
+            "./splash_: frames 0 to 5 on disk; 4 good, 0 bad, 2 missing; the importer plays 0 to "
+            "1 from this file\n");
+  EXPECT_EQ(run.err, "hyxel: splash_00002.bin to splash_00003.bin: frames 2 to 3 are missing\n");
 }
 
 TEST(SequenceCommandsTest, CheckDrawsAProgressBarOnATerminal) {
   if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
   MeshSequence s;
+  std::filesystem::remove(s.Frame(12));
   const char* binary = std::getenv("HYXEL_BINARY_DIR");
   ASSERT_NE(binary, nullptr);
   const std::string out = s.dir.File("terminal.txt");
@@ -110,9 +165,9 @@ TEST(SequenceCommandsTest, CheckDrawsAProgressBarOnATerminal) {
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string seen = testing::ReadText(out);
   EXPECT_NE(seen.find("checking ["), std::string::npos) << seen;
-  EXPECT_NE(seen.find("] 6/7"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("] 7/7"), std::string::npos) << seen;
   EXPECT_NE(seen.find("\r\033[K"), std::string::npos) << seen;
-  EXPECT_NE(seen.find("7 good, 0 bad"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("7 good, 0 bad, 0 missing"), std::string::npos) << seen;
 }
 
 }  // namespace

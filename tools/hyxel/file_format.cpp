@@ -2,7 +2,10 @@
 
 #include "tools/hyxel/file_format.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,10 +40,24 @@ const std::vector<std::unique_ptr<FileFormat>>& RegisteredFormats() {
   return Formats();
 }
 
+std::string PathProblem(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? "no such file" : std::strerror(errno);
+  }
+  if (S_ISDIR(status.st_mode)) return "is a folder";
+  if (!S_ISREG(status.st_mode)) return "not a regular file";
+  if (::access(path.c_str(), R_OK) != 0) {
+    return errno == EACCES ? "permission denied" : std::strerror(errno);
+  }
+  return {};
+}
+
 const FileFormat* DetectFormat(const std::string& path, std::string& error) {
+  if (error = PathProblem(path); !error.empty()) return nullptr;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    error = std::strerror(errno);
+    error = errno == EACCES ? "permission denied" : std::strerror(errno);
     return nullptr;
   }
   std::byte head[16] = {};

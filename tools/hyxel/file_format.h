@@ -55,8 +55,12 @@ std::size_t ShownRecords(const InspectOptions& options, std::size_t count);
 void RegisterFormat(std::unique_ptr<FileFormat> format);
 const std::vector<std::unique_ptr<FileFormat>>& RegisteredFormats();
 
+// Why `path` cannot be read as a cache file: "no such file", "is a folder", "permission
+// denied" or the system's reason. Empty for a regular file that opens for reading.
+std::string PathProblem(const std::string& path);
+
 // Picks the format of a file: magic first, extension second. Null with `error` set when
-// the file cannot be opened or no format claims it.
+// the file cannot be opened (PathProblem) or no format claims it.
 const FileFormat* DetectFormat(const std::string& path, std::string& error);
 
 template <typename T>

@@ -4,12 +4,13 @@
 
 #include <unistd.h>
 
-#include <filesystem>
 #include <iostream>
+#include <limits>
 #include <optional>
 
 #include "formats/meshes/mesh_bin_file.h"
 #include "sequences/frame_sequence.h"
+#include "sequences/frames_on_disk.h"
 #include "tools/hyxel/command.h"
 #include "tools/hyxel/json_text.h"
 #include "utilities/text_utils.h"
@@ -28,30 +29,94 @@ std::optional<std::int32_t> SequenceTypeOf(const std::string& path) {
   return std::nullopt;
 }
 
-// The sequence of `picked`, or nullopt after printing why there is none.
-std::optional<FrameSequence> FindSequence(const std::string& picked) {
-  std::string problem;
+// The type as the format commands name it.
+std::string SequenceTypeName(std::int32_t type) {
+  switch (type) {
+    case SEQ_PARTICLE_BIN:
+      return "particle BIN";
+    case SEQ_PARTICLE_PXY:
+      return "particle proxy";
+    case SEQ_MESH_BIN:
+      return "mesh BIN";
+    case SEQ_MESH_LWO:
+      return "lwo mesh";
+    case SEQ_MESH_MD:
+      return "MD mesh";
+    case SEQ_PARTICLE_HXC:
+      return "HXC channel cache";
+    default:
+      return "unknown";
+  }
+}
+
+// A folder as a path: the current folder is "./", not an empty text.
+std::string FolderText(const std::string& folder) {
+  return folder.empty() ? "./" : folder;
+}
+
+// The sequence of `picked` twice over: as the importer finds it from this file, and as the
+// files lie on disk. Nullopt after printing why there is none.
+struct FoundSequence {
+  FrameSequence importer;
+  FramesOnDisk disk;
+};
+
+std::optional<FoundSequence> FindSequence(const std::string& picked) {
+  std::string problem = PathProblem(picked);
   const std::optional<std::int32_t> type = SequenceTypeOf(picked);
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(picked, error)) {
-    problem = "no such file";
+  if (!problem.empty()) {
   } else if (!type) {
     problem = "not a sequence frame (its extension is not bin, pxy, hxc, md or lwo)";
   } else if (picked.size() > kMaxTextLength) {
     problem = "the path is longer than " + std::to_string(kMaxTextLength) + " characters";
   }
+  std::optional<FramesOnDisk> disk;
+  if (problem.empty() && !(disk = ScanFramesOnDisk(picked, problem))) {
+    problem = "cannot list its folder: " + problem;
+  }
   if (!problem.empty()) {
     std::cerr << "hyxel: " << picked << ": " << problem << "\n";
     return std::nullopt;
   }
-  FrameSequence sequence;
-  sequence.type = *type;
-  SetSequenceFromFile(sequence, picked);
-  return sequence;
+  FoundSequence found{.importer = {}, .disk = std::move(*disk)};
+  found.importer.type = *type;
+  SetSequenceFromFile(found.importer, picked);
+  return found;
 }
 
 std::string FrameName(const FrameSequence& sequence, std::int32_t frame) {
   return BuildFrameFileName(sequence, frame).value_or("");
+}
+
+// "10 to 11, 14": the missing frames for people.
+std::string RunsText(const std::vector<std::pair<std::int32_t, std::int32_t>>& runs) {
+  std::string text;
+  for (const auto& [first, last] : runs) {
+    if (!text.empty()) text += ", ";
+    text += std::to_string(first);
+    if (last != first) text += " to " + std::to_string(last);
+  }
+  return text.empty() ? "none" : text;
+}
+
+// True when the importer plays the frames on disk under the same names.
+bool ImporterSeesAll(const FoundSequence& s) {
+  return s.importer.prefix == s.disk.prefix && s.importer.firstFrame == s.disk.firstFrame() &&
+         s.importer.lastFrame == s.disk.lastFrame();
+}
+
+// "; the importer plays 0 to 1 from this file", or nothing when it plays what is on disk.
+std::string ImporterClause(const FoundSequence& s) {
+  if (ImporterSeesAll(s)) return {};
+  std::string text = "; the importer plays " + std::to_string(s.importer.firstFrame) + " to " +
+                     std::to_string(s.importer.lastFrame) + " from this file";
+  if (s.importer.prefix != s.disk.prefix) {
+    text += " (" + FrameName(s.importer, s.importer.firstFrame) + " to " +
+            FrameName(s.importer, s.importer.lastFrame) +
+            "; --set PI_FRAME_DIGITS=" + std::to_string(s.disk.digits) +
+            " reads the digits in full)";
+  }
+  return text;
 }
 
 // A one-line bar on stderr, redrawn in place; silent unless stderr is a terminal.
@@ -84,20 +149,34 @@ class ProgressBar {
 }  // namespace
 
 int ShowSequence(const std::string& picked, bool json) {
-  const std::optional<FrameSequence> sequence = FindSequence(picked);
-  if (!sequence) return kExitBadInput;
-  const FrameSequence& s = *sequence;
-  const Json document = {{"file", picked},
-                         {"type", s.type},
-                         {"extension", std::string(SequenceExtension(s.type))},
-                         {"folder", s.folder},
-                         {"prefix", s.prefix},
-                         {"frameDigits", s.frameDigits},
-                         {"firstFrame", s.firstFrame},
-                         {"lastFrame", s.lastFrame},
-                         {"frameCount", std::int64_t{s.lastFrame} - s.firstFrame + 1},
-                         {"firstFile", FrameName(s, s.firstFrame)},
-                         {"lastFile", FrameName(s, s.lastFrame)}};
+  const std::optional<FoundSequence> found = FindSequence(picked);
+  if (!found) return kExitBadInput;
+  const FrameSequence& s = found->importer;
+  const FramesOnDisk& disk = found->disk;
+  Json missing = Json::array();
+  for (const auto& [first, last] : disk.MissingRuns()) missing.push_back({first, last});
+  Json document = {{"file", picked},
+                   {"type", s.type},
+                   {"typeName", SequenceTypeName(s.type)},
+                   {"extension", std::string(SequenceExtension(s.type))},
+                   {"folder", FolderText(disk.folder)},
+                   {"prefix", disk.prefix},
+                   {"frameDigits", disk.digits},
+                   {"firstFrame", disk.firstFrame()},
+                   {"lastFrame", disk.lastFrame()},
+                   {"fileCount", disk.files.size()},
+                   {"missingCount", disk.MissingCount()},
+                   {"missingFrames", json ? missing : Json(RunsText(disk.MissingRuns()))},
+                   {"firstFile", disk.files.begin()->second},
+                   {"lastFile", disk.files.rbegin()->second},
+                   {"importer",
+                    {{"prefix", s.prefix},
+                     {"frameDigits", s.frameDigits},
+                     {"firstFrame", s.firstFrame},
+                     {"lastFrame", s.lastFrame},
+                     {"frameCount", std::int64_t{s.lastFrame} - s.firstFrame + 1},
+                     {"firstFile", FrameName(s, s.firstFrame)},
+                     {"lastFile", FrameName(s, s.lastFrame)}}}};
   if (json) {
     std::cout << document.dump(2) << "\n";
   } else {
@@ -106,41 +185,84 @@ int ShowSequence(const std::string& picked, bool json) {
   return kExitOk;
 }
 
+std::string ReadSequenceFrame(const std::string& path, std::int32_t frame,
+                              const FileFormat& expected, const InspectOptions& options) {
+  std::string error;
+  const FileFormat* format = DetectFormat(path, error);
+  if (format == nullptr) return error;
+  if (format != &expected) {
+    return "frame " + std::to_string(frame) + " is a " + std::string(format->name()) +
+           " file, not " + std::string(expected.name());
+  }
+  InspectResult result = format->Inspect(path, options);
+  return result.ok ? std::string() : std::string(format->name()) + ": " + result.error;
+}
+
+std::vector<std::string> ReadSequenceFrames(const std::vector<SequenceFrame>& frames,
+                                            const FileFormat& expected,
+                                            const InspectOptions& options,
+                                            const std::function<void(std::size_t)>& progress) {
+  std::vector<std::string> problems(frames.size());
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    progress(i);
+    problems[i] = ReadSequenceFrame(frames[i].path, frames[i].frame, expected, options);
+  }
+  progress(frames.size());
+  return problems;
+}
+
 int CheckSequence(const std::string& picked, const InspectOptions& options) {
-  const std::optional<FrameSequence> sequence = FindSequence(picked);
-  if (!sequence) return -1;
+  const std::optional<FoundSequence> found = FindSequence(picked);
+  if (!found) return -1;
   std::string error;
   const FileFormat* expected = DetectFormat(picked, error);
   if (expected == nullptr) {
     std::cerr << "hyxel: " << picked << ": " << error << "\n";
     return -1;
   }
-  const FrameSequence& s = *sequence;
-  const std::int64_t total = std::int64_t{s.lastFrame} - s.firstFrame + 1;
-  ProgressBar bar(total);
-  int bad = 0;
-  const auto report = [&](const std::string& path, const std::string& problem) {
-    bar.Erase();
-    std::cerr << "hyxel: " << path << ": " << problem << "\n";
-    ++bad;
-  };
-  for (std::int64_t frame = s.firstFrame; frame <= s.lastFrame; ++frame) {
-    bar.Show(frame - s.firstFrame);
-    const std::string path = FrameName(s, static_cast<std::int32_t>(frame));
-    const FileFormat* format = path.empty() ? nullptr : DetectFormat(path, error);
-    if (format == nullptr) {
-      report(path, "frame " + std::to_string(frame) + " is missing or unreadable: " + error);
-    } else if (format != expected) {
-      report(path, "frame " + std::to_string(frame) + " is a " + std::string(format->name()) +
-                       " file, not " + std::string(expected->name()));
-    } else if (InspectResult result = format->Inspect(path, options); !result.ok) {
-      report(path, std::string(format->name()) + ": " + result.error);
-    }
+  const FramesOnDisk& disk = found->disk;
+  std::vector<SequenceFrame> frames;
+  frames.reserve(disk.files.size());
+  for (const auto& [frame, path] : disk.files) frames.push_back({frame, path});
+
+  std::vector<std::string> problems;
+  {
+    ProgressBar bar(static_cast<std::int64_t>(frames.size()));
+    problems = ReadSequenceFrames(frames, *expected, options, [&bar](std::size_t done) {
+      bar.Show(static_cast<std::int64_t>(done));
+    });
   }
-  bar.Erase();
-  std::cout << s.folder << s.prefix << ": frames " << s.firstFrame << " to " << s.lastFrame << ", "
-            << total - bad << " good, " << bad << " bad\n";
-  return bad;
+
+  // Bad and missing frames in frame order.
+  const auto missing = disk.MissingRuns();
+  auto gap = missing.begin();
+  const auto reportGapsBefore = [&](std::int64_t frame) {
+    for (; gap != missing.end() && gap->first < frame; ++gap) {
+      const auto [first, last] = *gap;
+      if (first == last) {
+        std::cerr << "hyxel: " << disk.FileName(first) << ": frame " << first << " is missing\n";
+      } else {
+        std::cerr << "hyxel: " << disk.FileName(first) << " to " << disk.FileName(last)
+                  << ": frames " << first << " to " << last << " are missing\n";
+      }
+    }
+  };
+  std::int64_t bad = 0;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    reportGapsBefore(frames[i].frame);
+    if (problems[i].empty()) continue;
+    std::cerr << "hyxel: " << frames[i].path << ": " << problems[i] << "\n";
+    ++bad;
+  }
+  reportGapsBefore(std::int64_t{disk.lastFrame()} + 1);
+
+  const std::int64_t good = static_cast<std::int64_t>(frames.size()) - bad;
+  std::cout << FolderText(disk.folder) << disk.prefix << ": frames " << disk.firstFrame() << " to "
+            << disk.lastFrame() << " on disk; " << good << " good, " << bad << " bad, "
+            << disk.MissingCount() << " missing" << ImporterClause(*found) << "\n";
+  const std::int64_t faults = bad + disk.MissingCount();
+  return faults > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
+                                                  : static_cast<int>(faults);
 }
 
 }  // namespace hyxel::tool

@@ -1,20 +1,44 @@
 #pragma once
 // `hyxel info --sequence` and `hyxel check --sequence`: the frame sequence that one picked
-// file belongs to.
+// file belongs to, both as the files on disk and as the importer would play it.
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "tools/hyxel/file_format.h"
 
 namespace hyxel::tool {
 
-// Prints the sequence found from `picked`: folder, prefix, frame digits, range and the
-// names of its first and last frame. Answers the exit code.
+// Prints the sequence of `picked`: the frames on disk (first, last, the missing ones), the
+// range the importer plays from this file, the type by name. Answers the exit code.
 int ShowSequence(const std::string& picked, bool json);
 
-// Reads every frame of the sequence of `picked` as the picked file's format and reports
-// each bad or missing one, with a progress bar when stderr is a terminal. Answers the
-// number of bad frames, or -1 when the sequence itself cannot be found.
+// Reads every frame file of the sequence of `picked` on disk as the picked file's format,
+// names each bad and each missing frame on stderr (with a progress bar when stderr is a
+// terminal) and prints a summary line. Answers the number of bad and missing frames, or -1
+// when the sequence itself cannot be found.
 int CheckSequence(const std::string& picked, const InspectOptions& options);
+
+// Reads one frame file of a sequence fully as `expected`: empty when it reads, else what is
+// wrong ("is a folder", "frame 7 is a particle BIN file, not mesh BIN", the reader's
+// reason). Touches nothing shared, so frames may be read on several threads at once.
+std::string ReadSequenceFrame(const std::string& path, std::int32_t frame,
+                              const FileFormat& expected, const InspectOptions& options);
+
+// One frame file to read.
+struct SequenceFrame {
+  std::int32_t frame = 0;
+  std::string path;
+};
+
+// Reads each frame with ReadSequenceFrame and answers the problems in the order of
+// `frames`; `progress` hears how many have been read so far.
+std::vector<std::string> ReadSequenceFrames(const std::vector<SequenceFrame>& frames,
+                                            const FileFormat& expected,
+                                            const InspectOptions& options,
+                                            const std::function<void(std::size_t)>& progress);
 
 }  // namespace hyxel::tool
