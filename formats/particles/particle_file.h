@@ -1,19 +1,20 @@
 #pragma once
-// One handle in front of the three particle cache formats (BIN, proxy, HXC): open, read
-// with a load percentage, close, free, and ask each loaded particle for its id, position
-// and scalar properties without knowing the format.
+// One handle in front of the particle cache formats: a small interface (count, id,
+// position, property, path, reason of failure) with one final reader class per format
+// beside it, and the free functions that open, read, close and ask a handle.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "formats/particles/bin_particle_file.h"
-#include "formats/particles/hxc_particle_file.h"
-#include "formats/particles/proxy_particle_file.h"
 #include "formats/sequence_type.h"
 
 namespace hyxel {
+
+struct HxcParticleFile;
 
 // The scalar properties that consumers ask for by code; vectors answer their squared
 // length.
@@ -38,25 +39,47 @@ inline constexpr std::int32_t kParticlePropertyCount = 14;
 // The HXC channel that answers a property code; empty outside 1 to 14.
 std::string_view ParticlePropertyChannel(std::int32_t code);
 
-struct ParticleFile {
-  std::int32_t type = SEQ_PARTICLE_BIN;  // SEQ_PARTICLE_BIN, SEQ_PARTICLE_PXY or SEQ_PARTICLE_HXC
-  // Exactly one is set; operations use the first set one in this order.
-  std::unique_ptr<BinParticleFile> bin;
-  std::unique_ptr<ProxyParticleFile> proxy;
-  std::unique_ptr<HxcParticleFile> hxc;
+// One open particle frame file of some format. Loaded particles are addressed 0 ..
+// LoadedCount() - 1; the per-particle calls expect an index in that range and a property
+// code from 1 to 14.
+class ParticleFile {
+ public:
+  virtual ~ParticleFile() = default;
+
+  virtual std::int32_t Type() const = 0;  // SEQ_PARTICLE_BIN, SEQ_PARTICLE_PXY or SEQ_PARTICLE_HXC
+  // The format's read with a load percentage: 1, or 0 with Error() set.
+  virtual int Read(float loadPercent) = 0;
+  // Closes the OS file; the loaded data stays.
+  virtual void Close() = 0;
+
+  virtual std::int32_t LoadedCount() const = 0;
+  virtual std::int32_t FileCount() const = 0;  // particles the file says it holds
+  // The low 32 bits of the stored id; -1 for a format that stores none for it.
+  virtual std::int32_t Id(std::size_t index) const = 0;
+  virtual void Position(std::size_t index, float out[3]) const = 0;
+  virtual float Property(std::size_t index, std::int32_t code) const = 0;
+  virtual const std::string& Path() const = 0;
+  virtual const std::string& Error() const = 0;  // empty when nothing failed
+
+  // Formats of fixed records: particle `index` as the BIN record it stands for (fields the
+  // format lacks are zero). False for formats of named channels.
+  virtual bool StoredRecord(std::size_t, BinParticle&) const { return false; }
+  // Formats of named channels: the channels, for consumers that route them by name.
+  virtual const HxcParticleFile* Channels() const { return nullptr; }
 };
 
-// Null for a type other than 0, 1 and 5, or when the file does not open.
+// The reader for `type` (0, 1 or 5) over `path`; null for another type or when the file
+// does not open.
 std::unique_ptr<ParticleFile> OpenParticleFile(const std::string& path, bool forWriting,
                                                std::int32_t type);
-// The format's read; 1 for a null handle or one without a record.
+// The format's read; 1 for a null handle.
 int ReadParticleFrame(ParticleFile* handle, float loadPercent);
 // Closes the OS file and keeps the data: 0, or 1 for a null handle.
 int CloseParticleFile(ParticleFile* handle);
 void FreeParticleFile(std::unique_ptr<ParticleFile> handle);
 
-// Loaded particles are addressed 0 .. LoadedParticleCount - 1. The accessors answer their
-// null-handle value (0, -1 or the origin) for a null handle or an index outside that range.
+// The accessors answer their null-handle value (0, -1 or the origin) for a null handle or
+// an index outside the loaded range.
 std::int32_t LoadedParticleCount(const ParticleFile* handle);
 std::int32_t FileParticleCount(const ParticleFile* handle);
 // The low 32 bits of the id; HXC: the "id" channel, -1 without one.

@@ -22,14 +22,6 @@ void ReleaseHolder(void* address) {
   delete static_cast<SharedFrameCache*>(address);
 }
 
-const std::string& RecordPath(const ParticleFile& frame) {
-  static const std::string none;
-  if (frame.bin) return frame.bin->path;
-  if (frame.proxy) return frame.proxy->path;
-  if (frame.hxc) return frame.hxc->path;
-  return none;
-}
-
 void WriteDefaultGradient(HostContainer& bc) {
   const HxGradientKnot blue{{0, 0, 1}, 1.0, 0.0, 0.5, 0};
   const HxGradientKnot red{{1, 0, 0}, 1.0, 1.0, 0.5, 0};
@@ -273,7 +265,7 @@ void HXParticleImporter::UpdateFrame(HostObject op, double seconds, std::int32_t
     const ParticleFile* handle = cached ? cached->particles() : nullptr;
     TransferFrame(transfer, sources, handle, op);
     nextFrame = nullptr;
-    bc.SetFilename(PI_LOADED_FILE, handle ? RecordPath(*handle) : std::string());
+    bc.SetFilename(PI_LOADED_FILE, handle ? handle->Path() : std::string());
     if (handle != nullptr && fps > 0) {
       const double dt = seconds - static_cast<double>(frame) / fps;
       if (dt > 0.00001) SubFrameStep(op, frame, dt, fps);

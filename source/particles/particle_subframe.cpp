@@ -8,10 +8,12 @@ namespace hyxel {
 
 namespace {
 
-template <typename Particles>
-void Collect(const Particles& particles, std::vector<std::pair<std::int64_t, HostVector>>& out) {
-  out.reserve(particles.size());
-  for (const auto& p : particles) {
+// The stored 64-bit id and position of each loaded particle of a format of fixed records.
+void Collect(const ParticleFile& frame, std::vector<std::pair<std::int64_t, HostVector>>& out) {
+  const auto count = static_cast<std::size_t>(std::max(frame.LoadedCount(), 0));
+  out.reserve(count);
+  BinParticle p;
+  for (std::size_t i = 0; i < count && frame.StoredRecord(i, p); ++i) {
     out.emplace_back(p.id, HostVector(p.position[0], p.position[1], p.position[2]));
   }
 }
@@ -19,8 +21,7 @@ void Collect(const Particles& particles, std::vector<std::pair<std::int64_t, Hos
 }  // namespace
 
 StoredPositions::StoredPositions(const ParticleFile* frame) {
-  if (frame != nullptr && frame->bin) Collect(frame->bin->particles, entries_);
-  if (frame != nullptr && frame->proxy) Collect(frame->proxy->particles, entries_);
+  if (frame != nullptr) Collect(*frame, entries_);
   std::stable_sort(entries_.begin(), entries_.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
 }

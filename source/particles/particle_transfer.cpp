@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "formats/particles/channel_type.h"
+#include "formats/particles/hxc_particle_file.h"
 #include "plugin/host_utilities.h"
 #include "source/particles/particle_importer_ids.h"
 
@@ -33,20 +34,6 @@ constexpr std::array<RegisteredChannel, kTransferChannelCount> kChannels = {{
     {"id", HX_VALUE_INT32},
 }};
 
-// A proxy record as the BIN record it stands for: position, velocity and id, every other
-// value the zero of its kind.
-BinParticle FromProxy(const ProxyParticle& r) {
-  BinParticle p;
-  std::copy(std::begin(r.position), std::end(r.position), p.position);
-  std::copy(std::begin(r.velocity), std::end(r.velocity), p.velocity);
-  p.id = r.id;
-  return p;
-}
-
-const BinParticle& FromBin(const BinParticle& r) {
-  return r;
-}
-
 HxVector ToHx(const HostVector& v) {
   return {v.x, v.y, v.z};
 }
@@ -71,21 +58,20 @@ struct TransferContext {
 // the host's records of one round stay in cache between the calls.
 constexpr std::size_t kHandOverChunk = 1024;
 
-// Hands the BIN or proxy particles over one attribute at a time, a chunk of them per call.
-// `convert` gives the BIN record of a stored one (a proxy temporary lives through its use).
-// Each particle still gets its attributes in the same order, and a host particle handed
-// over twice keeps the values of its last file particle.
-template <typename Records, typename Convert>
-void HandOverRecords(TransferContext& c, const Records& records, Convert convert) {
+// Hands the particles of a format of fixed records over one attribute at a time, a chunk of
+// them per call. Each particle still gets its attributes in the same order, and a host
+// particle handed over twice keeps the values of its last file particle.
+void HandOverRecords(TransferContext& c, const ParticleFile& frame) {
   const ValueSources& s = c.sources;
   TransferBuffers& b = c.buffers;
   b.Resize(std::min(c.count(), kHandOverChunk));
   HostParticleSystem& system = c.system;
+  BinParticle p;
   for (std::size_t first = 0; first < c.count(); first += kHandOverChunk) {
     const std::span<const std::int32_t> ids =
         c.ids.subspan(first, std::min(kHandOverChunk, c.count() - first));
     for (std::size_t k = 0; k < ids.size(); ++k) {
-      const BinParticle& p = convert(records[static_cast<std::size_t>(c.indices[first + k])]);
+      frame.StoredRecord(static_cast<std::size_t>(c.indices[first + k]), p);
       b.positions[k] = c.Place(p.position);
       b.velocities[k] = ToHx(SelectVector(s[SOURCE_VELOCITY], p.velocity));
       b.vectors[0][k] = ToHx(SelectVector(s[SOURCE_FORCE], p.force));
@@ -521,20 +507,18 @@ void TransferFrame(ParticleTransfer& transfer, const ValueSources& sources,
                           buffers.ids,
                           buffers.indices,
                           buffers};
-  if (frame->bin) {
-    HandOverRecords(context, frame->bin->particles, FromBin);
-  } else if (frame->proxy) {
-    HandOverRecords(context, frame->proxy->particles, FromProxy);
-  } else if (frame->hxc) {
+  if (const HxcParticleFile* hxc = frame->Channels()) {
     system.SetGroups(buffers.ids, context.group);
-    if (transfer.matchIds && !HasAgeChannel(*frame->hxc)) {
+    if (transfer.matchIds && !HasAgeChannel(*hxc)) {
       // Matched particles live by their life span: without an "age" channel they get one
       // here, or the end of the transfer would take the whole frame away.
       buffers.ages.assign(buffers.ids.size(), HxTime{0, 1});
       system.SetLives(buffers.ids, context.life);
       system.SetAges(buffers.ids, buffers.ages.data());
     }
-    HandOverHxc(context, RouteHxcChannels(system, *frame->hxc));
+    HandOverHxc(context, RouteHxcChannels(system, *hxc));
+  } else {
+    HandOverRecords(context, *frame);
   }
   if (transfer.matchIds) TakeLifeOfAbsent(transfer, system);
   if (stopped) {

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "formats/particles/channel_type.h"
-#include "formats/particles/particle_file.h"
+#include "formats/particles/hxc_particle_reader.h"
 #include "tests/support/particle_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -84,9 +84,7 @@ TEST(HxcParticleFileTest, SelectsByTheIdChannelAndCompactsEveryChannel) {
   read = ReadBytes(HxcFileBytes(3, 3, {PositionAndId()[0]}), 50.0f);
   ASSERT_EQ(read.result, 1);
   EXPECT_EQ(read.record->loadedCount, 0);
-  ParticleFile handle;
-  handle.type = SEQ_PARTICLE_HXC;
-  handle.hxc = std::move(read.record);
+  const HxcParticleReader handle(std::move(read.record));
   EXPECT_EQ(ParticleId(&handle, 0), -1);
 }
 

@@ -56,7 +56,7 @@ TEST(ParticleFileTest, AnswersIdPositionAndVelocityAlikeInEveryFormat) {
     TempDir dir;
     auto handle = OpenParticleFile(WriteFrame(dir, type), false, type);
     ASSERT_NE(handle, nullptr);
-    EXPECT_EQ(handle->type, type);
+    EXPECT_EQ(handle->Type(), type);
     ASSERT_EQ(ReadParticleFrame(handle.get(), 100.0f), 1) << ParticleFileError(handle.get());
     EXPECT_EQ(CloseParticleFile(handle.get()), 0);  // the data stays
     EXPECT_EQ(FileParticleCount(handle.get()), 2);
@@ -134,8 +134,6 @@ TEST(ParticleFileTest, AcceptsNullHandlesAndRefusesUnknownTypes) {
   EXPECT_EQ(ParticlePropertyValue(nullptr, 0, PROPERTY_VELOCITY), 0.0f);
   EXPECT_EQ(ParticleFileError(nullptr), "");
   FreeParticleFile(nullptr);
-  ParticleFile empty;
-  EXPECT_EQ(ReadParticleFrame(&empty, 100.0f), 1);
 }
 
 TEST(ParticleFileTest, AnswersHxcPropertiesFromTheirNamedChannels) {

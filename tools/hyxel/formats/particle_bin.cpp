@@ -1,6 +1,6 @@
 // The particle BIN format for `hyxel info`, `dump` and `check`.
 
-#include "formats/particles/bin_particle_file.h"
+#include "formats/particles/bin_particle_reader.h"
 #include "tools/hyxel/file_format.h"
 #include "tools/hyxel/formats/particle_view.h"
 #include "utilities/text_utils.h"
@@ -42,7 +42,7 @@ class ParticleBinFormat : public FileFormat {
     InspectResult result;
     auto handle = ReadParticleFrameFor(path, SEQ_PARTICLE_BIN, options, result);
     if (handle == nullptr) return result;
-    const BinParticleFile& f = *handle->bin;
+    const BinParticleFile& f = static_cast<const BinParticleReader&>(*handle).record();
     Json& d = result.document;
     d["magic"] = MagicJson(f.magic);
     d["name"] = f.name;

@@ -1,7 +1,7 @@
 // The HXC channel cache format for `hyxel info`, `dump` and `check`.
 
 #include "formats/particles/channel_type.h"
-#include "formats/particles/hxc_particle_file.h"
+#include "formats/particles/hxc_particle_reader.h"
 #include "tools/hyxel/file_format.h"
 #include "tools/hyxel/formats/particle_view.h"
 #include "utilities/binary_reader.h"
@@ -65,7 +65,7 @@ class ParticleHxcFormat : public FileFormat {
     InspectResult result;
     auto handle = ReadParticleFrameFor(path, SEQ_PARTICLE_HXC, options, result);
     if (handle == nullptr) return result;
-    const HxcParticleFile& f = *handle->hxc;
+    const HxcParticleFile& f = static_cast<const HxcParticleReader&>(*handle).record();
     Json& d = result.document;
     d["magic"] = MagicJson(f.magic);
     d["version"] = f.version;

@@ -1,7 +1,7 @@
 // The particle proxy format for `hyxel info`, `dump` and `check`. It has no magic, so it
 // is known by its "pxy" extension.
 
-#include "formats/particles/proxy_particle_file.h"
+#include "formats/particles/proxy_particle_reader.h"
 #include "tools/hyxel/file_format.h"
 #include "tools/hyxel/formats/particle_view.h"
 #include "utilities/text_utils.h"
@@ -22,7 +22,7 @@ class ParticleProxyFormat : public FileFormat {
     InspectResult result;
     auto handle = ReadParticleFrameFor(path, SEQ_PARTICLE_PXY, options, result);
     if (handle == nullptr) return result;
-    const ProxyParticleFile& f = *handle->proxy;
+    const ProxyParticleFile& f = static_cast<const ProxyParticleReader&>(*handle).record();
     Json& d = result.document;
     d["version"] = FloatJson(f.version);
     d["particleCount"] = f.particleCount;

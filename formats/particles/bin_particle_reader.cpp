@@ -1,0 +1,82 @@
+// The particle handle's answers from BIN records.
+
+#include "formats/particles/bin_particle_reader.h"
+
+#include "utilities/vector_length.h"
+
+namespace hyxel {
+
+namespace {
+
+float SquaredLength(const float (&v)[3]) {
+  return VectorLengthSquared(v[0], v[1], v[2]);
+}
+
+}  // namespace
+
+BinParticleReader::BinParticleReader(std::unique_ptr<BinParticleFile> record)
+    : record_(std::move(record)) {}
+
+BinParticleReader::~BinParticleReader() {
+  FreeBinParticleFile(std::move(record_));
+}
+
+int BinParticleReader::Read(float loadPercent) {
+  return ReadBinParticleFrame(record_.get(), loadPercent);
+}
+
+void BinParticleReader::Close() {
+  CloseBinParticleFile(record_.get());
+}
+
+std::int32_t BinParticleReader::Id(std::size_t index) const {
+  return static_cast<std::int32_t>(record_->particles[index].id);
+}
+
+void BinParticleReader::Position(std::size_t index, float out[3]) const {
+  const float* p = record_->particles[index].position;
+  for (int k = 0; k < 3; ++k) out[k] = p[k];
+}
+
+float BinParticleReader::Property(std::size_t index, std::int32_t code) const {
+  const BinParticle& p = record_->particles[index];
+  switch (code) {
+    case PROPERTY_VELOCITY:
+      return SquaredLength(p.velocity);
+    case PROPERTY_NORMAL:
+      return SquaredLength(p.normal);
+    case PROPERTY_FORCE:
+      return SquaredLength(p.force);
+    case PROPERTY_TEXTURE_U:
+      return p.texture[0];
+    case PROPERTY_TEXTURE_V:
+      return p.texture[1];
+    case PROPERTY_NEIGHBORS:
+      return static_cast<float>(p.neighbors);
+    case PROPERTY_AGE:
+      return p.age;
+    case PROPERTY_ISOLATION:
+      return p.isolation;
+    case PROPERTY_VISCOSITY:
+      return p.viscosity;
+    case PROPERTY_DENSITY:
+      return p.density;
+    case PROPERTY_PRESSURE:
+      return p.pressure;
+    case PROPERTY_MASS:
+      return p.mass;
+    case PROPERTY_TEMPERATURE:
+      return p.temperature;
+    case PROPERTY_VORTICITY:
+      return SquaredLength(p.vorticity);
+    default:
+      return 0.0f;
+  }
+}
+
+bool BinParticleReader::StoredRecord(std::size_t index, BinParticle& out) const {
+  out = record_->particles[index];
+  return true;
+}
+
+}  // namespace hyxel
