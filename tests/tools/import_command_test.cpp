@@ -77,7 +77,9 @@ TEST(ImportCommandTest, BadFilesAndUsageSayWhat) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"import " + s.dir.File("mesh_00001.bin"), 1, "belongs to a mesh sequence"},
+      // A mesh BIN file plays through the mesh importer, which names what its frame lacks.
+      {"import " + s.dir.File("mesh_00001.bin"), 1,
+       "frame 1: " + s.dir.File("mesh_00001.bin") + ": version needs 4 bytes"},
       {"import " + s.dir.File("cloud.abc"), 1,
        "Only .bin, .pxy or .hxc extension is accepted as particle file."},
       {"import " + s.File(0) + " --frames 2:2", 1,

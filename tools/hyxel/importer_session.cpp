@@ -103,7 +103,17 @@ bool ImporterSession::Open(const std::string& file, std::int32_t fps,
 }
 
 bool ImporterSession::Apply(const ParameterSetting& setting, std::string& error) {
-  const host::RegisteredPlugin* plugin = host_.FindPlugin(kParticleImporter);
+  return ApplyParameterSetting(host_, kParticleImporter, "the particle importer", importer_,
+                               setting, error);
+}
+
+bool ApplyParameterSetting(host::Host& host, std::int32_t pluginId, const std::string& label,
+                           host::Node* node, const ParameterSetting& setting, std::string& error) {
+  const host::RegisteredPlugin* plugin = host.FindPlugin(pluginId);
+  if (plugin == nullptr || node == nullptr) {
+    error = label + " is not registered";
+    return false;
+  }
   const host::ResourceEntry* entry = nullptr;
   std::int32_t id = 0;
   const bool numeric = ParseNumber(setting.parameter, id);
@@ -111,10 +121,10 @@ bool ImporterSession::Apply(const ParameterSetting& setting, std::string& error)
     if (numeric ? candidate.id == id : candidate.symbol == setting.parameter) entry = &candidate;
   }
   if (entry == nullptr) {
-    error = "--set " + setting.parameter + ": the particle importer has no such parameter";
+    error = "--set " + setting.parameter + ": " + label + " has no such parameter";
     return false;
   }
-  host::Container& bc = importer_->data();
+  host::Container& bc = node->data();
   const std::string& text = setting.value;
   bool parsed = false;
   switch (host::DescriptionValueType(entry->type)) {

@@ -27,6 +27,12 @@ struct ImportedFrame {
   double meanSpeed = 0.0;
 };
 
+// Sets one parameter of `node`, a node of plug-in `pluginId` (called `label` in errors), by
+// the parameter's ID or symbol in the plug-in's description; false with the reason in
+// `error` for an unknown parameter or a value that does not parse as its type.
+bool ApplyParameterSetting(host::Host& host, std::int32_t pluginId, const std::string& label,
+                           host::Node* node, const ParameterSetting& setting, std::string& error);
+
 class ImporterSession {
  public:
   // Starts the host with the plug-in library; false with the host's reasons in `error`.

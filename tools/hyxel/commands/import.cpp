@@ -1,6 +1,6 @@
-// hyxel import: puts a particle importer with one file of a sequence into a headless
+// hyxel import: puts a particle or mesh importer with one file of a sequence into a headless
 // document of the reference host and plays it, printing per frame the file the importer
-// loaded and what its particle group holds.
+// loaded and what its particle group or built mesh holds.
 
 #include <iostream>
 #include <memory>
@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "tools/hyxel/command.h"
+#include "tools/hyxel/commands/play_frames.h"
 #include "tools/hyxel/file_format.h"
 #include "tools/hyxel/importer_session.h"
 #include "tools/hyxel/json_text.h"
+#include "tools/hyxel/mesh_import_session.h"
 #include "tools/hyxel/plugin_library_path.h"
 
 namespace hyxel::tool {
@@ -64,36 +66,46 @@ int RunImport(const ImportArguments& args) {
     settings.push_back({setting.substr(0, equals), setting.substr(equals + 1)});
   }
 
-  ImporterSession session;
   std::string error;
   bool badUsage = false;
-  if (!session.Start(DefaultPluginLibrary(), error) ||
-      !session.Open(args.file, kDocumentFps, settings, error, badUsage)) {
-    std::cerr << "hyxel: " << (badUsage ? "import: " : "") << error << "\n";
-    return badUsage ? kExitBadUsage : kExitBadInput;
-  }
-  const std::int32_t first = frames ? frames->first : session.firstFrame();
-  const std::int32_t last = frames ? frames->second : session.lastFrame();
-
-  Json played = Json::array();
-  for (std::int32_t frame = first; frame <= last; ++frame) {
-    const ImportedFrame f = session.Play(frame);
-    played.push_back({{"frame", f.frame},
-                      {"loadedFile", f.loadedFile},
-                      {"particleCount", f.particleCount},
-                      {"boundsMin", VectorJson(f.min)},
-                      {"boundsMax", VectorJson(f.max)}});
-    std::vector<std::string> problems = session.TakeMessages();
-    if (f.loadedFile.empty()) {
-      if (std::string problem = session.FrameProblem(frame); !problem.empty()) {
-        problems.push_back(std::move(problem));
-      }
+  Json played;
+  if (IsMeshSequenceFile(args.file)) {
+    MeshImportSession session;
+    if (!session.Start(DefaultPluginLibrary(), error) ||
+        !session.Open(args.file, kDocumentFps, settings, error, badUsage)) {
+      std::cerr << "hyxel: " << (badUsage ? "import: " : "") << error << "\n";
+      return badUsage ? kExitBadUsage : kExitBadInput;
     }
-    for (const std::string& problem : problems) {
-      std::cerr << "hyxel: frame " << frame << ": " << problem << "\n";
-      error = problem;
+    const auto describe = [](const ImportedMesh& f, bool& loaded) {
+      loaded = !f.loadedFile.empty();
+      return Json{{"frame", f.frame},
+                  {"loadedFile", f.loadedFile},
+                  {"pointCount", f.pointCount},
+                  {"polygonCount", f.polygonCount},
+                  {"boundsMin", VectorJson(f.min)},
+                  {"boundsMax", VectorJson(f.max)},
+                  {"vertexMaps", f.vertexMaps},
+                  {"uvTag", f.uvTag}};
+    };
+    played = PlayFrames(session, frames ? frames->first : session.firstFrame(),
+                        frames ? frames->second : session.lastFrame(), describe, error);
+  } else {
+    ImporterSession session;
+    if (!session.Start(DefaultPluginLibrary(), error) ||
+        !session.Open(args.file, kDocumentFps, settings, error, badUsage)) {
+      std::cerr << "hyxel: " << (badUsage ? "import: " : "") << error << "\n";
+      return badUsage ? kExitBadUsage : kExitBadInput;
     }
-    if (frame == last) break;  // the last int32 frame ends the loop without overflow
+    const auto describe = [](const ImportedFrame& f, bool& loaded) {
+      loaded = !f.loadedFile.empty();
+      return Json{{"frame", f.frame},
+                  {"loadedFile", f.loadedFile},
+                  {"particleCount", f.particleCount},
+                  {"boundsMin", VectorJson(f.min)},
+                  {"boundsMax", VectorJson(f.max)}};
+    };
+    played = PlayFrames(session, frames ? frames->first : session.firstFrame(),
+                        frames ? frames->second : session.lastFrame(), describe, error);
   }
   const Json document = {{"file", args.file}, {"frames", played}};
   if (args.json) {
@@ -107,7 +119,7 @@ int RunImport(const ImportArguments& args) {
 void SetUpImport(CLI::App& app, int& exitCode) {
   auto args = std::make_shared<ImportArguments>();
   CLI::App* command = app.add_subcommand(
-      "import", "Play a particle sequence through the particle importer in a headless document");
+      "import", "Play a particle or mesh sequence through its importer in a headless document");
   command->add_option("FILE", args->file, "One frame file of the sequence")->required();
   command->add_option("--frames", args->frames, "Frames to play, A:B (default: the sequence's)");
   command->add_option("--set", args->settings,
