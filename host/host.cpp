@@ -151,6 +151,7 @@ void Host::Stop() {
     }
     plugin->commandInstance = nullptr;
   }
+  dialogs_.DetachAll();  // a dialog of a freed command must not be called again
   if (library_ && started_) library_->Main(HX_ACTION_END, nullptr, nullptr, nullptr);
   started_ = false;
   plugins_.clear();
@@ -263,6 +264,16 @@ bool Host::ExecuteCommand(std::int32_t id) {
   }
   return plugin->commandClass->execute(plugin->commandInstance,
                                        reinterpret_cast<HxDocument*>(active_)) != 0;
+}
+
+bool Host::RestoreLayout(std::int32_t id) {
+  const RegisteredPlugin* plugin = FindPlugin(id);
+  if (plugin == nullptr || plugin->kind != HX_PLUGIN_COMMAND ||
+      !plugin->commandClass->restore_layout) {
+    return false;
+  }
+  HxLayoutRestore layout{sizeof(HxLayoutRestore), id};
+  return plugin->commandClass->restore_layout(plugin->commandInstance, &layout) != 0;
 }
 
 Resource* Host::LoadResource(const std::string& libraryFolder) {

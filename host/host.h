@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/dialog.h"
 #include "host/document.h"
 #include "host/node.h"
 #include "host/plugin_library.h"
@@ -69,6 +70,11 @@ class Host {
   const RegisteredPlugin* FindPlugin(std::int32_t id) const;
   // Runs a command plug-in on the active document.
   bool ExecuteCommand(std::int32_t id);
+  // Reopens the dialog of a command plug-in from a saved layout (its restore_layout).
+  bool RestoreLayout(std::int32_t id);
+
+  // The plug-ins' dialogs, and the scripts that play the user in modal ones.
+  Dialogs& dialogs() { return dialogs_; }
 
   // Resources of the library's folder (loaded by the resource message).
   Resource* LoadResource(const std::string& libraryFolder);
@@ -150,6 +156,7 @@ class Host {
   std::optional<std::string> renderPath_;
   bool particleLibrary_ = true;
   bool started_ = false;  // system init succeeded, so the end is due
+  Dialogs dialogs_{*this};
 };
 
 }  // namespace hyxel::host

@@ -869,6 +869,7 @@ const HxHostInterface kInterface = {
     &PolygonServiceTable(),
     &ObjectServiceTable(),
     &AnimationServiceTable(),
+    &DialogServiceTable(),
 };
 
 }  // namespace

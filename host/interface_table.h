@@ -11,5 +11,6 @@ const HxParticleService& ParticleServiceTable();
 const HxPolygonService& PolygonServiceTable();
 const HxObjectService& ObjectServiceTable();
 const HxAnimationService& AnimationServiceTable();
+const HxDialogService& DialogServiceTable();
 
 }  // namespace hyxel::host

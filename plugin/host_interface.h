@@ -601,6 +601,111 @@ typedef struct HxAnimationService {
   int32_t (*record_key)(HxNode* op, int32_t id, int32_t component, HxTime time);
 } HxAnimationService;
 
+/* ---- dialogs ---------------------------------------------------------------------------- */
+
+/* Dialog types of open: modal (open returns once the dialog closed) and non-modal. */
+#define HX_DIALOG_MODAL 10
+#define HX_DIALOG_NON_MODAL 20
+
+/* Formats of real gadgets. */
+#define HX_REAL_FORMAT_PLAIN 1
+#define HX_REAL_FORMAT_PERCENT 2
+#define HX_REAL_FORMAT_DEGREE 3
+
+/* List views: column kinds, the multiple-selection property and the message a list view
+ * sends with its command: the row id, the action and the column key. */
+#define HX_LIST_COLUMN_TEXT 1
+#define HX_LIST_COLUMN_CHECKBOX 2
+#define HX_LIST_PROPERTY_MULTIPLE 1
+#define HX_LIST_MESSAGE_ROW 1
+#define HX_LIST_MESSAGE_ACTION 2
+#define HX_LIST_MESSAGE_COLUMN 3
+#define HX_LIST_ACTION_SELECT 100
+#define HX_LIST_ACTION_CHECKBOX 101
+
+typedef struct HxDialog HxDialog;
+
+/* What the host hands a command's restore_layout when it reopens the command's non-modal
+ * dialog from a saved layout. */
+typedef struct HxLayoutRestore {
+  int32_t size;
+  int32_t plugin_id;
+} HxLayoutRestore;
+
+/* Operations of a plug-in dialog; the host calls them with the instance given to alloc. */
+typedef struct HxDialogClass {
+  int32_t size;
+  int32_t version;
+  /* When it opens: builds the gadgets (load_layout), then fills them. 0 refuses to open. */
+  HxBool (*create_layout)(void* instance, HxDialog* dialog);
+  HxBool (*init_values)(void* instance, HxDialog* dialog);
+  /* A gadget was used; `message` carries what a list view reports, else null. */
+  HxBool (*command)(void* instance, HxDialog* dialog, int32_t id, const HxContainer* message);
+  /* Before it closes: 1 keeps it open. */
+  HxBool (*ask_close)(void* instance, HxDialog* dialog);
+} HxDialogClass;
+
+/* Dialogs: a store of gadgets by id built from a dialog layout of the library's resources.
+ * Calls on a gadget that the layout does not hold, or of a kind that does not take the
+ * value, answer 0. */
+typedef struct HxDialogService {
+  int32_t size;
+  int32_t version;
+  /* A dialog for `instance`; the plug-in frees it (closing it unasked) before the instance
+   * goes. */
+  HxDialog* (*alloc)(const HxDialogClass* dialog_class, void* instance);
+  void (*free)(HxDialog* dialog);
+  /* Opens with a fresh store (create_layout, init_values). Modal: answers the close result
+   * once it closed (0 when it did not open). Non-modal: answers 1 when open (also when it
+   * already was). x, y: position, -1 for the host's default. */
+  int32_t (*open)(HxDialog* dialog, int32_t type, int32_t plugin_id, int32_t x, int32_t y);
+  /* Reopens a non-modal dialog from the host's saved layout; `data` is what the host handed
+   * the command's restore_layout. */
+  HxBool (*restore)(HxDialog* dialog, int32_t plugin_id, void* data);
+  /* Asks (ask_close) and closes with `result`; answers 1 when it closed. */
+  HxBool (*close)(HxDialog* dialog, int32_t result);
+  HxBool (*is_open)(const HxDialog* dialog);
+  /* Adds the gadgets of dialog layout `resource_id`. */
+  HxBool (*load_layout)(HxDialog* dialog, int32_t resource_id);
+  HxBool (*enable)(HxDialog* dialog, int32_t id, HxBool on);
+  HxBool (*is_enabled)(const HxDialog* dialog, int32_t id);
+  /* Text, file name and static gadgets; get_text answers the full length (-1: no gadget). */
+  HxBool (*set_text)(HxDialog* dialog, int32_t id, const char* text);
+  int32_t (*get_text)(const HxDialog* dialog, int32_t id, char* buffer, int32_t capacity);
+  /* Integer, menu, radio and check box gadgets. */
+  HxBool (*set_int32)(HxDialog* dialog, int32_t id, int32_t value, int32_t minimum,
+                      int32_t maximum, int32_t step);
+  HxBool (*get_int32)(const HxDialog* dialog, int32_t id, int32_t* value);
+  /* Real and integer gadgets; `format` is an HX_REAL_FORMAT_*. */
+  HxBool (*set_real)(HxDialog* dialog, int32_t id, double value, double minimum, double maximum,
+                     double step, int32_t format);
+  HxBool (*get_real)(const HxDialog* dialog, int32_t id, double* value);
+  /* Check boxes. */
+  HxBool (*set_bool)(HxDialog* dialog, int32_t id, HxBool value);
+  HxBool (*get_bool)(const HxDialog* dialog, int32_t id, HxBool* value);
+  /* Entries of pop-up menus and radio groups. */
+  HxBool (*menu_clear)(HxDialog* dialog, int32_t id);
+  HxBool (*menu_add)(HxDialog* dialog, int32_t id, int32_t value, const char* label);
+  /* List views: columns (key of the row data and HX_LIST_COLUMN_* kind, in order), properties,
+   * rows by id in display order, each with a data container (copied in and out). */
+  HxBool (*list_set_layout)(HxDialog* dialog, int32_t id, int32_t count, const int32_t* keys,
+                            const int32_t* kinds);
+  HxBool (*list_set_property)(HxDialog* dialog, int32_t id, int32_t property, HxBool value);
+  /* Replaces the row with this id in place, or appends it. */
+  HxBool (*list_set_row)(HxDialog* dialog, int32_t id, int32_t row, const HxContainer* data);
+  HxBool (*list_get_row)(const HxDialog* dialog, int32_t id, int32_t row, HxContainer* data);
+  HxBool (*list_remove_row)(HxDialog* dialog, int32_t id, int32_t row);
+  HxBool (*list_clear)(HxDialog* dialog, int32_t id);
+  int32_t (*list_row_count)(const HxDialog* dialog, int32_t id); /* -1: no list view */
+  /* The id of the row at a display index. */
+  HxBool (*list_row_at)(const HxDialog* dialog, int32_t id, int32_t index, int32_t* row);
+  /* The selected row ids as ranges (first, last) of consecutive ids, ascending: copies up
+   * to `capacity` ranges into `ranges` (two values each) and answers the range count. */
+  int32_t (*list_selection)(const HxDialog* dialog, int32_t id, int32_t* ranges, int32_t capacity);
+  /* Shows the rows again after changes. */
+  HxBool (*list_refresh)(HxDialog* dialog, int32_t id);
+} HxDialogService;
+
 typedef struct HxHostInterface {
   int32_t size;
   int32_t version; /* the interface version, 15000 or later */
@@ -612,6 +717,7 @@ typedef struct HxHostInterface {
   const HxPolygonService* polygon;
   const HxObjectService* objects;
   const HxAnimationService* animation;
+  const HxDialogService* dialogs;
 } HxHostInterface;
 
 /* The library's one export. `action` is an HX_ACTION_* code; at system init `first` is the
