@@ -89,7 +89,7 @@ void HXParticleImporter::Free(HostNode) {
     if (HostNode group = transfer.particleGroup.Get()) system.FreeGroup(group);
     transfer.particleGroup.Clear();
   }
-  std::vector<std::int32_t>().swap(transfer.particleSlots);
+  std::vector<ParticleSlot>().swap(transfer.particleSlots);
 }
 
 bool HXParticleImporter::Message(HostNode node, std::int32_t type, void* data) {

@@ -42,11 +42,10 @@ void StepTowardNextFrame(ParticleTransfer& transfer, const ParticleFile* next, H
   const double fraction = std::clamp(dt * fps, 0.0, 1.0);
   const HostMatrix matrix = op.GetMg();
   const double scale = ImporterScale(op.Container());
-  for (std::int32_t id : transfer.particleSlots) {
+  for (const ParticleSlot& slot : transfer.particleSlots) {
+    const std::int32_t id = slot.hostId;
     if (id < 0) continue;
-    std::int32_t fileId = 0;
-    if (!system.GetChannelValue(id, CHANNEL_ID_DATA, &fileId, HX_CHANNEL_VALUE_INT32)) continue;
-    const std::optional<HostVector> p = stored.FindStoredPosition(fileId);
+    const std::optional<HostVector> p = stored.FindStoredPosition(slot.fileId);
     if (!p) continue;
     const float position[3] = {static_cast<float>(p->x), static_cast<float>(p->y),
                                static_cast<float>(p->z)};

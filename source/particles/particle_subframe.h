@@ -29,8 +29,8 @@ class StoredPositions {
 
 // Moves each transferred particle the fraction dt x fps (at most 1) of the way from where it
 // is toward its position in `next`, the following frame, taken to host units and world space
-// as the transfer does. The particle's file id is its "id" data channel; particles whose id
-// `next` lacks stay where they are.
+// as the transfer does. The particle's file id is the one the transfer handed it over for,
+// whatever its "id" data channel holds; particles whose id `next` lacks stay where they are.
 void StepTowardNextFrame(ParticleTransfer& transfer, const ParticleFile* next, HostObject op,
                          double dt, std::int32_t fps);
 

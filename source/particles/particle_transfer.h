@@ -1,12 +1,12 @@
 #pragma once
 // Handing loaded particle frames to the document's particle system: the system and the
-// importer's group are found or created, twelve data channels are registered, and each
+// importer's group are found or created, the data channels are resolved by name, and each
 // frame's particles become host particles (fresh ones per frame, or the same host particle
 // for the same file id across frames when identity matching is on).
 
-#include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/particles/particle_file.h"
@@ -15,46 +15,44 @@
 #include "plugin/host_types.h"
 #include "plugin/value_source.h"
 #include "plugin/weak_node.h"
+#include "source/particles/transfer_channels.h"
 #include "utilities/id_table.h"
 
 namespace hyxel {
 
-// The data channels this importer registers, by index.
-enum TransferChannel : std::int32_t {
-  CHANNEL_FORCE_DATA,
-  CHANNEL_VORTICITY_DATA,
-  CHANNEL_NORMAL_DATA,
-  CHANNEL_TEXTURE_DATA,
-  CHANNEL_NEIGHBORS_DATA,
-  CHANNEL_INFOBIT_DATA,
-  CHANNEL_ISOLATION_DATA,
-  CHANNEL_VISCOSITY_DATA,
-  CHANNEL_DENSITY_DATA,
-  CHANNEL_PRESSURE_DATA,
-  CHANNEL_TEMPERATURE_DATA,
-  CHANNEL_ID_DATA,
-  kTransferChannelCount
-};
-
-// The particle count a system is set up for when the importer registers its channels. File
-// ids above it cannot be matched: the slot array is indexed by id.
+// The particle count a system is set up for when the importer registers its channels, and
+// the largest file id that identity matching takes.
 inline constexpr std::int32_t kParticleBudget = 100000000;
 inline constexpr std::size_t kIdTableSize = 100;
 
-// Arrays of one attribute for all particles of a frame, handed to the host in one call each;
+// A host particle the importer holds, with the file id it was handed over for.
+struct ParticleSlot {
+  std::int32_t fileId = -1;
+  std::int32_t hostId = -1;  // -1: none
+};
+
+// Arrays of one attribute for the particles of a frame, handed to the host in one call each;
 // kept between transfers so that each frame reuses them.
 struct TransferBuffers {
-  std::vector<std::int32_t> ids;      // host particles, in file order
+  std::vector<std::int32_t> ids;      // host particles handed over, in file order
   std::vector<std::int32_t> indices;  // their index in the frame
-  std::vector<std::int32_t> fileIds;  // of every particle of the frame, when matching
-  std::vector<std::uint8_t> present;  // by slot, when matching: handed over in this frame
+  std::vector<std::int32_t> fileIds;  // of every particle of the frame
   std::vector<HxVector> positions, velocities;
-  std::array<std::vector<HxVector>, 4> vectors;       // data channels 0 to 3
-  std::array<std::vector<std::int32_t>, 3> integers;  // data channels 4, 5 and 11
-  std::array<std::vector<double>, 5> reals;           // data channels 6 to 10
   std::vector<double> masses;
   std::vector<HxTime> ages;
-  std::vector<std::int8_t> flags;
+  ChannelBuffers channels;  // the twelve data channels
+  // An HXC channel of another name, by its host data type.
+  std::vector<HxVector> otherVectors;
+  std::vector<std::int32_t> otherIntegers;
+  std::vector<double> otherReals;
+  std::vector<std::int8_t> otherFlags;
+  // Identity matching: the frame's (file id, index) pairs by id, the new slots, the slot
+  // of each particle of the frame, particles to allocate and those the frame lacks.
+  std::vector<std::pair<std::int32_t, std::int32_t>> byId;
+  std::vector<ParticleSlot> slots;
+  std::vector<std::int32_t> slotOf;
+  std::vector<std::int32_t> fresh;
+  std::vector<std::int32_t> absent;
 
   void Resize(std::size_t n);
 };
@@ -64,7 +62,9 @@ struct TransferBuffers {
 struct ParticleTransfer {
   WeakNode particleSystem;  // the document's particle system scene hook
   WeakNode particleGroup;
-  std::vector<std::int32_t> particleSlots;  // host particle ids; -1 marks a free entry
+  // The host particles of the last transfer: in file order without matching, one per file
+  // id in rising order with matching.
+  std::vector<ParticleSlot> particleSlots;
   bool matchIds = false;
   IdTable idTable{std::vector<std::int32_t>(kIdTableSize, kEmptyIdEntry)};
   TransferBuffers buffers;
@@ -79,18 +79,13 @@ inline HostVector ToHostSpace(const HostMatrix& matrix, double scale, const floa
   return matrix * HostVector(double{p[0]} * scale, double{p[1]} * scale, double{p[2]} * scale);
 }
 
-// The host data type of an HXC channel type: vector, integer, boolean or real.
-std::int32_t ChannelDataType(std::uint32_t channelType);
-
 HostNode FindGroupByName(const HostParticleSystem& system, const std::string& name);
-// The index of the first data channel of that name, or -1 (also without a system).
-std::int32_t FindDataChannel(const HostParticleSystem& system, const std::string& name);
 
 // Finds the system of op's document, registers the channels on a system without any, and
 // finds or creates the group named like op. Shows why when there is no system or no group.
 void SetupParticleSystem(ParticleTransfer& transfer, HostObject op);
 
-// Frees every host particle the importer holds and its slot array.
+// Frees every host particle the importer holds.
 void FreeTransferredParticles(ParticleTransfer& transfer);
 
 // Hands frame `frame` (null: no frame, the group empties) to the group.

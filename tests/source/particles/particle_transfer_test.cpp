@@ -85,13 +85,13 @@ TEST_F(ParticleTransferTest, MatchingKeepsEachIdOnItsHostParticle) {
   EXPECT_EQ(GroupIds(), (std::vector<std::int32_t>{0, 1, 2}));
 
   EvaluateAt(1);
-  // Ids 2 and 3 keep host particles 1 and 2; the array grew by two (host 3 and 4) for ids 4
-  // and 5; ids 1 and 4 are not in the frame, so host 0 and 3 are gone.
-  EXPECT_EQ(GroupIds(), (std::vector<std::int32_t>{1, 2, 4}));
+  // Ids 2 and 3 keep host particles 1 and 2; id 5 gets a new one (host 3), and id 4, which
+  // no frame holds, gets none; id 1 is not in the frame, so host 0 is gone.
+  EXPECT_EQ(GroupIds(), (std::vector<std::int32_t>{1, 2, 3}));
   EXPECT_EQ(IntChannel(1, 11), 2);
-  EXPECT_EQ(IntChannel(4, 11), 5);
+  EXPECT_EQ(IntChannel(3, 11), 5);
   EXPECT_EQ(system().AllocatedCount(), 3);
-  ExpectNear(system().Find(4)->position, {500.0, 510.0, 520.0});
+  ExpectNear(system().Find(3)->position, {500.0, 510.0, 520.0});
 
   EvaluateAt(2);  // ids all 0: no matching for this frame, the particles come in file order
   EXPECT_EQ(GroupIds(), (std::vector<std::int32_t>{0, 1}));
@@ -215,20 +215,24 @@ TEST_F(ParticleTransferTest, HxcChannelsGoToTheirTargetsAndNewNamesGetAChannelOn
   EXPECT_EQ(ChannelValue<double>(ids[0], 12, HX_CHANNEL_VALUE_REAL), 0.5);
 }
 
-TEST_F(ParticleTransferTest, ASystemWithChannelsKeepsThemAndGetsTheFixedIndices) {
-  for (std::int32_t i = 0; i < 12; ++i) {
-    system().AddChannel(
-        i < 4 ? HX_VALUE_VECTOR : (i < 6 || i == 11 ? HX_VALUE_INT32 : HX_VALUE_REAL),
-        "mine" + std::to_string(i));
-  }
+TEST_F(ParticleTransferTest, ASystemWithChannelsKeepsThemAndOursAreFoundByName) {
+  // Foreign channels first, then two of ours out of their usual places.
+  for (std::int32_t i = 0; i < 4; ++i)
+    system().AddChannel(HX_VALUE_INT32, "mine" + std::to_string(i));
+  system().AddChannel(HX_VALUE_INT32, "id");
+  system().AddChannel(HX_VALUE_INT32, "neighbors");
   AddImporter(WriteFrame(0, Particles({3})));
   EvaluateAt(0);
-  EXPECT_EQ(system().channels().size(), 12u);
   EXPECT_FALSE(system().hook().data().Has(54));
   const std::vector<std::int32_t> ids = GroupIds();
   ASSERT_EQ(ids.size(), 1u);
-  EXPECT_EQ(IntChannel(ids[0], 4), MakeBinParticle(3).neighbors);
-  EXPECT_EQ(IntChannel(ids[0], 11), 3);
+  for (std::int32_t i = 0; i < 4; ++i) EXPECT_EQ(IntChannel(ids[0], i), 0) << "mine" << i;
+  EXPECT_EQ(IntChannel(ids[0], 4), 3);  // "id"
+  EXPECT_EQ(IntChannel(ids[0], 5), MakeBinParticle(3).neighbors);
+  // The ten the system lacked follow, in their order, each with its value.
+  ASSERT_EQ(system().channels().size(), 16u);
+  EXPECT_EQ(system().channels()[6].name, "force");
+  ExpectNear(VectorChannel(ids[0], 6), {5.0, 6.0, 7.0});  // the stored force of id 3
 }
 
 TEST_F(ParticleTransferTest, FramesThatFailEmptyTheGroupAndSayWhyWhenTheHostRefuses) {

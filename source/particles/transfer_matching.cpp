@@ -1,0 +1,103 @@
+// Matching file ids to host particles across frames through a slot list sorted by id.
+
+#include "source/particles/transfer_matching.h"
+
+#include <algorithm>
+
+namespace hyxel {
+
+namespace {
+
+// Allocates the host particles of the new slots listed in `fresh`: in one call, then one at
+// a time for any the bulk call did not give; stops at the first the host refuses.
+void AllocateFresh(std::vector<ParticleSlot>& slots, const std::vector<std::int32_t>& fresh,
+                   HostParticleSystem& system, std::vector<std::int32_t>& made) {
+  made.assign(fresh.size(), -1);
+  const std::int32_t bulk =
+      fresh.empty() ? 0
+                    : system.AllocParticles(static_cast<std::int32_t>(fresh.size()), made.data());
+  for (std::size_t k = 0; k < fresh.size(); ++k) {
+    std::int32_t id = k < static_cast<std::size_t>(std::max(bulk, 0)) ? made[k] : -1;
+    if (id < 0) id = system.AllocParticle();
+    if (id < 0) return;
+    slots[static_cast<std::size_t>(fresh[k])].hostId = id;
+  }
+}
+
+}  // namespace
+
+bool MatchFrameParticles(ParticleTransfer& transfer, HostParticleSystem& system) {
+  TransferBuffers& b = transfer.buffers;
+  const std::vector<std::int32_t>& fileIds = b.fileIds;
+  b.byId.clear();
+  for (std::size_t i = 0; i < fileIds.size(); ++i) {
+    if (fileIds[i] >= 1) b.byId.emplace_back(fileIds[i], static_cast<std::int32_t>(i));
+  }
+  const auto byFileId = [](const auto& x, const auto& y) { return x.first < y.first; };
+  // Files usually store their particles in id order; sorting is needed only when not.
+  if (!std::is_sorted(b.byId.begin(), b.byId.end(), byFileId)) {
+    std::stable_sort(b.byId.begin(), b.byId.end(), byFileId);
+  }
+
+  // Merges the held slots (sorted, one per id) with the frame's ids.
+  const std::vector<ParticleSlot>& held = transfer.particleSlots;
+  std::vector<ParticleSlot>& slots = b.slots;
+  slots.clear();
+  b.slotOf.assign(fileIds.size(), -1);
+  b.fresh.clear();
+  b.absent.clear();
+  const auto keepAbsent = [&](const ParticleSlot& slot) {
+    if (slot.hostId < 0) return;
+    b.absent.push_back(slot.hostId);
+    slots.push_back(slot);
+  };
+  std::size_t h = 0;
+  for (std::size_t k = 0; k < b.byId.size();) {
+    const std::int32_t id = b.byId[k].first;
+    for (; h < held.size() && held[h].fileId < id; ++h) keepAbsent(held[h]);
+    ParticleSlot slot{id, -1};
+    if (h < held.size() && held[h].fileId == id) slot = held[h++];
+    const auto at = static_cast<std::int32_t>(slots.size());
+    if (slot.hostId < 0) b.fresh.push_back(at);
+    slots.push_back(slot);
+    for (; k < b.byId.size() && b.byId[k].first == id; ++k) {
+      b.slotOf[static_cast<std::size_t>(b.byId[k].second)] = at;
+    }
+  }
+  for (; h < held.size(); ++h) keepAbsent(held[h]);
+  AllocateFresh(slots, b.fresh, system, b.ids);
+  transfer.particleSlots.swap(slots);
+
+  b.ids.clear();
+  b.indices.clear();
+  for (std::size_t i = 0; i < fileIds.size(); ++i) {
+    const std::int32_t at = b.slotOf[i];
+    if (at < 0) continue;
+    const std::int32_t id = transfer.particleSlots[static_cast<std::size_t>(at)].hostId;
+    if (id < 0) return false;  // the particles before this one are still handed over
+    b.ids.push_back(id);
+    b.indices.push_back(static_cast<std::int32_t>(i));
+  }
+  return true;
+}
+
+void EndMatchedTransfer(ParticleTransfer& transfer, HostParticleSystem& system) {
+  TransferBuffers& b = transfer.buffers;
+  system.SetLives(b.absent, HostTime(0, 1));
+  std::vector<std::int32_t>& gone = b.absent;
+  gone.clear();
+  std::vector<ParticleSlot>& slots = transfer.particleSlots;
+  std::size_t kept = 0;
+  for (const ParticleSlot& slot : slots) {
+    if (slot.hostId < 0) continue;
+    if (!system.Alive(slot.hostId)) {
+      gone.push_back(slot.hostId);
+      continue;
+    }
+    slots[kept++] = slot;
+  }
+  slots.resize(kept);
+  system.FreeParticles(gone);
+}
+
+}  // namespace hyxel
