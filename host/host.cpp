@@ -25,6 +25,7 @@ const std::set<std::int32_t>& HostTypes() {
                                                HX_TYPE_LIGHT,
                                                HX_TYPE_CAMERA,
                                                HX_TYPE_EMITTER,
+                                               HX_TYPE_NULL,
                                                HX_TYPE_RENDER_INSTANCE,
                                                5159,
                                                5160,

@@ -870,6 +870,8 @@ const HxHostInterface kInterface = {
     &ObjectServiceTable(),
     &AnimationServiceTable(),
     &DialogServiceTable(),
+    &PolygonizeServiceTable(),
+    &EmitterServiceTable(),
 };
 
 }  // namespace

@@ -12,5 +12,7 @@ const HxPolygonService& PolygonServiceTable();
 const HxObjectService& ObjectServiceTable();
 const HxAnimationService& AnimationServiceTable();
 const HxDialogService& DialogServiceTable();
+const HxPolygonizeService& PolygonizeServiceTable();
+const HxEmitterService& EmitterServiceTable();
 
 }  // namespace hyxel::host

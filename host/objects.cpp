@@ -24,6 +24,7 @@ bool IsObject(const Node& node) {
     case HX_TYPE_LIGHT:
     case HX_TYPE_CAMERA:
     case HX_TYPE_EMITTER:
+    case HX_TYPE_NULL:
     case HX_TYPE_RENDER_INSTANCE:
       return true;
     default:

@@ -88,6 +88,7 @@ extern "C" {
 #define HX_TYPE_LIGHT 5102
 #define HX_TYPE_CAMERA 5103
 #define HX_TYPE_EMITTER 5109
+#define HX_TYPE_NULL 5140
 #define HX_TYPE_RENDER_INSTANCE 5126
 #define HX_TYPE_TAG_POINT 5600
 #define HX_TYPE_TAG_POLYGON 5604
@@ -706,6 +707,41 @@ typedef struct HxDialogService {
   HxBool (*list_refresh)(HxDialog* dialog, int32_t id);
 } HxDialogService;
 
+/* ---- polygonised copies and classic emitters ---------------------------------------- */
+
+/* Polygonised copies of a document, for exporters: every object copied as it is now; a
+ * generator becomes a null object (HX_TYPE_NULL) of its name and matrix holding a copy of
+ * what it built. Without `keep_animation` the copy carries no tracks. The copy is never the
+ * active document; the caller frees it with free_copy. */
+typedef struct HxPolygonizeService {
+  int32_t size;
+  int32_t version;
+  HxDocument* (*polygonize)(HxDocument* document, HxBool keep_animation);
+  void (*free_copy)(HxDocument* copy);
+} HxPolygonizeService;
+
+/* State bits of an emitter's particles. */
+#define HX_EMITTER_PARTICLE_VISIBLE 1
+#define HX_EMITTER_PARTICLE_ALIVE 2
+
+typedef struct HxEmitterParticle {
+  HxVector position;
+  HxVector velocity;
+  double time; /* seconds since the particle was born */
+  int32_t bits; /* HX_EMITTER_PARTICLE_* */
+} HxEmitterParticle;
+
+/* Classic emitters (HX_TYPE_EMITTER) keep their particles in a particle tag
+ * (HX_TYPE_TAG_PARTICLE). */
+typedef struct HxEmitterService {
+  int32_t size;
+  int32_t version;
+  /* The emitter's particle count (0 without a particle tag). */
+  int32_t (*particle_count)(HxNode* emitter);
+  /* Copies particle `index` of a particle tag; 0 for a bad tag or index. */
+  HxBool (*get_particle)(HxNode* tag, int32_t index, HxEmitterParticle* particle);
+} HxEmitterService;
+
 typedef struct HxHostInterface {
   int32_t size;
   int32_t version; /* the interface version, 15000 or later */
@@ -718,6 +754,8 @@ typedef struct HxHostInterface {
   const HxObjectService* objects;
   const HxAnimationService* animation;
   const HxDialogService* dialogs;
+  const HxPolygonizeService* polygonize;
+  const HxEmitterService* emitters;
 } HxHostInterface;
 
 /* The library's one export. `action` is an HX_ACTION_* code; at system init `first` is the
