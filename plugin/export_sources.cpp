@@ -1,0 +1,141 @@
+#include "plugin/export_sources.h"
+
+#include <string>
+
+#include "plugin/host_utilities.h"
+
+namespace hyxel {
+
+namespace {
+
+bool IsMesh(std::int32_t type) {
+  return type == HX_TYPE_POLYGON || type == kMeshImporterType;
+}
+
+void CollectParts(const HostNode& object, std::vector<HostNode>& parts) {
+  for (HostNode child = object.GetDown(); child; child = child.GetNext()) {
+    if (child.GetType() == HX_TYPE_POLYGON) parts.push_back(child);
+    CollectParts(child, parts);
+  }
+}
+
+}  // namespace
+
+std::int32_t ExportGroup::PointCount() const {
+  std::int64_t total = 0;
+  for (const HostNode& part : parts_) total += part.GetPointCount();
+  return static_cast<std::int32_t>(total);
+}
+
+std::int32_t ExportGroup::PolygonCount() const {
+  std::int64_t total = 0;
+  for (const HostNode& part : parts_) total += part.GetPolygonCount();
+  return static_cast<std::int32_t>(total);
+}
+
+const std::vector<HostVector>& ExportGroup::MergedPoints() {
+  if (!points_) {
+    points_ = std::make_unique<std::vector<HostVector>>();
+    for (HostNode part : parts_) {
+      const HostVector offset = SumAncestorPositions(part);
+      for (const HostVector& p : part.GetPoints()) points_->push_back(p + offset);
+    }
+  }
+  return *points_;
+}
+
+const std::vector<HxPolygon>& ExportGroup::MergedPolygons() {
+  if (!polygons_) {
+    polygons_ = std::make_unique<std::vector<HxPolygon>>();
+    std::int32_t base = 0;
+    for (HostNode part : parts_) {
+      for (const HxPolygon& p : part.GetPolygons()) {
+        polygons_->push_back({p.a + base, p.b + base, p.c + base, p.d + base});
+      }
+      base += part.GetPointCount();
+    }
+  }
+  return *polygons_;
+}
+
+std::int32_t NameHash(std::string_view text) {
+  std::uint32_t h = 0;
+  for (char c : text) {
+    h = h * 101u +
+        static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c)));
+  }
+  return static_cast<std::int32_t>(h);
+}
+
+std::int32_t ObjectPathHash(const HostNode& object) {
+  if (!object) return 0;
+  std::string path = object.GetName();
+  for (HostNode sibling = object.GetPred(); sibling; sibling = sibling.GetPred()) {
+    path = sibling.GetName() + "|" + path;
+  }
+  for (HostNode parent = object.GetUp(); parent; parent = parent.GetUp()) {
+    path = parent.GetName() + "|" + path;
+  }
+  return NameHash(path);
+}
+
+HostNode FindCounterpart(const HostDocument& document, const HostNode& object) {
+  if (!document || !object) return {};
+  std::vector<HostNode> chain;  // the object, its parent, ... up to the top level
+  for (HostNode node = object; node; node = node.GetUp()) chain.push_back(node);
+  HostNode current = document.GetFirstObject();
+  for (std::size_t level = chain.size(); level-- > 0;) {
+    const std::string name = chain[level].GetName();
+    HostNode found;
+    for (HostNode candidate = current; candidate; candidate = candidate.GetNext()) {
+      if (candidate.GetName() == name) {
+        found = candidate;
+        break;
+      }
+    }
+    if (!found || level == 0) return found;
+    current = found.GetDown();
+    if (!current) return {};
+  }
+  return {};
+}
+
+void CollectExportSources(const HostNode& object, ExportSources& list, const HostDocument& live,
+                          bool recurse, bool groups) {
+  const std::int32_t type = object.GetType();
+  if (IsMesh(type)) {
+    list.push_back(std::make_unique<ExportSource>(ExportSource{object, nullptr}));
+  } else if (type == HX_TYPE_NULL) {
+    if (HostNode counterpart = FindCounterpart(live, object)) {
+      if (IsMesh(counterpart.GetType())) {
+        list.push_back(std::make_unique<ExportSource>(ExportSource{counterpart, nullptr}));
+      } else if (counterpart.GetType() == kGroupGeneratorType && groups) {
+        std::vector<HostNode> parts;
+        CollectParts(object, parts);
+        list.push_back(std::make_unique<ExportSource>(
+            ExportSource{HostNode(), std::make_unique<ExportGroup>(object, std::move(parts))}));
+      }
+    }
+  }
+  if (recurse) {
+    for (HostNode child = object.GetDown(); child; child = child.GetNext()) {
+      CollectExportSources(child, list, live, recurse, groups);
+    }
+  }
+}
+
+DocumentSources CollectDocumentSources(const HostDocument& document, bool recurse, bool groups,
+                                       const HostDocument& polygonized) {
+  DocumentSources result;
+  HostDocument copy = polygonized;
+  if (!copy) {
+    result.copy = PolygonizedCopy::Make(document, false);
+    copy = result.copy.document();
+  }
+  for (HostNode op = copy.GetFirstObject(); op; op = op.GetNext()) {
+    CollectExportSources(op, result.sources, document, recurse, groups);
+  }
+  return result;
+}
+
+}  // namespace hyxel
