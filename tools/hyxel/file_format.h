@@ -43,6 +43,9 @@ class FileFormat {
   virtual bool MatchesMagic(std::span<const std::byte> head) const = 0;
   // True when a file without a known magic should be read as this format.
   virtual bool MatchesExtension(std::string_view path) const = 0;
+  // The sequence type of frames in this format (particle BIN, mesh BIN, ...); nullopt for
+  // files that are no sequence frame (SD scenes).
+  virtual std::optional<std::int32_t> sequenceType() const { return std::nullopt; }
   virtual InspectResult Inspect(const std::string& path, const InspectOptions& options) const = 0;
 };
 

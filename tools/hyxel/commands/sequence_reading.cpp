@@ -2,8 +2,6 @@
 
 #include "tools/hyxel/commands/sequence_reading.h"
 
-#include <unistd.h>
-
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -13,6 +11,7 @@
 #include "sequences/frames_on_disk.h"
 #include "tools/hyxel/command.h"
 #include "tools/hyxel/json_text.h"
+#include "tools/hyxel/progress_bar.h"
 #include "utilities/text_utils.h"
 
 namespace hyxel::tool {
@@ -119,33 +118,6 @@ std::string ImporterClause(const FoundSequence& s) {
   return text;
 }
 
-// A one-line bar on stderr, redrawn in place; silent unless stderr is a terminal.
-class ProgressBar {
- public:
-  explicit ProgressBar(std::int64_t total) : total_(total), shown_(::isatty(STDERR_FILENO) == 1) {}
-  ~ProgressBar() { Erase(); }
-
-  void Show(std::int64_t done) {
-    if (!shown_) return;
-    drawn_ = true;
-    constexpr int kWidth = 40;
-    const auto filled = static_cast<int>(total_ > 0 ? done * kWidth / total_ : kWidth);
-    std::cerr << "\rchecking [" << std::string(static_cast<std::size_t>(filled), '#')
-              << std::string(static_cast<std::size_t>(kWidth - filled), ' ') << "] " << done << "/"
-              << total_ << std::flush;
-  }
-  // Clears the bar so that a message can take the line.
-  void Erase() {
-    if (drawn_) std::cerr << "\r\033[K" << std::flush;
-    drawn_ = false;
-  }
-
- private:
-  std::int64_t total_;
-  bool shown_;
-  bool drawn_ = false;
-};
-
 }  // namespace
 
 int ShowSequence(const std::string& picked, bool json) {
@@ -227,7 +199,7 @@ int CheckSequence(const std::string& picked, const InspectOptions& options) {
 
   std::vector<std::string> problems;
   {
-    ProgressBar bar(static_cast<std::int64_t>(frames.size()));
+    ProgressBar bar("checking", static_cast<std::int64_t>(frames.size()));
     problems = ReadSequenceFrames(frames, *expected, options, [&bar](std::size_t done) {
       bar.Show(static_cast<std::int64_t>(done));
     });

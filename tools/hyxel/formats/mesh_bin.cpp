@@ -33,6 +33,8 @@ class MeshBinFormat : public FileFormat {
   }
   bool MatchesExtension(std::string_view) const override { return false; }
 
+  std::optional<std::int32_t> sequenceType() const override { return SEQ_MESH_BIN; }
+
   InspectResult Inspect(const std::string& path, const InspectOptions& options) const override {
     InspectResult result;
     auto handle = ReadMeshFrameFor(path, SEQ_MESH_BIN, options, result);

@@ -60,6 +60,8 @@ class MdFormat : public FileFormat {
     return EndsWith(path, ".md", false);
   }
 
+  std::optional<std::int32_t> sequenceType() const override { return SEQ_MESH_MD; }
+
   InspectResult Inspect(const std::string& path, const InspectOptions& options) const override {
     InspectResult result;
     auto handle = ReadMeshFrameFor(path, SEQ_MESH_MD, options, result);

@@ -38,6 +38,8 @@ class ParticleBinFormat : public FileFormat {
     return EndsWith(path, ".bin", false);
   }
 
+  std::optional<std::int32_t> sequenceType() const override { return SEQ_PARTICLE_BIN; }
+
   InspectResult Inspect(const std::string& path, const InspectOptions& options) const override {
     InspectResult result;
     auto handle = ReadParticleFrameFor(path, SEQ_PARTICLE_BIN, options, result);

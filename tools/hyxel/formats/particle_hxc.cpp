@@ -61,6 +61,8 @@ class ParticleHxcFormat : public FileFormat {
     return EndsWith(path, ".hxc", false);
   }
 
+  std::optional<std::int32_t> sequenceType() const override { return SEQ_PARTICLE_HXC; }
+
   InspectResult Inspect(const std::string& path, const InspectOptions& options) const override {
     InspectResult result;
     auto handle = ReadParticleFrameFor(path, SEQ_PARTICLE_HXC, options, result);

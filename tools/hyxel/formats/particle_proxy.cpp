@@ -18,6 +18,8 @@ class ParticleProxyFormat : public FileFormat {
     return EndsWith(path, ".pxy", false);
   }
 
+  std::optional<std::int32_t> sequenceType() const override { return SEQ_PARTICLE_PXY; }
+
   InspectResult Inspect(const std::string& path, const InspectOptions& options) const override {
     InspectResult result;
     auto handle = ReadParticleFrameFor(path, SEQ_PARTICLE_PXY, options, result);
