@@ -4,10 +4,10 @@
 #include <cstring>
 #include <set>
 
-#include "formats/particles/bin_particle_file.h"
+#include "formats/particles/bin_particle_reader.h"
 #include "formats/particles/channel_type.h"
-#include "formats/particles/hxc_particle_file.h"
-#include "formats/particles/proxy_particle_file.h"
+#include "formats/particles/hxc_particle_reader.h"
+#include "formats/particles/proxy_particle_reader.h"
 #include "utilities/binary_reader.h"
 
 namespace hyxel::tool {
@@ -264,11 +264,13 @@ bool ReadParticleTable(const std::string& path, std::int32_t sequenceType,
   }
   CloseParticleFile(table.frame.get());
   table.count = static_cast<std::size_t>(LoadedParticleCount(table.frame.get()));
-  if (table.frame->bin) {
-    AddBinFields(*table.frame->bin, table.fields);
-  } else if (table.frame->proxy) {
-    AddProxyFields(*table.frame->proxy, table.fields);
-  } else if (!AddHxcFields(*table.frame->hxc, table.count, table, error)) {
+  const ParticleFile& frame = *table.frame;
+  if (frame.Type() == SEQ_PARTICLE_BIN) {
+    AddBinFields(static_cast<const BinParticleReader&>(frame).record(), table.fields);
+  } else if (frame.Type() == SEQ_PARTICLE_PXY) {
+    AddProxyFields(static_cast<const ProxyParticleReader&>(frame).record(), table.fields);
+  } else if (!AddHxcFields(static_cast<const HxcParticleReader&>(frame).record(), table.count,
+                           table, error)) {
     return false;
   }
   MakeColumnsUnique(table.fields);

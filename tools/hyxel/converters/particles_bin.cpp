@@ -6,7 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "formats/particles/bin_particle_file.h"
+#include "formats/particles/bin_particle_reader.h"
 #include "tools/hyxel/converters/particle_table.h"
 #include "utilities/binary_reader.h"
 
@@ -96,6 +96,12 @@ BinParticle ParticleFromTable(const BinSources& s, std::size_t i) {
   return p;
 }
 
+// The BIN record of a BIN input; null for other formats.
+const BinParticleFile* BinRecord(const ParticleTable& table) {
+  if (table.frame->Type() != SEQ_PARTICLE_BIN) return nullptr;
+  return &static_cast<const BinParticleReader&>(*table.frame).record();
+}
+
 class ParticleBinConverter : public ParticleConverter {
  public:
   std::string_view extension() const override { return "bin"; }
@@ -112,8 +118,9 @@ class ParticleBinConverter : public ParticleConverter {
       error = output + ": cannot create the file";
       return false;
     }
-    if (table.frame->bin) {
-      const BinParticleFile& in = *table.frame->bin;
+    const BinParticleFile* bin = BinRecord(table);
+    if (bin != nullptr) {
+      const BinParticleFile& in = *bin;
       record->name = in.name;
       record->scale = in.scale;
       record->fluidType = in.fluidType;
@@ -134,8 +141,8 @@ class ParticleBinConverter : public ParticleConverter {
     const BinSources sources(table);
     record->particles.reserve(table.count);
     for (std::size_t i = 0; i < table.count; ++i) {
-      if (table.frame->bin) {  // every field as read, the position as scaled
-        record->particles.push_back(table.frame->bin->particles[i]);
+      if (bin != nullptr) {  // every field as read, the position as scaled
+        record->particles.push_back(bin->particles[i]);
         CopyVector(sources.position, i, record->particles.back().position);
       } else {
         record->particles.push_back(ParticleFromTable(sources, i));
