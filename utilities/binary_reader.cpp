@@ -61,6 +61,11 @@ bool BinaryReader::Fail(std::string_view reason) {
   return false;
 }
 
+bool BinaryReader::Fail(std::string_view reason, std::uint64_t at) {
+  if (ok()) SetError(std::string(reason) + " (at byte " + std::to_string(at) + ")");
+  return false;
+}
+
 bool BinaryReader::Fill(std::size_t count, std::string_view what) {
   if (!ok()) return false;
   if (count > size_ - offset()) return RunsShort(count, what);

@@ -91,6 +91,8 @@ class BinaryReader {
   // Records a failure found by the caller (a bad magic, a count out of range) with the
   // current offset; answers false so it can end a read in one line.
   bool Fail(std::string_view reason);
+  // The same for a failure found at another offset of the source (by a positioned read).
+  bool Fail(std::string_view reason, std::uint64_t at);
 
  private:
   void SetError(std::string message);

@@ -2,23 +2,27 @@
 
 #include "formats/particles/hxc_particle_file.h"
 
-#include <zlib.h>
-
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 
 #include "formats/frame_file.h"
+#include "formats/particles/block_inflater.h"
 #include "formats/particles/channel_type.h"
 #include "formats/particles/id_selection.h"
 #include "utilities/binary_reader.h"
+#include "utilities/positioned_read.h"
+#include "utilities/thread_pool.h"
 
 namespace hyxel {
 
 namespace {
 
-constexpr std::size_t kReadBufferBytes = std::size_t{4} << 20;
+// The header and descriptors go through this buffer; the blocks are read on their own.
+constexpr std::size_t kReadBufferBytes = std::size_t{64} << 10;
 // No zlib stream inflates to more than 1032 times its size; a channel that claims more
 // values than its block can hold is refused before its output is allocated.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
@@ -115,90 +119,107 @@ bool CheckBlocks(BinaryReader& reader, const HxcParticleFile& f) {
   return true;
 }
 
-class InflateStream {
- public:
-  InflateStream() { started_ = inflateInit(&stream_) == Z_OK; }
-  ~InflateStream() {
-    if (started_) inflateEnd(&stream_);
-  }
-  InflateStream(const InflateStream&) = delete;
-  InflateStream& operator=(const InflateStream&) = delete;
-  bool started() const { return started_; }
-  z_stream& get() { return stream_; }
-
- private:
-  z_stream stream_{};
-  bool started_ = false;
+// Why a block did not inflate, and at which byte of the file.
+struct BlockFailure {
+  std::string reason;
+  std::uint64_t at = 0;
 };
 
-// Inflates the block at `blockStart` into `out`, which gets exactly dataSize bytes. The
-// block is fed to zlib in steps of at most kHxcInflateStep bytes. Fails when the stream
-// is corrupt, when it ends before its block or its block before it, and when it holds
-// fewer bytes than the channel's values.
-bool InflateBlock(BinaryReader& reader, std::uint64_t blockStart, const HxcChannel& c,
-                  std::size_t index, std::vector<std::byte>& out) {
+// Inflates the block of `c` at `blockStart` into `out`, which gets exactly dataSize bytes,
+// allocated once. The block is read with positioned reads in steps of at most
+// kHxcInflateStep bytes, so the blocks of one file can inflate on several threads at once.
+// Fails when the stream is corrupt, when it ends before its block or its block before it,
+// and when it holds fewer bytes than the channel's values.
+std::optional<BlockFailure> InflateBlock(std::FILE* file, std::uint64_t blockStart,
+                                         const HxcChannel& c, std::size_t index,
+                                         std::vector<std::byte>& out) {
   const std::string label = ChannelLabel(c, index);
-  if (!reader.Seek(blockStart, "the data block of " + label)) return false;
-  InflateStream inflater;
-  if (!inflater.started()) return reader.Fail("zlib cannot start inflating " + label);
+  auto inflater = MakeBlockInflater();
+  if (inflater == nullptr) return BlockFailure{"cannot start inflating " + label, blockStart};
   out = std::vector<std::byte>(static_cast<std::size_t>(c.dataSize));
-  if (c.dataSize == 0) return true;
+  if (c.dataSize == 0) return std::nullopt;
 
-  z_stream& stream = inflater.get();
+  std::vector<std::byte> input(
+      static_cast<std::size_t>(std::min<std::uint64_t>(c.packedSize, kHxcInflateStep)));
+  std::uint64_t at = blockStart;
   std::uint64_t left = c.packedSize;
-  std::uint64_t produced = 0;
   while (left > 0) {
     const auto step = static_cast<std::size_t>(std::min<std::uint64_t>(left, kHxcInflateStep));
-    const std::byte* input = reader.Take(step, "the data block of " + label);
-    if (input == nullptr) return false;
+    std::string error;
+    if (!ReadFileAt(file, at, std::span(input.data(), step), error)) {
+      return BlockFailure{"the data block of " + label + " could not be read: " + error, at};
+    }
+    at += step;
     left -= step;
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(input));
-    stream.avail_in = static_cast<uInt>(step);
-    int result = Z_OK;
-    do {
-      const auto room = static_cast<uInt>(
-          std::min<std::uint64_t>(c.dataSize - produced, std::numeric_limits<uInt>::max()));
-      stream.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-      stream.avail_out = room;
-      result = inflate(&stream, Z_NO_FLUSH);
-      produced += room - stream.avail_out;
-      if (result != Z_OK && result != Z_STREAM_END) {
-        return reader.Fail("the data block of " + label + " does not inflate: " +
-                           (stream.msg != nullptr ? stream.msg : zError(result)));
-      }
-    } while (result == Z_OK && stream.avail_in > 0 && produced < c.dataSize);
-    const bool ended = result == Z_STREAM_END;
-    if (ended && (stream.avail_in > 0 || left > 0)) {
-      return reader.Fail("the zlib stream of " + label + " ends " +
-                         std::to_string(stream.avail_in + left) + " bytes before its block");
+    const BlockInflater::Status status = inflater->Inflate(std::span(input.data(), step), out);
+    if (status == BlockInflater::Status::kFailed) {
+      return BlockFailure{"the data block of " + label + " does not inflate: " + inflater->error(),
+                          at};
     }
-    if (!ended && stream.avail_in == 0 && left == 0) {
-      return reader.Fail("the data block of " + label + " ends before its zlib stream");
+    const bool ended = status == BlockInflater::Status::kEnded;
+    const std::uint64_t unused = inflater->unusedInput();
+    if (ended && (unused > 0 || left > 0)) {
+      return BlockFailure{"the zlib stream of " + label + " ends " + std::to_string(unused + left) +
+                              " bytes before its block",
+                          at};
     }
-    if (produced == c.dataSize) return true;
+    if (!ended && unused == 0 && left == 0) {
+      return BlockFailure{"the data block of " + label + " ends before its zlib stream", at};
+    }
+    if (inflater->produced() == c.dataSize) return std::nullopt;
     if (ended) break;
   }
-  return reader.Fail(label + " inflates to " + std::to_string(produced) + " bytes, but " +
-                     std::to_string(c.dataSize) + " bytes of values are expected");
+  return BlockFailure{label + " inflates to " + std::to_string(inflater->produced()) +
+                          " bytes, but " + std::to_string(c.dataSize) +
+                          " bytes of values are expected",
+                      at};
 }
 
-bool ReadValues(BinaryReader& reader, HxcParticleFile& f, float percentage) {
-  const std::uint64_t dataStart = reader.offset();
+// Inflates the blocks of the channels `which` on the shared read pool, each into a full
+// buffer handed to keep(channel, buffer). The failure of the first channel in `which` order
+// that fails is reported, as if they had inflated one after the other; the channels after
+// it are skipped once it is known.
+template <typename Keep>
+bool InflateChannels(BinaryReader& reader, std::FILE* file, HxcParticleFile& f,
+                     const std::vector<std::uint64_t>& blockStarts,
+                     const std::vector<std::size_t>& which, Keep keep) {
+  std::vector<std::optional<BlockFailure>> failures(which.size());
+  std::atomic<std::size_t> firstFailed{which.size()};
+  SharedReadPool().ForEach(which.size(), [&](std::size_t k) {
+    if (k > firstFailed.load()) return;
+    const std::size_t i = which[k];
+    std::vector<std::byte> full;
+    failures[k] = InflateBlock(file, blockStarts[i], f.channels[i], i, full);
+    if (!failures[k]) {
+      keep(i, full);
+      return;
+    }
+    for (std::size_t seen = firstFailed.load();
+         k < seen && !firstFailed.compare_exchange_weak(seen, k);) {
+    }
+  });
+  for (const auto& failure : failures) {
+    if (failure) return reader.Fail(failure->reason, failure->at);
+  }
+  return true;
+}
+
+bool ReadValues(BinaryReader& reader, std::FILE* file, HxcParticleFile& f, float percentage) {
   std::vector<std::uint64_t> blockStarts;
-  std::uint64_t start = dataStart;
+  std::uint64_t start = reader.offset();
   for (const HxcChannel& c : f.channels) {
     blockStarts.push_back(start);
     start += c.packedSize;
   }
   f.loadedCount = f.particleCount;
+  std::vector<std::size_t> which;
   const IdSelection selection(percentage);
   if (selection.all()) {
-    for (std::size_t i = 0; i < f.channels.size(); ++i) {
-      if (!InflateBlock(reader, blockStarts[i], f.channels[i], i, f.channels[i].data)) {
-        return false;
-      }
-    }
-    return true;
+    for (std::size_t i = 0; i < f.channels.size(); ++i) which.push_back(i);
+    return InflateChannels(reader, file, f, blockStarts, which,
+                           [&f](std::size_t i, std::vector<std::byte>& full) {
+                             f.channels[i].data = std::move(full);
+                           });
   }
 
   // Choose by the first "id" channel; without one no particle is loaded.
@@ -208,7 +229,10 @@ bool ReadValues(BinaryReader& reader, HxcParticleFile& f, float percentage) {
   std::vector<std::byte> ids;
   const auto idIndex = static_cast<std::size_t>(idChannel - f.channels.begin());
   if (idChannel != f.channels.end()) {
-    if (!InflateBlock(reader, blockStarts[idIndex], *idChannel, idIndex, ids)) return false;
+    if (!InflateChannels(reader, file, f, blockStarts, {idIndex},
+                         [&ids](std::size_t, std::vector<std::byte>& full) { ids.swap(full); })) {
+      return false;
+    }
     for (std::size_t i = 0; i < static_cast<std::size_t>(f.particleCount); ++i) {
       const std::byte* value = ids.data() + i * idChannel->elementSize;
       if (selection.Keeps(ChannelValueToInt(idChannel->type, value))) kept.push_back(i);
@@ -219,26 +243,24 @@ bool ReadValues(BinaryReader& reader, HxcParticleFile& f, float percentage) {
     for (HxcChannel& c : f.channels) c.dataSize = 0;
     return true;
   }
-  std::vector<std::byte> full;
-  for (std::size_t i = 0; i < f.channels.size(); ++i) {
+  const auto compact = [&f, &kept](std::size_t i, const std::vector<std::byte>& full) {
     HxcChannel& c = f.channels[i];
-    if (i == idIndex) {
-      full.swap(ids);
-    } else if (!InflateBlock(reader, blockStarts[i], c, i, full)) {
-      return false;
-    }
-    std::vector<std::byte> compact(kept.size() * c.elementSize);
+    std::vector<std::byte> values(kept.size() * c.elementSize);
     for (std::size_t k = 0; k < kept.size(); ++k) {
-      std::memcpy(compact.data() + k * c.elementSize, full.data() + kept[k] * c.elementSize,
+      std::memcpy(values.data() + k * c.elementSize, full.data() + kept[k] * c.elementSize,
                   c.elementSize);
     }
-    c.data = std::move(compact);
+    c.data = std::move(values);
     c.dataSize = c.data.size();
+  };
+  for (std::size_t i = 0; i < f.channels.size(); ++i) {
+    if (i != idIndex) which.push_back(i);
   }
-  return true;
+  compact(idIndex, ids);
+  return InflateChannels(reader, file, f, blockStarts, which, compact);
 }
 
-bool ReadFrame(BinaryReader& reader, HxcParticleFile& f, float percentage) {
+bool ReadFrame(BinaryReader& reader, std::FILE* file, HxcParticleFile& f, float percentage) {
   if (!ReadHeader(reader, f)) return false;
   // Descriptors are appended as they are read, so a huge count in a short file ends at the
   // file's end instead of allocating for it.
@@ -246,7 +268,7 @@ bool ReadFrame(BinaryReader& reader, HxcParticleFile& f, float percentage) {
     HxcChannel& channel = f.channels.emplace_back();
     if (!ReadDescriptor(reader, f, i, channel)) return false;
   }
-  return CheckBlocks(reader, f) && ReadValues(reader, f, percentage);
+  return CheckBlocks(reader, f) && ReadValues(reader, file, f, percentage);
 }
 
 }  // namespace
@@ -266,7 +288,7 @@ int ReadHxcParticleFrame(HxcParticleFile* record, float loadPercent) {
       },
       [record, loadPercent](BinaryReader& reader) {
         try {
-          return ReadFrame(reader, *record, loadPercent);
+          return ReadFrame(reader, record->file.get(), *record, loadPercent);
         } catch (const std::bad_alloc&) {
           // A block may claim up to kMaxInflateRatio times its size: more than memory holds.
           return reader.Fail("not enough memory for the channel values of " +

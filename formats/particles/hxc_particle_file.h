@@ -17,7 +17,7 @@ namespace hyxel {
 
 inline constexpr std::uint32_t kHxcMagic = 0x70FABADAu;
 inline constexpr std::uint32_t kHxcOldestVersion = 3;
-// Compressed input is handed to zlib in steps of at most this many bytes.
+// Compressed input is read and inflated in steps of at most this many bytes.
 inline constexpr std::size_t kHxcInflateStep = std::size_t{1} << 20;
 
 struct HxcChannel {

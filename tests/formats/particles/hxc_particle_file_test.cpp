@@ -44,6 +44,11 @@ std::vector<HxcFixtureChannel> PositionAndId() {
           Channel("id", CHANNEL_INT32, ValueBytes<std::int32_t>({10, 11, 12}))};
 }
 
+Bytes FloatBytes(const std::vector<float>& values) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(values.data());
+  return Bytes(bytes, bytes + values.size() * sizeof(float));
+}
+
 Bytes Data(const HxcChannel* channel) {
   if (channel == nullptr) return {};
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(channel->data.data());
@@ -156,6 +161,48 @@ TEST(HxcParticleFileTest, InflatesBlocksLongerThanOneStep) {
     } else {
       EXPECT_EQ(read.record->loadedCount, 0);  // no "id" channel
     }
+  }
+}
+
+TEST(HxcParticleFileTest, ManyChannelsInflateTogetherAndTheFirstBadOneIsNamed) {
+  // Twelve channels, inflated at once; the values of channel k are k * 100 + particle.
+  constexpr int kParticles = 5000;
+  std::vector<HxcFixtureChannel> channels;
+  std::vector<float> id(kParticles);
+  for (int p = 0; p < kParticles; ++p) id[p] = static_cast<float>(p);
+  for (int k = 0; k < 11; ++k) {
+    std::vector<float> values(kParticles);
+    for (int p = 0; p < kParticles; ++p) values[p] = static_cast<float>(k * 100 + p);
+    channels.push_back(Channel("c" + std::to_string(k), CHANNEL_FLOAT, FloatBytes(values)));
+  }
+  channels.push_back(Channel("id", CHANNEL_FLOAT, FloatBytes(id)));
+  for (float percent : {100.0f, 50.0f}) {
+    SCOPED_TRACE(percent);
+    Read read = ReadBytes(HxcFileBytes(3, kParticles, channels), percent);
+    ASSERT_EQ(read.result, 1) << read.record->error;
+    const int loaded = percent == 100.0f ? kParticles : kParticles / 2;
+    ASSERT_EQ(read.record->loadedCount, loaded);
+    for (int k = 0; k < 11; ++k) {
+      const int stride = percent == 100.0f ? 1 : 2;
+      for (int p : {0, 1, loaded - 1}) {
+        EXPECT_EQ(HxcChannelValue(read.record.get(), "c" + std::to_string(k), p),
+                  static_cast<float>(k * 100 + p * stride));
+      }
+    }
+  }
+  auto bad = channels;
+  for (int k : {9, 4}) {
+    Bytes block = Deflate(bad[k].values);
+    block[2] = 0xFF;  // the first deflate block header: a reserved block type
+    bad[k].block = block;
+  }
+  for (float percent : {100.0f, 50.0f}) {
+    Read read = ReadBytes(HxcFileBytes(3, kParticles, bad), percent);
+    EXPECT_EQ(read.result, 0);
+    EXPECT_NE(read.record->error.find("the data block of channel 4 (\"c4\") does not inflate"),
+              std::string::npos)
+        << read.record->error;
+    EXPECT_TRUE(read.record->channels.empty());
   }
 }
 
