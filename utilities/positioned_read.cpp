@@ -1,3 +1,5 @@
+// Reading a range of a file at its own offset.
+
 #include "utilities/positioned_read.h"
 
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// The worker threads of the pool and the pieces of one ForEach.
+
 #include "utilities/thread_pool.h"
 
 #include <algorithm>

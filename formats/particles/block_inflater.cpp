@@ -1,3 +1,5 @@
+// Which inflate libraries the build holds, and the fastest of them.
+
 #include "formats/particles/block_inflater.h"
 
 #include <array>

@@ -1,3 +1,5 @@
+// The thread pool: every piece once, nesting on one pool, failures; results handed over in order.
+
 #include "utilities/thread_pool.h"
 
 #include <gtest/gtest.h>

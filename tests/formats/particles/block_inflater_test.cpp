@@ -1,3 +1,5 @@
+// Each inflate library decides every block (whole, cut, trailing bytes, corrupt) as zlib does.
+
 #include "formats/particles/block_inflater.h"
 
 #include <gtest/gtest.h>
