@@ -1,0 +1,35 @@
+#pragma once
+// Writing particle BIN frames of a classic emitter or a particle group: the header values a
+// source keeps, the statistics, and the records.
+
+#include <cstdint>
+#include <string>
+
+#include "plugin/host_node.h"
+
+namespace hyxel {
+
+// The header values the user keeps per source.
+struct ParticleHeaderValues {
+  std::string fluidName;
+  std::int16_t version = 12;
+  float scale = 1.0f;
+  std::int32_t fluidType = 5;
+  std::int32_t fps = 30;
+  float radius = 0.1f;
+  float emitterPosition[3] = {0, 0, 0};
+  float emitterRotation[3] = {0, 0, 0};
+  float emitterScale[3] = {1, 1, 1};
+};
+
+// Writes frame `frame` of the emitter's particles to `path`; answers "" or why it failed.
+std::string WriteEmitterFrame(const HostNode& emitter, const ParticleHeaderValues& header,
+                              std::int32_t frame, const std::string& path);
+
+// Writes frame `frame` of the group's alive particles to `path` with the document at that
+// frame; with `velocityFromMotion` the velocities come from the positions at the next frame.
+std::string WriteGroupFrame(HostDocument document, const HostNode& group,
+                            const ParticleHeaderValues& header, bool velocityFromMotion,
+                            std::int32_t frame, const std::string& path);
+
+}  // namespace hyxel
