@@ -170,7 +170,10 @@ TEST(EntryTest, TheHostMakesEveryNodePluginThroughItsAllocator) {
     Node* node = host.Alloc(plugin->id);
     if (plugin->kind == HX_PLUGIN_COMMAND) {
       EXPECT_EQ(node, nullptr);
-      EXPECT_TRUE(host.ExecuteCommand(plugin->id));
+      // A command with a modal dialog answers how the user closed it: here without a
+      // script, so the dialog is closed at once and the command answers false.
+      const bool hasModalDialog = plugin->id == 1026262;
+      EXPECT_EQ(host.ExecuteCommand(plugin->id), !hasModalDialog);
       continue;
     }
     ASSERT_NE(node, nullptr);
