@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "plugin/host_polygons.h"
 #include "source/meshes/mesh_importer_ids.h"
@@ -146,14 +147,18 @@ void BuildBinFrame(const MeshBinRecord& record, HostObject op, HostObject built,
   if (record.weightChunkCode == MESH_CHUNK_WEIGHTS_TEXTURE) uv = PrepareUvTag(op, built, faceCount);
 
   if (record.weightCount > 1 && vertexCount != 0) {
+    const auto n = static_cast<std::size_t>(record.weightCount);
+    std::vector<std::span<float>> maps;
     char name[64];
     for (std::int32_t d = 1; d <= record.weightCount; ++d) {
       std::snprintf(name, sizeof name, kMeshWeightFormat, d);
-      std::span<float> map = PrepareVertexMap(op, built, name, vertexCount);
-      for (std::int32_t i = 0; i < vertexCount && static_cast<std::size_t>(i) < map.size(); ++i) {
-        const std::span<const float> weights = MeshBinVertexWeights(record, i);
-        map[static_cast<std::size_t>(i)] =
-            static_cast<std::size_t>(d - 1) < weights.size() ? weights[d - 1] : 0.0f;
+      maps.push_back(PrepareVertexMap(op, built, name, vertexCount));
+    }
+    // The weights lie vertex after vertex, n each: one pass over them fills every map.
+    const bool complete = record.weights.size() >= n * static_cast<std::size_t>(vertexCount);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(vertexCount); ++i) {
+      for (std::size_t d = 0; d < n; ++d) {
+        if (i < maps[d].size()) maps[d][i] = complete ? record.weights[i * n + d] : 0.0f;
       }
     }
   }
