@@ -872,6 +872,7 @@ const HxHostInterface kInterface = {
     &DialogServiceTable(),
     &PolygonizeServiceTable(),
     &EmitterServiceTable(),
+    &MaterialServiceTable(),
 };
 
 }  // namespace

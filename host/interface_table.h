@@ -9,6 +9,7 @@ namespace hyxel::host {
 const HxHostInterface& InterfaceTable();
 const HxParticleService& ParticleServiceTable();
 const HxPolygonService& PolygonServiceTable();
+const HxMaterialService& MaterialServiceTable();
 const HxObjectService& ObjectServiceTable();
 const HxAnimationService& AnimationServiceTable();
 const HxDialogService& DialogServiceTable();

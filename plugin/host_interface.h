@@ -108,6 +108,10 @@ extern "C" {
 #define HX_TEXTURE_TAG_MATERIAL 1010  /* texture tags: link to their material */
 #define HX_MATERIAL_COLOR 2100        /* materials: base colour (vector) */
 #define HX_MATERIAL_COLOR_SHADER 8000 /* materials: link to the colour shader */
+#define HX_MATERIAL_TRANSPARENCY 2200 /* materials: transparency (vector) */
+#define HX_MATERIAL_REFLECTION 2300   /* materials: reflection (vector) */
+#define HX_MATERIAL_ALPHA 2400        /* materials: alpha (real) */
+#define HX_MATERIAL_RENDER_INFO 2500  /* materials: render-info flags (integer) */
 #define HX_PARTICLE_SYSTEM_LIMIT 54   /* particle systems: the most particles they hold */
 #define HX_PARTICLE_GROUP_VIEW 1000   /* particle groups: viewport view type (6: hidden) */
 #define HX_PHONG_ANGLE_LIMIT 1000     /* phong tags: whether the angle limits smoothing (bool) */
@@ -208,6 +212,34 @@ typedef struct HxContainer HxContainer;
 typedef struct HxBitmap HxBitmap;
 typedef struct HxResource HxResource;
 typedef struct HxHierarchyHelp HxHierarchyHelp;
+typedef struct HxMaterialRender HxMaterialRender; /* one render, as materials see it */
+typedef struct HxRenderObject HxRenderObject;     /* one object of a render */
+
+/* One material sample: where the renderer hit a polygon of a render object, and what the
+ * material computes there. The host hands it out zeroed apart from the hit. */
+typedef struct HxMaterialSample {
+  int32_t size;
+  HxRenderObject* render_object;
+  int32_t polygon;    /* index of the hit polygon of the render object's geometry */
+  int32_t corners[4]; /* its point indices a, b, c, d */
+  double weights[4];  /* interpolation weights of the corners at the hit, in that order */
+  HxVector position;  /* the hit, world space */
+  HxVector normal;
+  HxVector color;
+  HxVector transparency;
+  HxVector reflection;
+  double alpha;
+  void* transparency_ray; /* the ray a material casts for transparency, or null */
+  void* reflection_ray;   /* the ray a material casts for reflection, or null */
+} HxMaterialSample;
+
+/* The calculations of a material, as HxMaterialService.calculate names them. */
+#define HX_CALC_DISPLACE 1
+#define HX_CALC_NORMAL 2
+#define HX_CALC_SURFACE 3
+#define HX_CALC_TRANSPARENCY 4
+#define HX_CALC_ALPHA 5
+#define HX_CALC_VOLUMETRIC 6
 typedef struct HxTrack HxTrack; /* an animation track of one parameter component */
 typedef struct HxCurve HxCurve; /* the keys of a track */
 
@@ -256,6 +288,18 @@ typedef struct HxNodeClass {
                           const HxMatrix* op_matrix, const HxMatrix* modifier_matrix,
                           double level_of_detail, int32_t flags, void* thread);
   void (*check_dirty)(void* instance, HxNode* op, HxDocument* document);
+  /* Materials: the render-info flags (what the renderer must prepare for them). */
+  int32_t (*get_render_info)(void* instance, HxNode* material);
+  /* Materials: prepared before a render (0 success) and released after it. */
+  int32_t (*init_material_render)(void* instance, HxNode* material, HxMaterialRender* render);
+  void (*free_material_render)(void* instance, HxNode* material);
+  /* Materials: before a sample's calculations; `kind` says which will follow. */
+  void (*init_calculation)(void* instance, HxNode* material, HxMaterialSample* sample,
+                           int32_t kind);
+  /* Materials: one calculation (HX_CALC_*) on the sample. */
+  void (*calculate)(void* instance, HxNode* material, int32_t operation, HxMaterialSample* sample);
+  /* Materials: the host's further sample call after the volumetric one. */
+  HxBool (*calculate_further)(void* instance, HxNode* material, HxMaterialSample* sample);
 } HxNodeClass;
 
 typedef struct HxCommandClass {
@@ -741,6 +785,22 @@ typedef struct HxEmitterService {
   /* Copies particle `index` of a particle tag; 0 for a bad tag or index. */
   HxBool (*get_particle)(HxNode* tag, int32_t index, HxEmitterParticle* particle);
 } HxEmitterService;
+/* What materials reach during a render: its objects and each other's calculations. */
+typedef struct HxMaterialService {
+  int32_t size;
+  int32_t version;
+  HxDocument* (*render_document)(HxMaterialRender* render);
+  int32_t (*render_object_count)(HxMaterialRender* render);
+  HxRenderObject* (*render_object)(HxMaterialRender* render, int32_t index);
+  /* The document object a render object stands for (a generator for what it generated). */
+  HxNode* (*render_object_link)(HxRenderObject* object);
+  /* The polygon object rendered (the generated one for a generator). */
+  HxNode* (*render_object_geometry)(HxRenderObject* object);
+  /* Runs a material's calculations on a sample (host and plug-in materials alike). */
+  void (*init_calculation)(HxNode* material, HxMaterialSample* sample, int32_t kind);
+  void (*calculate)(HxNode* material, int32_t operation, HxMaterialSample* sample);
+  int32_t (*render_info)(HxNode* material);
+} HxMaterialService;
 
 typedef struct HxHostInterface {
   int32_t size;
@@ -756,6 +816,7 @@ typedef struct HxHostInterface {
   const HxDialogService* dialogs;
   const HxPolygonizeService* polygonize;
   const HxEmitterService* emitters;
+  const HxMaterialService* material;
 } HxHostInterface;
 
 /* The library's one export. `action` is an HX_ACTION_* code; at system init `first` is the

@@ -11,11 +11,7 @@ namespace {
 // The polygon service, when the host's table is recent enough to hold one.
 const HxPolygonService* Polygons() {
   const HxHostInterface* api = HostApi();
-  if (api == nullptr ||
-      static_cast<std::size_t>(api->size) < offsetof(HxHostInterface, polygon) + sizeof(void*) ||
-      api->polygon == nullptr) {
-    return nullptr;
-  }
+  if (api == nullptr || !HX_RECORD_HOLDS(api, HxHostInterface, polygon)) return nullptr;
   return api->polygon;
 }
 

@@ -39,7 +39,21 @@ class ObjectData : public NodeData {
 
 class ShaderData : public NodeData {};
 
-class MaterialData : public NodeData {};
+// Materials. Every default leaves the sample as it is; InitRender answers 0 (success).
+class MaterialData : public NodeData {
+ public:
+  virtual std::int32_t GetRenderInfo(HostNode material);
+  virtual std::int32_t InitRender(HostNode material, HxMaterialRender* render);
+  virtual void FreeRender(HostNode material);
+  virtual void InitCalculation(HostNode material, HxMaterialSample& sample, std::int32_t kind);
+  virtual void Displace(HostNode material, HxMaterialSample& sample);
+  virtual void ChangeNormal(HostNode material, HxMaterialSample& sample);
+  virtual void CalcSurface(HostNode material, HxMaterialSample& sample);
+  virtual void CalcTransparency(HostNode material, HxMaterialSample& sample);
+  virtual void CalcAlpha(HostNode material, HxMaterialSample& sample);
+  virtual void CalcVolumetric(HostNode material, HxMaterialSample& sample);
+  virtual bool CalcFurther(HostNode material, HxMaterialSample& sample);
+};
 
 class GvOperatorData : public NodeData {};
 

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "plugin/host_api.h"
+#include "plugin/material_slots.h"
 #include "utilities/exception_guard.h"
 
 namespace hyxel {
@@ -178,6 +179,7 @@ bool RegisterNodePlugin(const NodePluginInfo& plugin, HostBitmap* icon) {
     record.modify_object = ObjectModify;
     record.check_dirty = ObjectCheckDirty;
   }
+  if (plugin.kind == HX_PLUGIN_MATERIAL) FillMaterialSlots(record);
   ClassRecords().push_back(record);
 
   HxPluginRegistration registration{};

@@ -1,0 +1,170 @@
+// The melt material in a render of the reference host: two flat materials blended over a
+// two-triangle mesh by its weight maps, the blend bias, the map names, several melt materials
+// on one object, render-info flags, objects without a record, and a mesh the importer built.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "host/material_render.h"
+#include "source/meshes/mesh_importer_ids.h"
+#include "tests/source/meshes/mesh_importer_fixture.h"
+
+namespace hyxel::testing {
+namespace {
+
+constexpr std::int32_t kBlendBias = 1001;
+
+class MeltMaterialTest : public MeshImporterTest {
+ protected:
+  void SetUp() override {
+    MeshImporterTest::SetUp();
+    red = AddMaterial({1, 0, 0}, 2);
+    blue = AddMaterial({0, 0, 1}, 8);
+    melt = host.Alloc(kMeltMaterialId);
+    ASSERT_NE(melt, nullptr);
+    doc.InsertMaterial(melt);
+  }
+
+  host::Node* AddMaterial(HxVector color, std::int32_t renderInfo) {
+    host::Node* material = host.Alloc(HX_TYPE_MATERIAL);
+    material->data().SetVector(HX_MATERIAL_COLOR, color);
+    material->data().SetInt32(HX_MATERIAL_RENDER_INFO, renderInfo);
+    doc.InsertMaterial(material);
+    return material;
+  }
+
+  // A square of two triangles (0, 1, 2) and (0, 2, 3) below `parent`, with weight maps of the
+  // given names and values per point.
+  host::Node* AddSurface(const std::vector<std::pair<std::string, std::vector<float>>>& maps,
+                         host::Node* parent = nullptr) {
+    host::Node* op = host.Alloc(HX_TYPE_POLYGON);
+    op->points() = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}};
+    op->polygons() = {{0, 1, 2, 2}, {0, 2, 3, 3}};
+    for (const auto& [name, values] : maps) {
+      host::Node* map = host.MakeTag(op, HX_TYPE_TAG_VERTEX_MAP,
+                                     op->Tags().empty() ? nullptr : op->Tags().back());
+      map->SetName(name);
+      map->ResizeTagData(static_cast<std::int32_t>(values.size()));
+      std::copy(values.begin(), values.end(), static_cast<float*>(map->tagData()));
+    }
+    doc.InsertLast(op, parent);
+    return op;
+  }
+
+  void AddTextureTags(host::Node* op, const std::vector<host::Node*>& materials) {
+    for (host::Node* material : materials) {
+      host::Node* tag =
+          host.MakeTag(op, HX_TYPE_TAG_TEXTURE, op->Tags().empty() ? nullptr : op->Tags().back());
+      tag->data().SetLink(HX_TEXTURE_TAG_MATERIAL, material);
+    }
+  }
+
+  // The surface colour at polygon 0 with corner weights (0.5, 0.25, 0.25, 0).
+  HxVector ColorAt(host::Node* op, std::int32_t polygon = 0) {
+    host::MaterialRenderPass pass(host, doc);
+    const auto sample = pass.Shade({op, polygon, {0.5, 0.25, 0.25, 0.0}});
+    EXPECT_TRUE(sample.has_value());
+    return sample ? sample->color : HxVector{-1, -1, -1};
+  }
+
+  host::Node* red = nullptr;
+  host::Node* blue = nullptr;
+  host::Node* melt = nullptr;
+};
+
+TEST_F(MeltMaterialTest, ColoursFollowTheWeightsTheBiasAndTheMapNames) {
+  struct Case {
+    std::string label;
+    double bias;
+    std::vector<std::pair<std::string, std::vector<float>>> maps;
+    HxVector color;
+  };
+  const std::vector<Case> cases = {
+      {"only the first fluid",
+       0.0,
+       {{"HX_Mesh_Weight_1", {1, 1, 1, 1}}, {"HX_Mesh_Weight_2", {0, 0, 0, 0}}},
+       {1, 0, 0}},
+      {"half and half",
+       0.0,
+       {{"HX_Mesh_Weight_1", {0.5, 0.5, 0.5, 0.5}}, {"HX_Mesh_Weight_2", {0.5, 0.5, 0.5, 0.5}}},
+       {0.5, 0, 0.5}},
+      // 0.5 x 0 + 0.25 x 1 + 0.25 x 0.5 at corners a, b, c.
+      {"interpolated over the corners", 0.0, {{"HX_Mesh_Weight_1", {0, 1, 0.5, 9}}}, {0.375, 0, 0}},
+      {"bias 0.5 takes the square root",
+       0.5,
+       {{"HX_Mesh_Weight_1", {0.25, 0.25, 0.25, 0.25}}, {"HX_Mesh_Weight_2", {0, 0, 0, 0}}},
+       {0.5, 0, 0}},
+      {"bias 1 makes every weight 1",
+       1.0,
+       {{"HX_Mesh_Weight_1", {0.25, 0.25, 0.25, 0.25}}, {"HX_Mesh_Weight_2", {0, 0, 0, 0}}},
+       {1, 0, 1}},
+      {"a bias above 1 stays finite",
+       1.5,
+       {{"HX_Mesh_Weight_1", {0.25, 0.25, 0.25, 0.25}}, {"HX_Mesh_Weight_2", {0, 0, 0, 0}}},
+       {1, 0, 1}},
+      {"a missing map gives 0 whatever the bias",
+       1.0,
+       {{"HX_Mesh_Weight_1", {0, 0, 0, 0}}},
+       {1, 0, 0}},
+      {"a value below 0 counts as 0",
+       0.5,
+       {{"HX_Mesh_Weight_1", {-0.5, -0.5, -0.5, -0.5}}},
+       {0, 0, 0}},
+      {"the second name of a map", 0.0, {{"weight_1", {1, 1, 1, 1}}}, {1, 0, 0}},
+      {"a map shorter than the indices", 0.0, {{"HX_Mesh_Weight_1", {1, 1}}}, {0.75, 0, 0}},
+      {"no maps at all", 0.0, {}, {0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    melt->data().SetReal(kBlendBias, c.bias);
+    host::Node* op = AddSurface(c.maps);
+    AddTextureTags(op, {red, blue, melt});
+    const HxVector color = ColorAt(op);
+    EXPECT_TRUE(std::isfinite(color.x) && std::isfinite(color.z));
+    ExpectNear(color, c.color, 1e-6);
+    host.Free(op);
+  }
+}
+
+TEST_F(MeltMaterialTest, TwoMeltMaterialsBlendWithoutCallingEachOther) {
+  host::Node* second = host.Alloc(kMeltMaterialId);
+  doc.InsertMaterial(second);
+  host::Node* op = AddSurface(
+      {{"HX_Mesh_Weight_1", {0.25, 0.25, 0.25, 0.25}}, {"HX_Mesh_Weight_2", {1, 1, 1, 1}}});
+  AddTextureTags(op, {red, second, blue, melt});
+  // Neither melt material is listed: red takes map 1 and blue map 2.
+  ExpectNear(ColorAt(op), {0.25, 0, 1}, 1e-6);
+}
+
+TEST_F(MeltMaterialTest, RenderInfoIsTheUnionOfTheListedMaterials) {
+  host::Node* op = AddSurface({});
+  AddTextureTags(op, {red, blue, melt});
+  EXPECT_EQ(host::MaterialRenderInfo(melt), 0);  // no render yet
+  host::MaterialRenderPass pass(host, doc);
+  EXPECT_EQ(host::MaterialRenderInfo(melt), 2 | 8);
+}
+
+TEST_F(MeltMaterialTest, AnObjectNineLevelsDeepIsLeftAlone) {
+  host::Node* parent = nullptr;
+  for (int level = 0; level < 7; ++level) parent = AddSurface({}, parent);
+  host::Node* eighth = AddSurface({{"HX_Mesh_Weight_1", {1, 1, 1, 1}}}, parent);
+  host::Node* ninth = AddSurface({{"HX_Mesh_Weight_1", {1, 1, 1, 1}}}, eighth);
+  AddTextureTags(eighth, {red, melt});
+  AddTextureTags(ninth, {red, melt});
+  ExpectNear(ColorAt(eighth), {1, 0, 0}, 1e-6);
+  ExpectNear(ColorAt(ninth), {0, 0, 0}, 0.0);  // the sample as the host handed it out
+}
+
+TEST_F(MeltMaterialTest, TheImportersMaterialsBlendByTheMapsOfTheMeshItBuilt) {
+  host::Node* op = AddImporter(WriteFrame(0, {.vertexCount = 3, .faceCount = 1, .weightCount = 3}));
+  AddTextureTags(op, {red, blue, melt});
+  ASSERT_NE(EvaluateAt(op, 0), nullptr);
+  // Each vertex holds the weights 1/6, 1/6 and 2/3: red and blue take the first two.
+  ExpectNear(ColorAt(op), {1.0 / 6, 0, 1.0 / 6}, 1e-6);
+}
+
+}  // namespace
+}  // namespace hyxel::testing
