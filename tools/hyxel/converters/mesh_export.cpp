@@ -1,4 +1,4 @@
-#include "tools/hyxel/mesh_export.h"
+#include "tools/hyxel/converters/mesh_export.h"
 
 #include <cmath>
 

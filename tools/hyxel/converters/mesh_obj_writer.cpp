@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "tools/hyxel/mesh_export.h"
+#include "tools/hyxel/converters/mesh_export.h"
 
 namespace hyxel::tool {
 

@@ -2,7 +2,7 @@
 // normals and (when the frame has them) texture coordinates, its indices as unsigned 32-bit
 // integers, all in one buffer.
 
-#include "tools/hyxel/mesh_export.h"
+#include "tools/hyxel/converters/mesh_export.h"
 
 #ifdef HYXEL_HAVE_TINYGLTF
 

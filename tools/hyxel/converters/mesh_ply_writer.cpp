@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tools/hyxel/mesh_export.h"
+#include "tools/hyxel/converters/mesh_export.h"
 #include "utilities/binary_writer.h"
 
 namespace hyxel::tool {
