@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/value_source.h"
 #include "sequences/frame_cache.h"
 #include "source/particles/particle_importer_ids.h"
 #include "tests/source/particles/importer_fixture.h"
@@ -273,6 +274,58 @@ TEST_F(ParticleImporterTest, TheMaterialButtonMakesOneParticleMaterial) {
   ASSERT_EQ(op->Tags().size(), 1u);
   EXPECT_EQ(op->Tags()[0]->type(), HX_TYPE_TAG_TEXTURE);
   EXPECT_EQ(op->Tags()[0]->data().GetLink(HX_TEXTURE_TAG_MATERIAL), material);
+}
+
+TEST_F(ParticleImporterTest, TheSubFrameStepFollowsTheFileIdWhateverTheIdChannelHolds) {
+  std::vector<BinParticle> frame13 = Particles({1, 2});
+  frame13[0].position[0] += 1.0f;  // id 1 moves one unit along x
+  frame13[1].position[1] += 1.0f;  // id 2 one unit along y
+  WriteFrame(13, frame13);
+  const std::string first = WriteFrame(12, Particles({1, 2}));
+  struct Case {
+    const char* what;
+    std::int32_t idMode;
+    bool match;
+  };
+  const Case cases[] = {
+      {"the file id in channel 11", MODE_FILE, false},
+      {"a custom id in channel 11", MODE_CUSTOM, false},
+      {"zero in channel 11", MODE_ZERO, false},
+      {"a custom id with matching", MODE_CUSTOM, true},
+      {"zero with matching", MODE_ZERO, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host::Node* op = AddImporter(first);
+    op->data().SetInt32(PI_ID_VALUE, 1);  // a custom id that names the first particle
+    op->data().SetInt32(PI_ID_MODE, c.idMode);
+    Set(op, PI_MATCH_IDS, c.match);
+    doc.SetTime({49, 100});  // a quarter of a frame after frame 12
+    doc.Execute();
+    const auto particles = GroupParticles();
+    ASSERT_EQ(particles.size(), 2u);
+    ExpectNear(particles[0]->position, {125.0, 110.0, 120.0});
+    ExpectNear(particles[1]->position, {200.0, 235.0, 220.0});
+    host.Free(op);
+  }
+}
+
+TEST_F(ParticleImporterTest, ACopyMakesTheGroupAgainWhenTheOriginalFreedIt) {
+  WriteFrame(1, Particles({4, 5}));
+  host::Node* op = AddImporter(WriteFrame(0, Particles({1, 2, 3})));
+  EvaluateAt(0);
+  host::Node* copy = host.Copy(op);
+  doc.InsertLast(copy);
+  EvaluateAt(0);
+  host.Free(op);  // frees the group the copies share
+  ASSERT_EQ(system().FindGroup("HX_fluid"), nullptr);
+
+  EvaluateAt(1);
+  ASSERT_NE(system().FindGroup("HX_fluid"), nullptr);
+  EXPECT_EQ(GroupIds().size(), 2u);
+  EXPECT_EQ(system().AllocatedCount(), 2);
+  host.Free(copy);
+  EXPECT_EQ(system().AllocatedCount(), 0);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "formats/particles/channel_type.h"
 #include "source/particles/particle_importer_ids.h"
+#include "source/particles/particle_transfer.h"
 #include "tests/source/particles/importer_fixture.h"
 
 namespace hyxel::testing {
@@ -271,6 +272,31 @@ TEST_F(ParticleTransferTest, FramesThatFailEmptyTheGroupAndSayWhyWhenTheHostRefu
     EXPECT_EQ(MessageTexts(), c.messages);
   }
   system().SetCapacity(INT32_MAX);
+  host.Free(op);
+  EXPECT_EQ(system().AllocatedCount(), 0);
+}
+
+TEST_F(ParticleTransferTest, MatchingAllocatesOnlyForTheIdsAFrameHolds) {
+  // A thousand ids spread up to just below the largest id matching takes.
+  std::vector<std::int64_t> ids;
+  for (std::int64_t k = 0; k < 1000; ++k) ids.push_back(1 + k * 100'100);
+  ids.back() = kParticleBudget - 1;
+  const auto young = [](std::vector<BinParticle> particles) {
+    for (BinParticle& p : particles) p.age = 0.0f;  // the stored ages grow with the id
+    return particles;
+  };
+  WriteFrame(1, young(Particles({ids.begin(), ids.begin() + 500})));
+  host::Node* op = AddImporter(WriteFrame(0, young(Particles(ids))));
+  Set(op, PI_MATCH_IDS, true);
+  EvaluateAt(0);
+  EXPECT_EQ(system().AllocatedCount(), 1000);
+  const std::vector<std::int32_t> first = GroupIds();
+  ASSERT_EQ(first.size(), 1000u);
+  EXPECT_EQ(IntChannel(first.back(), 11), kParticleBudget - 1);
+
+  EvaluateAt(1);  // the first half keeps its host particles, the rest is freed
+  EXPECT_EQ(GroupIds(), std::vector<std::int32_t>(first.begin(), first.begin() + 500));
+  EXPECT_EQ(system().AllocatedCount(), 500);
   host.Free(op);
   EXPECT_EQ(system().AllocatedCount(), 0);
 }
