@@ -243,13 +243,19 @@ const CachedFrame* GetFrameAtTime(FrameCache& cache, const FrameSequence& sequen
   return GetCachedFrame(cache, sequence, ToFrame(shown - offset).value_or(-1));
 }
 
-std::int32_t MapSequenceFrame(std::int32_t first, std::int32_t last, std::int32_t offset,
-                              bool reverse, bool hold, std::int32_t hostFrame) {
+std::optional<std::int32_t> MapSequenceFrameOrNone(std::int32_t first, std::int32_t last,
+                                                   std::int32_t offset, bool reverse, bool hold,
+                                                   std::int32_t hostFrame) {
   std::int64_t t = hostFrame;
   if (hold && t > last) t = last;
-  if (t < first || t > last) return -1;
+  if (t < first || t > last) return std::nullopt;
   if (reverse) t = std::int64_t{last} + (first - t);
-  return ToFrame(t - offset).value_or(-1);
+  return ToFrame(t - offset);
+}
+
+std::int32_t MapSequenceFrame(std::int32_t first, std::int32_t last, std::int32_t offset,
+                              bool reverse, bool hold, std::int32_t hostFrame) {
+  return MapSequenceFrameOrNone(first, last, offset, reverse, hold, hostFrame).value_or(-1);
 }
 
 void AttachFrameCache(SharedFrameCache& holder, const FrameSequence& sequence) {

@@ -3,6 +3,7 @@
 // a host frame to the file frame that plays at it.
 
 #include <cstdint>
+#include <optional>
 #include <memory>
 #include <string_view>
 #include <variant>
@@ -91,6 +92,10 @@ const CachedFrame* GetFrameAtTime(FrameCache& cache, const FrameSequence& sequen
 // range.
 std::int32_t MapSequenceFrame(std::int32_t first, std::int32_t last, std::int32_t offset,
                               bool reverse, bool hold, std::int32_t hostFrame);
+// The same, with "no frame" kept apart from a file frame -1.
+std::optional<std::int32_t> MapSequenceFrameOrNone(std::int32_t first, std::int32_t last,
+                                                   std::int32_t offset, bool reverse, bool hold,
+                                                   std::int32_t hostFrame);
 
 // The first copy to attach (use count below 1) sets the cache up for `sequence`; each
 // attach adds one to the use count.
