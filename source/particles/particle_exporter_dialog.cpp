@@ -203,6 +203,13 @@ bool ParticleExporterDialog::Command(std::int32_t id, HostContainer) {
     case PE_SOURCE:
       SelectSource(GetInt32(PE_SOURCE));
       break;
+    case PE_VERSION:
+      // The version is the dialog's, not a source's (it is not stored per source): every
+      // source writes the chosen one, not only those chosen after it.
+      for (ExportSourceSettings& record : settings_) {
+        record.header.version = GetInt32(PE_VERSION) == PE_VERSION_9 ? 9 : 12;
+      }
+      break;
     case PE_EXPORT:
       Export();
       Close(1);

@@ -158,11 +158,23 @@ TEST(ParticleCommandsTest, DemoWritesASequenceThatReadsBack) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
   std::vector<std::string> frames;
+  std::vector<std::string> exported;
   for (const auto& entry : std::filesystem::directory_iterator(out)) {
-    frames.push_back(entry.path().filename().string());
+    const std::string name = entry.path().filename().string();
+    (name.rfind("roundtrip_", 0) == 0 ? exported : frames).push_back(name);
   }
   std::sort(frames.begin(), frames.end());
   ASSERT_GE(frames.size(), 3u);
+  // The round trip: exported again through the particle exporter, one file per frame, each
+  // imported again and matched against the generated frame.
+  EXPECT_EQ(exported.size(), frames.size());
+  for (std::size_t frame = 0; frame < frames.size(); ++frame) {
+    EXPECT_NE(run.out.find("round trip frame " + std::to_string(frame) +
+                           ": 4000 particles match (count, ids, positions within float "
+                           "precision)"),
+              std::string::npos)
+        << run.out;
+  }
   EXPECT_EQ(frames.front(), "splash_00000.bin");
   std::string all;
   for (const std::string& frame : frames) {

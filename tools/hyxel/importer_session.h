@@ -51,6 +51,8 @@ class ImporterSession {
   std::string FrameProblem(std::int32_t frame) const;
   // Message box texts shown since the last call.
   std::vector<std::string> TakeMessages();
+  // The host and the document the importer lives in (to run commands on it).
+  host::Host& host() { return host_; }
 
  private:
   bool Apply(const ParameterSetting& setting, std::string& error);

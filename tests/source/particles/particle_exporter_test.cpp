@@ -180,8 +180,8 @@ TEST_F(ParticleExporterTest, EmittersExportTheirVisibleAliveParticlesWithScaledS
   for (const BinParticle& p : file->particles) ids.push_back(p.id);
   EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2, 5, 6, 9, 10}));
   EXPECT_EQ(file->name, "spray");
-  EXPECT_EQ(file->version, 12);  // the version applies to sources chosen after it
-  EXPECT_EQ(std::filesystem::file_size(dir.File("out0003.bin")), 356u + 114u * 6u + 6u);
+  EXPECT_EQ(file->version, 9);  // the chosen version applies to the source already chosen
+  EXPECT_EQ(std::filesystem::file_size(dir.File("out0003.bin")), 356u + 110u * 6u + 5u);
   EXPECT_FLOAT_EQ(file->particles[2].position[0], 4.0f);
   EXPECT_FLOAT_EQ(file->particles[2].velocity[1], 8.0f);
   EXPECT_FLOAT_EQ(file->particles[2].age, 2.0f);

@@ -1,6 +1,8 @@
 // hyxel demo: writes a short generated splash as a particle BIN sequence, plays it through
 // the particle importer in a headless document of the reference host and prints one summary
-// line per frame of what the importer's particle group holds.
+// line per frame of what the importer's particle group holds; then exports the imported
+// particles through the particle exporter, imports that sequence again and checks that the
+// particles match the generated ones.
 
 #include <stdlib.h>
 
@@ -17,6 +19,7 @@
 #include "formats/particles/bin_particle_file.h"
 #include "tools/hyxel/command.h"
 #include "tools/hyxel/importer_session.h"
+#include "tools/hyxel/particle_export_driver.h"
 #include "tools/hyxel/plugin_library_path.h"
 
 namespace hyxel::tool {
@@ -160,6 +163,99 @@ bool PlaySequence(const std::string& firstFile, std::string& error) {
   return true;
 }
 
+std::unique_ptr<BinParticleFile> ReadFrameFile(const std::string& path, std::string& error) {
+  auto record = OpenBinParticleFile(path, false);
+  if (record == nullptr) {
+    error = path + ": cannot be opened";
+  } else if (ReadBinParticleFrame(record.get(), 100.0f) != 1) {
+    error = path + ": " + record->error;
+    record.reset();
+  }
+  return record;
+}
+
+// Whether two frames hold the same particles: count, ids in order, positions within float
+// precision (the importer scales by 100 and the exporter by 0.01 in double).
+bool SameParticles(const BinParticleFile& a, const BinParticleFile& b, std::string& why) {
+  if (a.particles.size() != b.particles.size()) {
+    why = std::to_string(a.particles.size()) + " particles against " +
+          std::to_string(b.particles.size());
+    return false;
+  }
+  for (std::size_t i = 0; i < a.particles.size(); ++i) {
+    const BinParticle& p = a.particles[i];
+    const BinParticle& q = b.particles[i];
+    if (p.id != q.id) {
+      why = "particle " + std::to_string(i) + " has id " + std::to_string(q.id) + " instead of " +
+            std::to_string(p.id);
+      return false;
+    }
+    for (int k = 0; k < 3; ++k) {
+      const float tolerance = 2e-7f * std::max(1.0f, std::fabs(p.position[k]));
+      if (std::fabs(p.position[k] - q.position[k]) > tolerance) {
+        why = "particle " + std::to_string(p.id) + " moved";
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Imports the splash, exports it as a particle BIN sequence through the exporter, checks the
+// written frames against the generated ones and plays them through the importer again.
+bool RoundTrip(const std::filesystem::path& folder, const std::string& firstFile,
+               std::string& error) {
+  bool badUsage = false;
+  {
+    // One host at a time: this session goes before the next one starts.
+    ImporterSession session;
+    if (!session.Start(DefaultPluginLibrary(), error) ||
+        !session.Open(firstFile, kFps, {}, error, badUsage)) {
+      return false;
+    }
+    session.Play(0);
+    ParticleExportOptions options;
+    options.folder = folder.string();
+    options.name = "roundtrip_";
+    options.first = 0;
+    options.last = kFrames - 1;
+    const ParticleExportOutcome outcome = RunParticleExport(session.host(), options);
+    if (outcome.status != "Ready" || !outcome.messages.empty()) {
+      error = "the export said: " +
+              (outcome.messages.empty() ? outcome.status : outcome.messages.front());
+      return false;
+    }
+    std::cout << "exported " << outcome.written.size() << " frames through the particle exporter\n";
+  }
+  ImporterSession again;
+  if (!again.Start(DefaultPluginLibrary(), error) ||
+      !again.Open((folder / "roundtrip_00000.bin").string(), kFps, {}, error, badUsage)) {
+    return false;
+  }
+  for (int frame = 0; frame < kFrames; ++frame) {
+    char original[32], exported[32];
+    std::snprintf(original, sizeof original, "splash_%05d.bin", frame);
+    std::snprintf(exported, sizeof exported, "roundtrip_%05d.bin", frame);
+    auto a = ReadFrameFile((folder / original).string(), error);
+    auto b = a ? ReadFrameFile((folder / exported).string(), error) : nullptr;
+    if (!a || !b) return false;
+    std::string why;
+    if (!SameParticles(*a, *b, why)) {
+      error = std::string(exported) + " does not match " + original + ": " + why;
+      return false;
+    }
+    const ImportedFrame played = again.Play(frame);
+    if (played.particleCount != static_cast<std::int32_t>(a->particles.size())) {
+      error = std::string(exported) + " imports " + std::to_string(played.particleCount) +
+              " particles instead of " + std::to_string(a->particles.size());
+      return false;
+    }
+    std::cout << "round trip frame " << frame << ": " << played.particleCount
+              << " particles match (count, ids, positions within float precision)\n";
+  }
+  return true;
+}
+
 int RunDemo(const DemoArguments& args) {
   std::filesystem::path folder = args.out;
   std::error_code failure;
@@ -191,7 +287,7 @@ int RunDemo(const DemoArguments& args) {
     }
   }
   std::string error;
-  if (!PlaySequence(first, error)) {
+  if (!PlaySequence(first, error) || !RoundTrip(folder, first, error)) {
     std::cerr << "hyxel: demo: " << error << "\n";
     return kExitBadInput;
   }

@@ -1,0 +1,84 @@
+#include "tools/hyxel/particle_export_driver.h"
+
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+namespace hyxel::tool {
+
+namespace {
+
+constexpr std::int32_t kParticleExporter = 1026262;
+enum : std::int32_t {
+  kSource = 10103,
+  kFolder = 10104,
+  kName = 10105,
+  kDigits = 10106,
+  kFirst = 10107,
+  kLast = 10108,
+  kStep = 10109,
+  kStatus = 10110,
+  kExport = 10111,
+  kFluidName = 10113,
+  kFps = 10115,
+  kMotion = 11000,
+  kVersion = 11001,
+  kVersion9 = 11002,
+  kVersion12 = 11004,
+};
+
+namespace fs = std::filesystem;
+
+// Modification stamps of the files in `folder`, to tell afterwards which ones were written.
+std::map<std::string, fs::file_time_type> Stamps(const std::string& folder) {
+  std::map<std::string, fs::file_time_type> stamps;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    stamps[entry.path().string()] = entry.last_write_time(ec);
+  }
+  return stamps;
+}
+
+}  // namespace
+
+ParticleExportOutcome RunParticleExport(host::Host& host, const ParticleExportOptions& options) {
+  ParticleExportOutcome outcome;
+  const auto before = Stamps(options.folder);
+  host.ClearMessages();
+  host.dialogs().QueueModal([&](host::Dialog& d) {
+    outcome.opened = true;
+    for (const host::MenuEntry& entry : d.MenuEntries(kSource))
+      outcome.sources.push_back(entry.label);
+    auto take = [&](bool done, const char* what) {
+      if (!done && outcome.refused.empty()) outcome.refused = what;
+    };
+    // The version applies to sources chosen after it, so it goes first.
+    if (options.version) {
+      take(d.Choose(kVersion, *options.version == 9 ? kVersion9 : kVersion12), "version");
+    }
+    take(d.Choose(kSource, options.source), "source");
+    take(d.Enter(kFolder, options.folder), "folder");
+    take(d.Enter(kName, options.name), "name");
+    take(d.EnterInt(kDigits, options.digits), "digits");
+    take(d.EnterInt(kFirst, options.first), "first frame");
+    take(d.EnterInt(kLast, options.last), "last frame");
+    take(d.EnterInt(kStep, options.step), "frame step");
+    if (options.fps) take(d.EnterInt(kFps, *options.fps), "fps");
+    if (options.fluidName) take(d.Enter(kFluidName, *options.fluidName), "fluid name");
+    take(d.Check(kMotion, options.velocityFromMotion), "velocity from motion");
+    if (!outcome.refused.empty()) return;  // the user cancels
+    take(d.Press(kExport), "export");
+    outcome.status = d.Text(kStatus);
+  });
+  host.ExecuteCommand(kParticleExporter);
+  for (const auto& box : host.messageBoxes()) outcome.messages.push_back(box.text);
+  std::error_code ec;
+  for (const auto& [path, stamp] : Stamps(options.folder)) {
+    auto old = before.find(path);
+    if (fs::path(path).filename().string().rfind(options.name, 0) != 0) continue;
+    if (old == before.end() || old->second != stamp) outcome.written.push_back(path);
+  }
+  return outcome;
+}
+
+}  // namespace hyxel::tool
