@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <algorithm>
 #include <cmath>
 
 #include <cstdlib>
@@ -318,6 +319,8 @@ TEST(ConvertCommandTest, RefusesWhatItCannotDoWithAMessage) {
       {"--percent abc " + in + " " + dir.File("b.ply"), 2, "--percent abc: not a number"},
       {"--percent 101 " + in + " " + dir.File("b.ply"), 2, "--percent 101: above 100"},
       {"--scale nan " + in + " " + dir.File("b.ply"), 2, "--scale nan: not a finite number"},
+      {"--jobs 0 " + in + " " + dir.File("b.ply"), 2,
+       "--jobs 0: the number of threads is a whole number from 1 to 1024"},
       {"--sequence " + in + " " + dir.File("b.ply"), 2, "needs one run of # where the frame"},
       {dir.File("gone.bin") + " " + dir.File("b.ply"), 1, dir.File("gone.bin") + ": no such file"},
       {dir.path().string() + " " + dir.File("b.ply"), 1, ": is a folder"},
@@ -371,6 +374,49 @@ TEST(ConvertCommandTest, SequenceWritesEveryFrameOnDiskByThePattern) {
               static_cast<std::size_t>(frame));
   }
   EXPECT_FALSE(std::filesystem::exists(dir.File("out/c_003.bin")));
+}
+
+TEST(ConvertCommandTest, SequenceFramesConvertOnSeveralThreadsAsOnOne) {
+  // 30 frames of different sizes, frame 12 cut short: every thread count writes the same
+  // files and says the same, in frame order.
+  TempDir dir;
+  for (int frame = 0; frame < 30; ++frame) {
+    const std::string path = dir.File("s_" + std::to_string(1000 + frame) + ".bin");
+    testing::WriteBinFrame(path, 12, Particles(frame * 7 + 1));
+    if (frame == 12) {
+      auto bytes = testing::ReadFileBytes(path);
+      bytes.resize(bytes.size() / 2);
+      testing::WriteFileBytes(path, bytes);
+    }
+  }
+  const auto convert = [&dir](const std::string& jobs, const std::string& folder) {
+    return RunHyxel("convert --sequence " + jobs + " " + dir.File("s_1000.bin") + " " +
+                    dir.File(folder + "/c_####.csv"));
+  };
+  const auto one = convert("--jobs 1", "one");
+  EXPECT_EQ(one.exitCode, 1);
+  EXPECT_NE(one.out.find("29 of 30 frames converted (1000 to 1029"), std::string::npos) << one.out;
+  EXPECT_EQ(one.err.rfind("hyxel: " + dir.File("s_1012.bin") + ": ", 0), 0u) << one.err;
+  EXPECT_EQ(std::count(one.err.begin(), one.err.end(), '\n'), 1) << one.err;
+  for (const std::string jobs : {"--jobs 4", ""}) {
+    SCOPED_TRACE(jobs);
+    const auto run = convert(jobs, "many");
+    EXPECT_EQ(run.exitCode, one.exitCode);
+    std::string expected = one.out;
+    expected.replace(0, dir.File("one").size(), dir.File("many"));
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, one.err);
+    for (int frame = 0; frame < 30; ++frame) {
+      const std::string name = "/c_" + std::to_string(1000 + frame) + ".csv";
+      EXPECT_EQ(std::filesystem::exists(dir.File("many" + name)), frame != 12) << name;
+      if (frame != 12) {
+        EXPECT_EQ(testing::ReadFileBytes(dir.File("many" + name)),
+                  testing::ReadFileBytes(dir.File("one" + name)))
+            << name;
+      }
+    }
+    std::filesystem::remove_all(dir.File("many"));
+  }
 }
 
 }  // namespace

@@ -151,6 +151,55 @@ TEST(SequenceCommandsTest, CheckTellsTheImportersRunWhenItStopsAtAGap) {
   EXPECT_EQ(run.err, "hyxel: splash_00002.bin to splash_00003.bin: frames 2 to 3 are missing\n");
 }
 
+TEST(SequenceCommandsTest, CheckReadsFramesOnSeveralThreadsAndReportsInFrameOrder) {
+  // 40 frames with three bad ones and a gap: every thread count says the same, in order.
+  TempDir dir;
+  for (int f = 0; f < 42; ++f) {
+    if (f == 20 || f == 21) continue;
+    std::vector<BinParticle> particles;
+    for (int p = 0; p < 200; ++p) particles.push_back(testing::MakeBinParticle(p));
+    const std::string path = dir.File("splash_00" + std::to_string(100 + f) + ".bin");
+    testing::WriteBinFrame(path, 12, particles);
+    if (f == 5 || f == 17 || f == 33) {
+      auto bytes = testing::ReadFileBytes(path);
+      bytes.resize(bytes.size() / 2);
+      testing::WriteFileBytes(path, bytes);
+    }
+  }
+  const auto one = RunHyxel("check --sequence --jobs 1 splash_00100.bin", dir.path().string());
+  EXPECT_EQ(one.exitCode, 1);
+  EXPECT_EQ(one.out.rfind("./splash_: frames 100 to 141 on disk; 37 good, 3 bad, 2 missing", 0), 0u)
+      << one.out;
+  std::vector<std::string> lines;
+  std::istringstream err(one.err);
+  for (std::string line; std::getline(err, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 4u) << one.err;
+  EXPECT_EQ(lines[0].rfind("hyxel: splash_00105.bin: particle BIN: ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind("hyxel: splash_00117.bin: particle BIN: ", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2], "hyxel: splash_00120.bin to splash_00121.bin: frames 120 to 121 are missing");
+  EXPECT_EQ(lines[3].rfind("hyxel: splash_00133.bin: particle BIN: ", 0), 0u) << lines[3];
+  for (const std::string jobs : {"--jobs 2", "--jobs 7", "--jobs 64", ""}) {
+    SCOPED_TRACE(jobs);
+    const auto run =
+        RunHyxel("check --sequence " + jobs + " splash_00100.bin", dir.path().string());
+    EXPECT_EQ(run.exitCode, one.exitCode);
+    EXPECT_EQ(run.out, one.out);
+    EXPECT_EQ(run.err, one.err);
+  }
+}
+
+TEST(SequenceCommandsTest, CheckRefusesAThreadCountThatIsNone) {
+  MeshSequence s;
+  for (const std::string jobs : {"0", "-2", "abc", "1025", "2.5"}) {
+    SCOPED_TRACE(jobs);
+    const auto run = RunHyxel("check --sequence --jobs " + jobs + " " + s.Frame(3));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err, "hyxel: check: --jobs " + jobs +
+                           ": the number of threads is a whole number from 1 to 1024\n");
+    EXPECT_EQ(run.out, "");
+  }
+}
+
 TEST(SequenceCommandsTest, CheckDrawsAProgressBarOnATerminal) {
   if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
   MeshSequence s;

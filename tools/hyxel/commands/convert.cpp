@@ -14,6 +14,7 @@
 #include "tools/hyxel/commands/convert_frames.h"
 #include "tools/hyxel/converter.h"
 #include "tools/hyxel/file_format.h"
+#include "tools/hyxel/frame_jobs.h"
 #include "tools/hyxel/option_checks.h"
 #include "tools/hyxel/progress_bar.h"
 
@@ -28,6 +29,7 @@ struct ConvertArguments {
   std::string percent = "100";
   std::string scale = "1";
   std::string version;
+  std::string jobs;  // empty: one thread per core
 };
 
 // The output's extension without its dot; empty when its file name has none.
@@ -102,6 +104,8 @@ int RunConvert(const ConvertArguments& args) {
   const std::optional<double> scale = ParseFiniteNumber("--scale", args.scale, error);
   if (!scale) return Usage(error);
   options.scale = *scale;
+  const std::optional<std::size_t> threads = ParseJobs("--jobs", args.jobs, error);
+  if (!threads) return Usage(error);
   const std::string extension = ExtensionOf(args.output);
   if (!args.version.empty()) {
     if (args.version != "9" && args.version != "11" && args.version != "12") {
@@ -170,7 +174,7 @@ int RunConvert(const ConvertArguments& args) {
   std::vector<ConvertReport> reports;
   {
     ProgressBar bar("converting", static_cast<std::int64_t>(jobs.size()));
-    reports = ConvertFrames(jobs, *converter, *format, options, [&bar](std::size_t done) {
+    reports = ConvertFrames(jobs, *converter, *format, options, *threads, [&bar](std::size_t done) {
       bar.Show(static_cast<std::int64_t>(done));
     });
   }
@@ -215,6 +219,8 @@ void SetUpConvert(CLI::App& app, int& exitCode) {
                       "Share of particles to convert, 0 to 100, chosen as the importer does");
   command->add_option("--scale", args->scale, "Factor on positions (default 1)");
   command->add_option("--version", args->version, "BIN version to write: 9, 11 or 12 (default)");
+  command->add_option("--jobs", args->jobs,
+                      "With --sequence: frames converted at once (default: one per core)");
   command->footer(
       "Output formats are chosen by OUT's extension: .ply (binary PLY), .csv, .bin (particle "
       "BIN) and, when built with OpenVDB, .vdb (points grid).");

@@ -1,5 +1,7 @@
 #include "tools/hyxel/commands/convert_frames.h"
 
+#include "tools/hyxel/frame_jobs.h"
+
 namespace hyxel::tool {
 
 ConvertReport ConvertFrame(const FrameConversion& job, const FrameConverter& converter,
@@ -22,15 +24,11 @@ ConvertReport ConvertFrame(const FrameConversion& job, const FrameConverter& con
 
 std::vector<ConvertReport> ConvertFrames(const std::vector<FrameConversion>& jobs,
                                          const FrameConverter& converter, const FileFormat& format,
-                                         const ConvertOptions& options,
+                                         const ConvertOptions& options, std::size_t threads,
                                          const std::function<void(std::size_t)>& progress) {
-  std::vector<ConvertReport> reports(jobs.size());
-  for (std::size_t i = 0; i < jobs.size(); ++i) {
-    progress(i);
-    reports[i] = ConvertFrame(jobs[i], converter, format, options);
-  }
-  progress(jobs.size());
-  return reports;
+  return RunFrameJobs<ConvertReport>(
+      jobs.size(), threads,
+      [&](std::size_t i) { return ConvertFrame(jobs[i], converter, format, options); }, progress);
 }
 
 }  // namespace hyxel::tool

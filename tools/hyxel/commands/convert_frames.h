@@ -23,11 +23,11 @@ struct FrameConversion {
 ConvertReport ConvertFrame(const FrameConversion& job, const FrameConverter& converter,
                            const FileFormat& format, const ConvertOptions& options);
 
-// Converts each frame with ConvertFrame and answers the reports in the order of `jobs`;
-// `progress` hears how many are done.
+// Converts each frame with ConvertFrame on `threads` threads and answers the reports in the
+// order of `jobs`; `progress` hears how many are done.
 std::vector<ConvertReport> ConvertFrames(const std::vector<FrameConversion>& jobs,
                                          const FrameConverter& converter, const FileFormat& format,
-                                         const ConvertOptions& options,
+                                         const ConvertOptions& options, std::size_t threads,
                                          const std::function<void(std::size_t)>& progress);
 
 }  // namespace hyxel::tool

@@ -8,6 +8,7 @@
 #include "tools/hyxel/command.h"
 #include "tools/hyxel/commands/sequence_reading.h"
 #include "tools/hyxel/file_format.h"
+#include "tools/hyxel/frame_jobs.h"
 #include "tools/hyxel/json_text.h"
 
 namespace hyxel::tool {
@@ -24,6 +25,7 @@ struct InspectArguments {
   std::optional<int> frame;
   std::string object;
   bool sequence = false;  // the file is one frame of a sequence: show or check them all
+  std::string jobs;       // check --sequence: frames read at once; empty: one per core
 };
 
 void AddReadOptions(CLI::App& command, InspectArguments& args) {
@@ -106,14 +108,23 @@ void SetUpCheck(CLI::App& app, int& exitCode) {
   command->add_option("files", args->files, "Cache files")->required();
   command->add_flag("--sequence", args->sequence,
                     "Check every frame of the sequence each file belongs to");
+  command->add_option("--jobs", args->jobs,
+                      "With --sequence: frames read at once (default: one per core)");
   AddReadOptions(*command, *args);
   command->callback([args, &exitCode] {
     InspectOptions options = ToOptions(*args, true);
     options.limit = 0;  // read every record, keep none
+    std::string error;
+    const std::optional<std::size_t> jobs = ParseJobs("--jobs", args->jobs, error);
+    if (!jobs) {
+      std::cerr << "hyxel: check: " << error << "\n";
+      exitCode = kExitBadUsage;
+      return;
+    }
     int bad = 0;
     for (const std::string& path : args->files) {
       if (args->sequence) {
-        bad += CheckSequence(path, options) != 0 ? 1 : 0;  // a sequence counts as one
+        bad += CheckSequence(path, options, *jobs) != 0 ? 1 : 0;  // a sequence counts as one
         continue;
       }
       const FileFormat* format = nullptr;

@@ -10,6 +10,7 @@
 #include "sequences/frame_sequence.h"
 #include "sequences/frames_on_disk.h"
 #include "tools/hyxel/command.h"
+#include "tools/hyxel/frame_jobs.h"
 #include "tools/hyxel/json_text.h"
 #include "tools/hyxel/progress_bar.h"
 #include "utilities/text_utils.h"
@@ -172,18 +173,17 @@ std::string ReadSequenceFrame(const std::string& path, std::int32_t frame,
 
 std::vector<std::string> ReadSequenceFrames(const std::vector<SequenceFrame>& frames,
                                             const FileFormat& expected,
-                                            const InspectOptions& options,
+                                            const InspectOptions& options, std::size_t jobs,
                                             const std::function<void(std::size_t)>& progress) {
-  std::vector<std::string> problems(frames.size());
-  for (std::size_t i = 0; i < frames.size(); ++i) {
-    progress(i);
-    problems[i] = ReadSequenceFrame(frames[i].path, frames[i].frame, expected, options);
-  }
-  progress(frames.size());
-  return problems;
+  return RunFrameJobs<std::string>(
+      frames.size(), jobs,
+      [&](std::size_t i) {
+        return ReadSequenceFrame(frames[i].path, frames[i].frame, expected, options);
+      },
+      progress);
 }
 
-int CheckSequence(const std::string& picked, const InspectOptions& options) {
+int CheckSequence(const std::string& picked, const InspectOptions& options, std::size_t jobs) {
   const std::optional<FoundSequence> found = FindSequence(picked);
   if (!found) return -1;
   std::string error;
@@ -200,7 +200,7 @@ int CheckSequence(const std::string& picked, const InspectOptions& options) {
   std::vector<std::string> problems;
   {
     ProgressBar bar("checking", static_cast<std::int64_t>(frames.size()));
-    problems = ReadSequenceFrames(frames, *expected, options, [&bar](std::size_t done) {
+    problems = ReadSequenceFrames(frames, *expected, options, jobs, [&bar](std::size_t done) {
       bar.Show(static_cast<std::int64_t>(done));
     });
   }

@@ -18,9 +18,9 @@ int ShowSequence(const std::string& picked, bool json);
 
 // Reads every frame file of the sequence of `picked` on disk as the picked file's format,
 // names each bad and each missing frame on stderr (with a progress bar when stderr is a
-// terminal) and prints a summary line. Answers the number of bad and missing frames, or -1
-// when the sequence itself cannot be found.
-int CheckSequence(const std::string& picked, const InspectOptions& options);
+// terminal) and prints a summary line. Frames are read on `jobs` threads. Answers the number
+// of bad and missing frames, or -1 when the sequence itself cannot be found.
+int CheckSequence(const std::string& picked, const InspectOptions& options, std::size_t jobs);
 
 // Reads one frame file of a sequence fully as `expected`: empty when it reads, else what is
 // wrong ("is a folder", "frame 7 is a particle BIN file, not mesh BIN", the reader's
@@ -34,11 +34,11 @@ struct SequenceFrame {
   std::string path;
 };
 
-// Reads each frame with ReadSequenceFrame and answers the problems in the order of
-// `frames`; `progress` hears how many have been read so far.
+// Reads each frame with ReadSequenceFrame on `jobs` threads and answers the problems in the
+// order of `frames`; `progress` hears how many have been read so far.
 std::vector<std::string> ReadSequenceFrames(const std::vector<SequenceFrame>& frames,
                                             const FileFormat& expected,
-                                            const InspectOptions& options,
+                                            const InspectOptions& options, std::size_t jobs,
                                             const std::function<void(std::size_t)>& progress);
 
 }  // namespace hyxel::tool
