@@ -33,6 +33,7 @@ constexpr float kGravity = -9.81f;
 
 struct DemoArguments {
   std::string out;
+  std::string library;
 };
 
 // A drop of water hitting the ground: each particle starts in a small sphere above the
@@ -136,11 +137,10 @@ bool WriteFrame(const std::string& path, int frame, const std::vector<Drop>& dro
 }
 
 // Plays the written sequence through the importer, from its first frame file.
-bool PlaySequence(const std::string& firstFile, std::string& error) {
+bool PlaySequence(const std::string& library, const std::string& firstFile, std::string& error) {
   ImporterSession session;
   bool badUsage = false;
-  if (!session.Start(DefaultPluginLibrary(), error) ||
-      !session.Open(firstFile, kFps, {}, error, badUsage)) {
+  if (!session.Start(library, error) || !session.Open(firstFile, kFps, {}, error, badUsage)) {
     return false;
   }
   std::cout << "playing frames " << session.firstFrame() << " to " << session.lastFrame()
@@ -203,13 +203,13 @@ bool SameParticles(const BinParticleFile& a, const BinParticleFile& b, std::stri
 
 // Imports the splash, exports it as a particle BIN sequence through the exporter, checks the
 // written frames against the generated ones and plays them through the importer again.
-bool RoundTrip(const std::filesystem::path& folder, const std::string& firstFile,
-               std::string& error) {
+bool RoundTrip(const std::string& library, const std::filesystem::path& folder,
+               const std::string& firstFile, std::string& error) {
   bool badUsage = false;
   {
     // One host at a time: this session goes before the next one starts.
     ImporterSession session;
-    if (!session.Start(DefaultPluginLibrary(), error) ||
+    if (!session.Start(library, error) ||
         !session.Open(firstFile, kFps, {}, error, badUsage)) {
       return false;
     }
@@ -228,7 +228,7 @@ bool RoundTrip(const std::filesystem::path& folder, const std::string& firstFile
     std::cout << "exported " << outcome.written.size() << " frames through the particle exporter\n";
   }
   ImporterSession again;
-  if (!again.Start(DefaultPluginLibrary(), error) ||
+  if (!again.Start(library, error) ||
       !again.Open((folder / "roundtrip_00000.bin").string(), kFps, {}, error, badUsage)) {
     return false;
   }
@@ -257,6 +257,13 @@ bool RoundTrip(const std::filesystem::path& folder, const std::string& firstFile
 }
 
 int RunDemo(const DemoArguments& args) {
+  std::string error;
+  // Found before any frame is written: without it the demo cannot play them.
+  const std::string library = FindPluginLibrary(args.library, error);
+  if (library.empty()) {
+    std::cerr << "hyxel: demo: " << error << "\n";
+    return kExitBadInput;
+  }
   std::filesystem::path folder = args.out;
   std::error_code failure;
   if (folder.empty()) {
@@ -280,17 +287,17 @@ int RunDemo(const DemoArguments& args) {
     std::snprintf(name, sizeof(name), "splash_%05d.bin", frame);
     const std::string path = (folder / name).string();
     if (frame == 0) first = path;
-    std::string error;
     if (!WriteFrame(path, frame, drops, error)) {
       std::cerr << "hyxel: " << path << ": " << error << "\n";
       return kExitBadInput;
     }
   }
-  std::string error;
-  if (!PlaySequence(first, error) || !RoundTrip(folder, first, error)) {
+  if (!PlaySequence(library, first, error) || !RoundTrip(library, folder, first, error)) {
     std::cerr << "hyxel: demo: " << error << "\n";
     return kExitBadInput;
   }
+  std::cout << "the frames are in " << folder.string()
+            << (args.out.empty() ? " (choose the folder with --out DIR)" : "") << "\n";
   return kExitOk;
 }
 
@@ -299,6 +306,7 @@ void SetUpDemo(CLI::App& app, int& exitCode) {
   CLI::App* command = app.add_subcommand(
       "demo", "Write a generated splash sequence and play it through the importer");
   command->add_option("--out", args->out, "Folder for the frames (default: a new temporary one)");
+  command->add_option("--library", args->library, HYXEL_PLUGIN_LIBRARY_HELP);
   command->callback([args, &exitCode] { exitCode = RunDemo(*args); });
 }
 

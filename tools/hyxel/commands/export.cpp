@@ -30,6 +30,7 @@ struct ExportArguments {
   std::optional<std::int32_t> fps;
   std::optional<std::string> fluidName;
   bool velocityFromMotion = false;
+  std::string library;
 };
 
 struct FrameRange {
@@ -82,10 +83,15 @@ int RunExport(const ExportArguments& args) {
     return kExitBadInput;
   }
 
-  ImporterSession session;
   std::string error;
+  const std::string library = FindPluginLibrary(args.library, error);
+  if (library.empty()) {
+    std::cerr << "hyxel: export: " << error << "\n";
+    return kExitBadInput;
+  }
+  ImporterSession session;
   bool badUsage = false;
-  if (!session.Start(DefaultPluginLibrary(), error) ||
+  if (!session.Start(library, error) ||
       !session.Open(args.input, kDocumentFps, {}, error, badUsage)) {
     std::cerr << "hyxel: " << error << "\n";
     return badUsage ? kExitBadUsage : kExitBadInput;
@@ -135,6 +141,7 @@ void SetUpExport(CLI::App& app, int& exitCode) {
   command->add_option("--version", args->version, "File version of the frames: 9 or 12");
   command->add_option("--fps", args->fps, "Frames per second written into the headers");
   command->add_option("--fluid-name", args->fluidName, "Fluid name written into the headers");
+  command->add_option("--library", args->library, HYXEL_PLUGIN_LIBRARY_HELP);
   command->add_flag("--velocity-from-motion", args->velocityFromMotion,
                     "Velocities from the motion to the next frame");
   command->callback([args, &exitCode] { exitCode = RunExport(*args); });

@@ -26,6 +26,7 @@ struct ImportArguments {
   std::string file;
   std::string frames;
   std::vector<std::string> settings;
+  std::string library;
   bool json = false;
 };
 
@@ -67,11 +68,16 @@ int RunImport(const ImportArguments& args) {
   }
 
   std::string error;
+  const std::string library = FindPluginLibrary(args.library, error);
+  if (library.empty()) {
+    std::cerr << "hyxel: import: " << error << "\n";
+    return kExitBadInput;
+  }
   bool badUsage = false;
   Json played;
   if (IsMeshSequenceFile(args.file)) {
     MeshImportSession session;
-    if (!session.Start(DefaultPluginLibrary(), error) ||
+    if (!session.Start(library, error) ||
         !session.Open(args.file, kDocumentFps, settings, error, badUsage)) {
       std::cerr << "hyxel: " << (badUsage ? "import: " : "") << error << "\n";
       return badUsage ? kExitBadUsage : kExitBadInput;
@@ -91,7 +97,7 @@ int RunImport(const ImportArguments& args) {
                         frames ? frames->second : session.lastFrame(), describe, error);
   } else {
     ImporterSession session;
-    if (!session.Start(DefaultPluginLibrary(), error) ||
+    if (!session.Start(library, error) ||
         !session.Open(args.file, kDocumentFps, settings, error, badUsage)) {
       std::cerr << "hyxel: " << (badUsage ? "import: " : "") << error << "\n";
       return badUsage ? kExitBadUsage : kExitBadInput;
@@ -124,6 +130,7 @@ void SetUpImport(CLI::App& app, int& exitCode) {
   command->add_option("--frames", args->frames, "Frames to play, A:B (default: the sequence's)");
   command->add_option("--set", args->settings,
                       "Set an importer parameter first, ID=VALUE (ID or symbol, e.g. PI_SCALE=2)");
+  command->add_option("--library", args->library, HYXEL_PLUGIN_LIBRARY_HELP);
   command->add_flag("--json", args->json, "Print one JSON object");
   command->callback([args, &exitCode] { exitCode = RunImport(*args); });
 }

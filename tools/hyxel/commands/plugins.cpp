@@ -26,7 +26,12 @@ std::string IconFile(const host::Bitmap& icon) {
 }
 
 int ListPlugins(const PluginsArguments& args) {
-  const std::string library = args.library.empty() ? DefaultPluginLibrary() : args.library;
+  std::string error;
+  const std::string library = FindPluginLibrary(args.library, error);
+  if (library.empty()) {
+    std::cerr << "hyxel: plugins: " << error << "\n";
+    return kExitBadInput;
+  }
   host::Host host;
   if (!host.Start(library)) {
     for (const std::string& error : host.errors()) std::cerr << "hyxel: " << error << "\n";
@@ -53,8 +58,7 @@ void SetUpPlugins(CLI::App& app, int& exitCode) {
   auto args = std::make_shared<PluginsArguments>();
   CLI::App* command =
       app.add_subcommand("plugins", "Load the plug-in library in the reference host and list it");
-  command->add_option("--library", args->library,
-                      "Plug-in library (default: the one built beside this program)");
+  command->add_option("--library", args->library, HYXEL_PLUGIN_LIBRARY_HELP);
   command->add_flag("--json", args->json, "Print one JSON object");
   command->callback([args, &exitCode] { exitCode = ListPlugins(*args); });
 }

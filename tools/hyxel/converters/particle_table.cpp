@@ -105,16 +105,6 @@ bool IsVectorChannel(std::uint32_t type) {
          type == CHANNEL_FLOAT4;
 }
 
-// A channel name as a column name: letters, digits and "_" kept, every other byte "_".
-std::string PlainName(const std::string& name, std::size_t index) {
-  std::string plain;
-  for (const char c : name) {
-    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    plain += keep ? c : '_';
-  }
-  return plain.empty() ? "channel" + std::to_string(index) : plain;
-}
-
 bool AddHxcFields(const HxcParticleFile& f, std::size_t count, ParticleTable& table,
                   std::string& error) {
   // The importer's position: the last "position" channel of a vector type.
@@ -157,7 +147,7 @@ bool AddHxcFields(const HxcParticleFile& f, std::size_t count, ParticleTable& ta
     const HxcChannel& c = f.channels[i];
     if (&c == position) continue;
     const auto [type, components] = ChannelLayout(c.type);
-    const std::string plain = PlainName(c.name, i);
+    const std::string plain = PlainColumnName(c.name, i);
     fields.push_back(
         {c.name, type, ComponentColumns(plain, components), c.data.data(), c.elementSize});
   }
@@ -205,6 +195,15 @@ void ScalePositions(ParticleTable& table, double scale) {
 }
 
 }  // namespace
+
+std::string PlainColumnName(const std::string& name, std::size_t index) {
+  std::string plain;
+  for (const char c : name) {
+    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    plain += keep ? c : '_';
+  }
+  return plain.empty() ? "channel" + std::to_string(index) : plain;
+}
 
 std::size_t ValueSize(ValueType type) {
   switch (type) {

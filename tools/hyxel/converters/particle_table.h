@@ -44,6 +44,10 @@ struct ParticleTable {
 bool ReadParticleTable(const std::string& path, std::int32_t sequenceType,
                        const ConvertOptions& options, ParticleTable& table, std::string& error);
 
+// A file's name for a field as a column name: letters and digits kept, every other byte
+// "_"; "channel<index>" for an empty name.
+std::string PlainColumnName(const std::string& name, std::size_t index);
+
 // Reads a value of any type as a double (64-bit integers beyond 2^53 round).
 double ValueAsDouble(ValueType type, const std::byte* value);
 
