@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs (Debian packages, when run as root), then configures and
-# builds. Usage: scripts/bootstrap.sh [--sanitize]   (build folder: $HYXEL_BUILD_DIR or build/)
+# builds. Usage: scripts/bootstrap.sh [--sanitize]   (build folder: $HYXEL_BUILD_DIR or build/;
+# targets: $HYXEL_BUILD_TARGETS or all)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -32,4 +33,5 @@ if [[ ${1:-} == --sanitize ]]; then
   build=${HYXEL_BUILD_DIR:-build-asan}
 fi
 cmake -S . -B "$build" -DHYXEL_SANITIZE=$sanitize -DHYXEL_BENCHMARKS=$benchmarks >/dev/null
-cmake --build "$build" -j"$(nproc)"
+# HYXEL_BUILD_TARGETS limits the build to those targets (the demo needs only hyxel).
+cmake --build "$build" -j"$(nproc)" ${HYXEL_BUILD_TARGETS:+--target $HYXEL_BUILD_TARGETS}

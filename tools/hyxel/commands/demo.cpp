@@ -209,8 +209,7 @@ bool RoundTrip(const std::string& library, const std::filesystem::path& folder,
   {
     // One host at a time: this session goes before the next one starts.
     ImporterSession session;
-    if (!session.Start(library, error) ||
-        !session.Open(firstFile, kFps, {}, error, badUsage)) {
+    if (!session.Start(library, error) || !session.Open(firstFile, kFps, {}, error, badUsage)) {
       return false;
     }
     session.Play(0);
