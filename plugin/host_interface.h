@@ -108,6 +108,9 @@ extern "C" {
 #define HX_TEXTURE_TAG_MATERIAL 1010  /* texture tags: link to their material */
 #define HX_MATERIAL_COLOR 2100        /* materials: base colour (vector) */
 #define HX_MATERIAL_COLOR_SHADER 8000 /* materials: link to the colour shader */
+#define HX_MATERIAL_COLOR_TEXTURE 8001 /* materials: image file of the colour channel */
+#define HX_TEXTURE_TAG_PROJECTION 1004 /* texture tags: how the material is projected */
+#define HX_PROJECTION_UVW 6            /* projection by the object's UVW tag */
 #define HX_MATERIAL_TRANSPARENCY 2200 /* materials: transparency (vector) */
 #define HX_MATERIAL_REFLECTION 2300   /* materials: reflection (vector) */
 #define HX_MATERIAL_ALPHA 2400        /* materials: alpha (real) */

@@ -204,6 +204,13 @@ void HXSDAnim::CheckDirty(HostObject op, HostDocument document) {
 bool HXSDAnim::ModifyObject(HostObject modifier, HostDocument document, HostObject op,
                             const HostMatrix& opMatrix, const HostMatrix&, double, std::int32_t,
                             void*) {
+  // Below a reader the file is there only once the reader has read it, after the dirty
+  // checks: a bake still pending runs here.
+  if (createKeys && IsReadyToBake()) {
+    createKeys = false;
+    BakeMatrixKeys(modifier, target.Get());
+    modifier.SetDirty(kDirtyMatrixAndData);
+  }
   if (!modifier.IsDirty(kDirtyMatrixAndData)) return true;
   const SDEvaluationTime time = EvaluationTimeOf(document);
   HostContainer bc = modifier.Container();
@@ -391,6 +398,15 @@ void HXSDAnim::BakeMatrixKeys(HostNode node, HostObject targetObject) {
   }
   CloseSDFile(std::move(file));
   baked = true;
+  // From now on the keys move the target: put it where they say at the document's time.
+  const HostTime now = node.GetDocument().GetTime();
+  for (std::int32_t id : kKeyedVectors) {
+    for (std::int32_t component : kKeyedComponents) {
+      if (HostCurve curve = HostTrack::Find(targetObject, id, component).GetCurve()) {
+        SetParameterComponent(targetObject, id, component, curve.Evaluate(now));
+      }
+    }
+  }
 }
 
 void HXSDAnim::RemoveKeys(HostNode node, HostObject targetObject) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/hyxel/command.h"
+#include "tools/hyxel/commands/import_scene.h"
 #include "tools/hyxel/commands/play_frames.h"
 #include "tools/hyxel/file_format.h"
 #include "tools/hyxel/importer_session.h"
@@ -28,6 +29,7 @@ struct ImportArguments {
   std::vector<std::string> settings;
   std::string library;
   bool json = false;
+  SceneImportArguments scene;  // flags of SD scenes
 };
 
 // "A:B" with A <= B.
@@ -56,6 +58,13 @@ int RunImport(const ImportArguments& args) {
   if (!args.frames.empty() && !(frames = ParseFrames(args.frames))) {
     std::cerr << "hyxel: import: --frames " << args.frames << ": expected A:B with A <= B\n";
     return kExitBadUsage;
+  }
+  if (IsSceneFile(args.file)) {
+    SceneImportArguments scene = args.scene;
+    scene.file = args.file;
+    scene.frames = frames;
+    scene.json = args.json;
+    return RunSceneImport(scene);
   }
   std::vector<ParameterSetting> settings;
   for (const std::string& setting : args.settings) {
@@ -125,13 +134,23 @@ int RunImport(const ImportArguments& args) {
 void SetUpImport(CLI::App& app, int& exitCode) {
   auto args = std::make_shared<ImportArguments>();
   CLI::App* command = app.add_subcommand(
-      "import", "Play a particle or mesh sequence through its importer in a headless document");
-  command->add_option("FILE", args->file, "One frame file of the sequence")->required();
+      "import", "Play a particle or mesh sequence, or an SD scene, through its importer in a headless "
+      "document");
+  command->add_option("FILE", args->file, "One frame file of the sequence, or an SD scene")
+      ->required();
   command->add_option("--frames", args->frames, "Frames to play, A:B (default: the sequence's)");
   command->add_option("--set", args->settings,
                       "Set an importer parameter first, ID=VALUE (ID or symbol, e.g. PI_SCALE=2)");
   command->add_option("--library", args->library, HYXEL_PLUGIN_LIBRARY_HELP);
   command->add_flag("--json", args->json, "Print one JSON object");
+  command->add_flag("--camera", args->scene.camera, "SD scenes: import the camera (alone)");
+  command->add_flag("--objects", args->scene.objects, "SD scenes: import the objects (alone)");
+  command->add_flag("--no-uv", args->scene.noUv,
+                    "SD scenes: no texture coordinates and no texture materials");
+  command->add_flag("--materials", args->scene.materials,
+                    "SD scenes: also list the materials the import made");
+  command->add_flag("--bake", args->scene.bake,
+                    "SD scenes: bake the motion into keys and print the key counts");
   command->callback([args, &exitCode] { exitCode = RunImport(*args); });
 }
 
