@@ -59,13 +59,6 @@ int RunImport(const ImportArguments& args) {
     std::cerr << "hyxel: import: --frames " << args.frames << ": expected A:B with A <= B\n";
     return kExitBadUsage;
   }
-  if (IsSceneFile(args.file)) {
-    SceneImportArguments scene = args.scene;
-    scene.file = args.file;
-    scene.frames = frames;
-    scene.json = args.json;
-    return RunSceneImport(scene);
-  }
   std::vector<ParameterSetting> settings;
   for (const std::string& setting : args.settings) {
     const std::size_t equals = setting.find('=');
@@ -81,6 +74,14 @@ int RunImport(const ImportArguments& args) {
   if (library.empty()) {
     std::cerr << "hyxel: import: " << error << "\n";
     return kExitBadInput;
+  }
+  if (IsSceneFile(args.file)) {
+    SceneImportArguments scene = args.scene;
+    scene.file = args.file;
+    scene.library = library;
+    scene.frames = frames;
+    scene.json = args.json;
+    return RunSceneImport(scene);
   }
   bool badUsage = false;
   Json played;

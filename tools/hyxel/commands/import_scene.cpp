@@ -66,7 +66,7 @@ int RunSceneImport(const SceneImportArguments& args) {
   options.createKeys = args.bake;
   SceneImportSession session;
   std::string error;
-  if (!session.Start(DefaultPluginLibrary(), error) ||
+  if (!session.Start(args.library, error) ||
       !session.Open(args.file, kDocumentFps, options, error)) {
     std::cerr << "hyxel: " << error << "\n";
     return kExitBadInput;

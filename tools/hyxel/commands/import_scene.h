@@ -11,6 +11,7 @@ namespace hyxel::tool {
 
 struct SceneImportArguments {
   std::string file;
+  std::string library;  // the plug-in library to load
   std::optional<std::pair<std::int32_t, std::int32_t>> frames;
   bool camera = false;     // only the camera (with --objects: both, as without either)
   bool objects = false;    // only the objects
