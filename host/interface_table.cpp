@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "host/bitmap.h"
@@ -625,6 +626,10 @@ const HxDocumentService kDocument = {
 
 // ---- particle system
 
+// Insertion modes of particle groups.
+constexpr std::int32_t kInsertGroupFirst = 1;
+constexpr std::int32_t kInsertGroupLast = 2;
+
 ParticleSystem* S(HxNode* system) {
   return system ? N(system)->particles() : nullptr;
 }
@@ -646,50 +651,47 @@ std::int32_t ParticleCount(HxNode* system) {
   return S(system) ? S(system)->AllocatedCount() : 0;
 }
 
-Particle* P(HxNode* system, std::int32_t id) {
-  return S(system) ? S(system)->Find(id) : nullptr;
+std::optional<Particle> P(HxNode* system, std::int32_t id) {
+  return S(system) ? S(system)->Find(id) : std::nullopt;
 }
 
 HxVector GetParticlePosition(HxNode* s, std::int32_t id) {
-  const Particle* p = P(s, id);
+  const auto p = P(s, id);
   return p ? p->position : HxVector{0, 0, 0};
 }
 void SetParticlePosition(HxNode* s, std::int32_t id, HxVector v) {
-  if (Particle* p = P(s, id)) p->position = v;
+  if (S(s)) S(s)->SetPosition(id, v);
 }
 HxVector GetVelocity(HxNode* s, std::int32_t id) {
-  const Particle* p = P(s, id);
+  const auto p = P(s, id);
   return p ? p->velocity : HxVector{0, 0, 0};
 }
 void SetVelocity(HxNode* s, std::int32_t id, HxVector v) {
-  if (Particle* p = P(s, id)) p->velocity = v;
+  if (S(s)) S(s)->SetVelocity(id, v);
 }
 double GetMass(HxNode* s, std::int32_t id) {
-  const Particle* p = P(s, id);
+  const auto p = P(s, id);
   return p ? p->mass : 0.0;
 }
 void SetMass(HxNode* s, std::int32_t id, double mass) {
-  if (Particle* p = P(s, id)) p->mass = mass;
+  if (S(s)) S(s)->SetMass(id, mass);
 }
 HxTime GetLife(HxNode* s, std::int32_t id) {
-  const Particle* p = P(s, id);
+  const auto p = P(s, id);
   return p ? p->life : HxTime{0, 1};
 }
 void SetLife(HxNode* s, std::int32_t id, HxTime life) {
-  if (Particle* p = P(s, id)) {
-    p->life = life;
-    p->hasLife = true;
-  }
+  if (S(s)) S(s)->SetLife(id, life);
 }
 HxTime GetAge(HxNode* s, std::int32_t id) {
-  const Particle* p = P(s, id);
+  const auto p = P(s, id);
   return p ? p->age : HxTime{0, 1};
 }
 void SetAge(HxNode* s, std::int32_t id, HxTime age) {
-  if (Particle* p = P(s, id)) p->age = age;
+  if (S(s)) S(s)->SetAge(id, age);
 }
 HxNode* GetGroup(HxNode* s, std::int32_t id) {
-  const Particle* p = P(s, id);
+  const auto p = P(s, id);
   return p ? H(p->group) : nullptr;
 }
 void SetGroup(HxNode* s, std::int32_t id, HxNode* group) {
@@ -700,23 +702,36 @@ void SetGroup(HxNode* s, std::int32_t id, HxNode* group) {
 
 HxNode* AllocGroup(HxNode* s) {
   return Guard<HxNode*>(nullptr, [&]() -> HxNode* {
-    if (!S(s)) return nullptr;
-    // A group always sits below its system, so freeing the system frees it too.
-    Node* group = Current().AllocHostNode(HX_TYPE_PARTICLE_GROUP);
-    Current().InsertLast(group, &S(s)->hook());
-    return H(group);
+    if (!S(s) || !S(s)->TakeGroupAllowance()) return nullptr;
+    // A new group is in no tree until it is inserted; the caller owns it until then.
+    return H(Current().AllocHostNode(HX_TYPE_PARTICLE_GROUP));
   });
 }
 void FreeGroup(HxNode* s, HxNode* group) {
   GuardVoid([&] {
-    if (S(s) && group && N(group)->type() == HX_TYPE_PARTICLE_GROUP) Current().Free(N(group));
+    if (!S(s) || !group || N(group)->type() != HX_TYPE_PARTICLE_GROUP) return;
+    // Its particles and those of the groups below it lose their group, also when it was
+    // never inserted.
+    const auto forget = [&](const auto& self, Node* g) -> void {
+      S(s)->ForgetGroup(g);
+      for (Node* child = g->down(); child != nullptr; child = child->next()) self(self, child);
+    };
+    forget(forget, N(group));
+    Current().Free(N(group));
   });
 }
-void InsertGroup(HxNode* s, HxNode* group, HxNode* parent, std::int32_t) {
+// Mode 1 inserts the group first below its parent, mode 2 last; any other mode inserts
+// nothing.
+void InsertGroup(HxNode* s, HxNode* group, HxNode* parent, std::int32_t mode) {
   GuardVoid([&] {
     if (!S(s) || !group || N(group)->type() != HX_TYPE_PARTICLE_GROUP) return;
+    if (mode != kInsertGroupFirst && mode != kInsertGroupLast) return;
     Node* below = parent && N(parent)->type() == HX_TYPE_PARTICLE_GROUP ? N(parent) : &S(s)->hook();
-    Current().InsertLast(N(group), below);
+    if (mode == kInsertGroupLast) {
+      Current().InsertLast(N(group), below);
+    } else {
+      Current().Insert(N(group), below, nullptr);
+    }
   });
 }
 std::int32_t GetGroups(HxNode* s, HxNode** groups, std::int32_t capacity) {
@@ -777,12 +792,6 @@ HxBool GetChannelValue(HxNode* s, std::int32_t id, std::int32_t index, void* val
 }
 
 // Bulk calls: one attribute of `count` particles.
-template <class Write>
-void EachParticle(HxNode* s, std::int32_t count, const std::int32_t* ids, Write&& write) {
-  ParticleSystem* system = S(s);
-  if (system != nullptr && ids != nullptr) system->ForEachAllocated(count, ids, write);
-}
-
 void FreeParticles(HxNode* s, std::int32_t count, const std::int32_t* ids) {
   if (S(s) != nullptr && ids != nullptr) S(s)->FreeMany(count, ids);
 }
@@ -792,22 +801,19 @@ void SetGroups(HxNode* s, std::int32_t count, const std::int32_t* ids, HxNode* g
   S(s)->SetGroups(count, ids, N(group));
 }
 void SetPositions(HxNode* s, std::int32_t count, const std::int32_t* ids, const HxVector* v) {
-  if (v) EachParticle(s, count, ids, [&](Particle& p, std::int32_t i) { p.position = v[i]; });
+  if (S(s) != nullptr && ids != nullptr) S(s)->SetPositions(count, ids, v);
 }
 void SetVelocities(HxNode* s, std::int32_t count, const std::int32_t* ids, const HxVector* v) {
-  if (v) EachParticle(s, count, ids, [&](Particle& p, std::int32_t i) { p.velocity = v[i]; });
+  if (S(s) != nullptr && ids != nullptr) S(s)->SetVelocities(count, ids, v);
 }
 void SetMasses(HxNode* s, std::int32_t count, const std::int32_t* ids, const double* v) {
-  if (v) EachParticle(s, count, ids, [&](Particle& p, std::int32_t i) { p.mass = v[i]; });
+  if (S(s) != nullptr && ids != nullptr) S(s)->SetMasses(count, ids, v);
 }
 void SetLives(HxNode* s, std::int32_t count, const std::int32_t* ids, HxTime life) {
-  EachParticle(s, count, ids, [&](Particle& p, std::int32_t) {
-    p.life = life;
-    p.hasLife = true;
-  });
+  if (S(s) != nullptr && ids != nullptr) S(s)->SetLives(count, ids, life);
 }
 void SetAges(HxNode* s, std::int32_t count, const std::int32_t* ids, const HxTime* v) {
-  if (v) EachParticle(s, count, ids, [&](Particle& p, std::int32_t i) { p.age = v[i]; });
+  if (S(s) != nullptr && ids != nullptr) S(s)->SetAges(count, ids, v);
 }
 HxBool SetChannelValues(HxNode* s, std::int32_t count, const std::int32_t* ids, std::int32_t index,
                         const void* values, std::int32_t valueType) {

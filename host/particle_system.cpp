@@ -1,4 +1,4 @@
-// The reference host's particle system: particles, groups and data channels.
+// The reference host's particle system: particle columns, groups and data channels.
 
 #include "host/particle_system.h"
 
@@ -53,6 +53,25 @@ void CollectGroups(const Node* parent, std::vector<Node*>& groups) {
 
 }  // namespace
 
+void ParticleSystem::Join(Node*& slot, Node* group) {
+  if (slot == group) return;
+  if (slot != nullptr) --slot->groupParticleCount_;
+  slot = group;
+  if (group != nullptr) ++group->groupParticleCount_;
+}
+
+void ParticleSystem::Grow(std::size_t size) {
+  positions_.resize(size);
+  velocities_.resize(size);
+  masses_.resize(size);
+  lives_.resize(size);
+  ages_.resize(size);
+  groups_.resize(size, nullptr);
+  written_.resize(size, 0);
+  allocated_.resize(size, 0);
+  generations_.resize(size, 0);
+}
+
 void ParticleSystem::StartGeneration(std::size_t id) {
   if (++generations_[id] != 0) return;
   // The count wrapped after 2^32 allocations: clear the id's stamps so no old value matches.
@@ -69,15 +88,17 @@ std::int32_t ParticleSystem::Allocate(std::int32_t count, std::int32_t* ids) {
   const std::int32_t limit =
       std::min(capacity_, hook_.data().GetInt32(HX_PARTICLE_SYSTEM_LIMIT, INT32_MAX));
   while (made < count && allocatedCount_ < limit) {
-    while (id < particles_.size() && allocated_[id] != 0) ++id;
-    if (id == particles_.size()) {
+    while (id < allocated_.size() && allocated_[id] != 0) ++id;
+    if (id == allocated_.size()) {
       if (id >= static_cast<std::size_t>(INT32_MAX)) break;
-      particles_.emplace_back();
-      allocated_.push_back(0);
-      generations_.push_back(0);
+      // Grow by a good step: the columns are resized together, not once per particle.
+      const std::size_t wanted = id + static_cast<std::size_t>(count - made);
+      Grow(std::min<std::size_t>(std::max(wanted, allocated_.size() * 3 / 2),
+                                 static_cast<std::size_t>(INT32_MAX)));
     }
-    particles_[id] = Particle{};
     allocated_[id] = 1;
+    written_[id] = 0;  // every attribute reads its default until written
+    groups_[id] = nullptr;
     StartGeneration(id);  // a reused id starts afresh
     ids[made++] = static_cast<std::int32_t>(id);
     ++allocatedCount_;
@@ -96,39 +117,112 @@ void ParticleSystem::Free(std::int32_t id) {
   FreeMany(1, &id);
 }
 
-bool ParticleSystem::Alive(std::int32_t id) const {
-  const Particle* particle = Find(id);
-  if (particle == nullptr) return false;
-  return !particle->hasLife || Seconds(particle->age) < Seconds(particle->life);
+std::optional<Particle> ParticleSystem::Find(std::int32_t id) const {
+  if (!IsAllocated(id)) return std::nullopt;
+  const auto i = static_cast<std::size_t>(id);
+  const std::uint8_t written = written_[i];
+  Particle p;
+  if (written & kPositionAttribute) p.position = positions_[i];
+  if (written & kVelocityAttribute) p.velocity = velocities_[i];
+  if (written & kMassAttribute) p.mass = masses_[i];
+  if (written & kLifeAttribute) {
+    p.life = lives_[i];
+    p.hasLife = true;
+  }
+  if (written & kAgeAttribute) p.age = ages_[i];
+  p.group = groups_[i];
+  return p;
 }
 
+bool ParticleSystem::Alive(std::int32_t id) const {
+  if (!IsAllocated(id)) return false;
+  const auto i = static_cast<std::size_t>(id);
+  if ((written_[i] & kLifeAttribute) == 0) return true;
+  const double age = (written_[i] & kAgeAttribute) ? Seconds(ages_[i]) : 0.0;
+  return age < Seconds(lives_[i]);
+}
+
+void ParticleSystem::SetPosition(std::int32_t id, const HxVector& value) {
+  SetPositions(1, &id, &value);
+}
+void ParticleSystem::SetVelocity(std::int32_t id, const HxVector& value) {
+  SetVelocities(1, &id, &value);
+}
+void ParticleSystem::SetMass(std::int32_t id, double value) {
+  SetMasses(1, &id, &value);
+}
+void ParticleSystem::SetLife(std::int32_t id, const HxTime& value) {
+  SetLives(1, &id, value);
+}
+void ParticleSystem::SetAge(std::int32_t id, const HxTime& value) {
+  SetAges(1, &id, &value);
+}
 void ParticleSystem::SetGroup(std::int32_t id, Node* group) {
-  Particle* particle = Find(id);
-  if (particle == nullptr || particle->group == group) return;
-  if (particle->group != nullptr) --particle->group->groupParticleCount_;
-  particle->group = group;
-  if (group != nullptr) ++group->groupParticleCount_;
+  SetGroups(1, &id, group);
 }
 
 void ParticleSystem::FreeMany(std::int32_t count, const std::int32_t* ids) {
-  ForEachAllocated(count, ids, [&](Particle& particle, std::int32_t i) {
-    if (particle.group != nullptr) --particle.group->groupParticleCount_;
-    particle.group = nullptr;
-    allocated_[static_cast<std::size_t>(ids[i])] = 0;  // a repeated id is skipped from here on
+  ForEachAllocated(count, ids, [&](std::uint32_t id, std::int32_t) {
+    Join(groups_[id], nullptr);
+    allocated_[id] = 0;  // a repeated id is skipped from here on
     --allocatedCount_;
-    lowestFree_ = std::min(lowestFree_, ids[i]);
+    lowestFree_ = std::min(lowestFree_, static_cast<std::int32_t>(id));
   });
 }
 
 void ParticleSystem::SetGroups(std::int32_t count, const std::int32_t* ids, Node* group) {
   std::int32_t joined = 0;
-  ForEachAllocated(count, ids, [&](Particle& particle, std::int32_t) {
-    if (particle.group == group) return;
-    if (particle.group != nullptr) --particle.group->groupParticleCount_;
-    particle.group = group;
+  Node** groups = groups_.data();
+  ForEachAllocated(count, ids, [&](std::uint32_t id, std::int32_t) {
+    Node*& slot = groups[id];
+    if (slot == group) return;
+    if (slot != nullptr) --slot->groupParticleCount_;
+    slot = group;
     ++joined;
   });
   if (group != nullptr) group->groupParticleCount_ += joined;
+}
+
+template <class T>
+void ParticleSystem::SetColumn(std::vector<T>& column, std::uint8_t bit, std::int32_t count,
+                               const std::int32_t* ids, const T* values) {
+  if (values == nullptr) return;
+  T* out = column.data();
+  std::uint8_t* written = written_.data();
+  ForEachAllocated(count, ids, [&](std::uint32_t id, std::int32_t i) {
+    out[id] = values[i];
+    written[id] |= bit;
+  });
+}
+
+void ParticleSystem::SetPositions(std::int32_t count, const std::int32_t* ids,
+                                  const HxVector* values) {
+  SetColumn(positions_, kPositionAttribute, count, ids, values);
+}
+void ParticleSystem::SetVelocities(std::int32_t count, const std::int32_t* ids,
+                                   const HxVector* values) {
+  SetColumn(velocities_, kVelocityAttribute, count, ids, values);
+}
+void ParticleSystem::SetMasses(std::int32_t count, const std::int32_t* ids, const double* values) {
+  SetColumn(masses_, kMassAttribute, count, ids, values);
+}
+void ParticleSystem::SetAges(std::int32_t count, const std::int32_t* ids, const HxTime* values) {
+  SetColumn(ages_, kAgeAttribute, count, ids, values);
+}
+
+void ParticleSystem::SetLives(std::int32_t count, const std::int32_t* ids, const HxTime& life) {
+  HxTime* out = lives_.data();
+  std::uint8_t* written = written_.data();
+  ForEachAllocated(count, ids, [&](std::uint32_t id, std::int32_t) {
+    out[id] = life;
+    written[id] |= kLifeAttribute;
+  });
+}
+
+bool ParticleSystem::TakeGroupAllowance() {
+  if (groupAllowance_ == 0) return false;
+  if (groupAllowance_ > 0) --groupAllowance_;
+  return true;
 }
 
 std::vector<Node*> ParticleSystem::Groups() const {
@@ -148,10 +242,8 @@ std::vector<std::int32_t> ParticleSystem::GroupParticles(const Node* group) cons
   std::vector<std::int32_t> ids;
   if (group == nullptr) return ids;
   ids.reserve(static_cast<std::size_t>(group->groupParticleCount_));
-  for (std::size_t id = 0; id < particles_.size(); ++id) {
-    if (allocated_[id] != 0 && particles_[id].group == group) {
-      ids.push_back(static_cast<std::int32_t>(id));
-    }
+  for (std::size_t id = 0; id < groups_.size(); ++id) {
+    if (allocated_[id] != 0 && groups_[id] == group) ids.push_back(static_cast<std::int32_t>(id));
   }
   return ids;
 }
@@ -161,10 +253,9 @@ std::int32_t ParticleSystem::GroupParticleCount(const Node* group) const {
 }
 
 void ParticleSystem::ForgetGroup(const Node* group) {
-  for (std::size_t id = 0; id < particles_.size(); ++id) {
-    if (allocated_[id] != 0 && particles_[id].group == group) {
-      SetGroup(static_cast<std::int32_t>(id), nullptr);
-    }
+  if (group == nullptr) return;
+  for (std::size_t id = 0; id < groups_.size(); ++id) {
+    if (allocated_[id] != 0 && groups_[id] == group) Join(groups_[id], nullptr);
   }
 }
 
@@ -194,7 +285,7 @@ std::int32_t ParticleSystem::AddChannel(std::int32_t dataType, std::string name)
 
 bool ParticleSystem::SetChannelValue(std::int32_t id, std::int32_t index, const void* value,
                                      std::int32_t valueType) {
-  if (value == nullptr || Find(id) == nullptr || index < 0 ||
+  if (value == nullptr || !IsAllocated(id) || index < 0 ||
       static_cast<std::size_t>(index) >= channels_.size()) {
     return false;
   }
@@ -215,24 +306,20 @@ bool ParticleSystem::SetChannelValues(std::int32_t count, const std::int32_t* id
   }
   Channel& channel = channels_[static_cast<std::size_t>(index)];
   if (DataTypeOfValue(valueType) != channel.dataType) return false;
-  if (channel.generations.size() < particles_.size()) channel.generations.resize(particles_.size());
+  if (channel.generations.size() < allocated_.size()) channel.generations.resize(allocated_.size());
   std::visit(
       [&](auto& stored) {
         using T = typename std::decay_t<decltype(stored)>::value_type;
-        if (stored.size() < particles_.size()) stored.resize(particles_.size());
+        if (stored.size() < allocated_.size()) stored.resize(allocated_.size());
         // Plain pointers: stores through them cannot make the compiler reload the vectors.
-        const auto* bytes = static_cast<const std::byte*>(values);
+        const auto* in = static_cast<const std::byte*>(values);
         T* out = stored.data();
-        std::uint32_t* written = channel.generations.data();
+        std::uint32_t* stamps = channel.generations.data();
         const std::uint32_t* current = generations_.data();
-        const std::uint8_t* allocated = allocated_.data();
-        const std::size_t size = allocated_.size();
-        for (std::int32_t i = 0; i < count; ++i) {
-          const auto id = static_cast<std::uint32_t>(ids[i]);  // a negative id wraps past size
-          if (id >= size || allocated[id] == 0) continue;
-          std::memcpy(out + id, bytes + sizeof(T) * static_cast<std::size_t>(i), sizeof(T));
-          written[id] = current[id];
-        }
+        ForEachAllocated(count, ids, [&](std::uint32_t id, std::int32_t i) {
+          std::memcpy(out + id, in + sizeof(T) * static_cast<std::size_t>(i), sizeof(T));
+          stamps[id] = current[id];
+        });
       },
       channel.values);
   return true;
@@ -240,7 +327,7 @@ bool ParticleSystem::SetChannelValues(std::int32_t count, const std::int32_t* id
 
 bool ParticleSystem::GetChannelValue(std::int32_t id, std::int32_t index, void* value,
                                      std::int32_t valueType) const {
-  if (value == nullptr || Find(id) == nullptr || index < 0 ||
+  if (value == nullptr || !IsAllocated(id) || index < 0 ||
       static_cast<std::size_t>(index) >= channels_.size()) {
     return false;
   }

@@ -1,9 +1,16 @@
 #pragma once
 // The particle system of a document (its scene hook): particles addressed by 32-bit ids with
 // position, velocity, mass, life span, age, group and one value per data channel; groups
-// are nodes kept below the hook node; channels are addressed by index.
+// are nodes kept below the hook node once inserted; channels are addressed by index.
+//
+// Storage is by column: one array per attribute and per data channel, indexed by id, so
+// that a bulk call is a copy into contiguous memory. Allocating and freeing touch no
+// attribute: an allocation clears the id's byte of written bits (an attribute not written
+// since reads as its default), and a channel value carries the allocation generation it was
+// written in (a value of an earlier generation reads as zero).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -14,6 +21,7 @@ namespace hyxel::host {
 
 class Node;
 
+// A copy of one particle's attributes, for reading in tests and the one-by-one calls.
 struct Particle {
   bool hasLife = false;  // without a life span a particle lives until it is freed
   HxVector position{0, 0, 0};
@@ -24,6 +32,15 @@ struct Particle {
   Node* group = nullptr;
 };
 
+// The attributes of a particle, as bits of its written mask.
+enum ParticleAttribute : std::uint8_t {
+  kPositionAttribute = 1,
+  kVelocityAttribute = 2,
+  kMassAttribute = 4,
+  kLifeAttribute = 8,
+  kAgeAttribute = 16,
+};
+
 struct Channel {
   std::string name;
   std::int32_t dataType = 0;  // HX_VALUE_VECTOR, _INT32, _REAL or _BOOL
@@ -31,8 +48,7 @@ struct Channel {
   std::variant<std::vector<HxVector>, std::vector<std::int32_t>, std::vector<double>,
                std::vector<std::int8_t>>
       values;
-  // By id, the allocation generation the value was written in: a value from an earlier
-  // allocation of the id reads as zero, so allocating clears no channel.
+  // By id, the allocation generation the value was written in.
   std::vector<std::uint32_t> generations;
 };
 
@@ -48,31 +64,37 @@ class ParticleSystem {
   void Free(std::int32_t id);
   bool Alive(std::int32_t id) const;
   std::int32_t AllocatedCount() const { return allocatedCount_; }
-  // The particle, or null for an id that is not allocated.
-  Particle* Find(std::int32_t id) {
-    return IsAllocated(id) ? &particles_[static_cast<std::size_t>(id)] : nullptr;
+  bool IsAllocated(std::int32_t id) const {
+    return id >= 0 && static_cast<std::size_t>(id) < allocated_.size() &&
+           allocated_[static_cast<std::size_t>(id)] != 0;
   }
-  const Particle* Find(std::int32_t id) const {
-    return IsAllocated(id) ? &particles_[static_cast<std::size_t>(id)] : nullptr;
-  }
+  // A copy of the particle, or nothing for an id that is not allocated.
+  std::optional<Particle> Find(std::int32_t id) const;
+
+  // One attribute of one allocated particle; setters skip an id that is not allocated.
+  void SetPosition(std::int32_t id, const HxVector& value);
+  void SetVelocity(std::int32_t id, const HxVector& value);
+  void SetMass(std::int32_t id, double value);
+  void SetLife(std::int32_t id, const HxTime& value);
+  void SetAge(std::int32_t id, const HxTime& value);
   void SetGroup(std::int32_t id, Node* group);
+
   // Bulk forms; ids that are not allocated are skipped.
   void FreeMany(std::int32_t count, const std::int32_t* ids);
   void SetGroups(std::int32_t count, const std::int32_t* ids, Node* group);
-  // Calls visit(particle, i) for each ids[i] that is allocated.
-  template <class Visit>
-  void ForEachAllocated(std::int32_t count, const std::int32_t* ids, Visit&& visit) {
-    Particle* particles = particles_.data();
-    const std::uint8_t* allocated = allocated_.data();
-    const std::size_t size = allocated_.size();
-    for (std::int32_t i = 0; i < count; ++i) {
-      const auto id = static_cast<std::uint32_t>(ids[i]);  // a negative id wraps past size
-      if (id < size && allocated[id] != 0) visit(particles[id], i);
-    }
-  }
+  void SetPositions(std::int32_t count, const std::int32_t* ids, const HxVector* values);
+  void SetVelocities(std::int32_t count, const std::int32_t* ids, const HxVector* values);
+  void SetMasses(std::int32_t count, const std::int32_t* ids, const double* values);
+  void SetLives(std::int32_t count, const std::int32_t* ids, const HxTime& life);
+  void SetAges(std::int32_t count, const std::int32_t* ids, const HxTime* values);
+
   // A particle limit; allocation beyond it fails (tests set it to provoke failures). The
   // hook's parameter HX_PARTICLE_SYSTEM_LIMIT, when set, limits the count too.
   void SetCapacity(std::int32_t capacity) { capacity_ = capacity; }
+  // How many more groups may be allocated (tests set 0 to make allocation fail); -1: any.
+  void SetGroupAllowance(std::int32_t allowance) { groupAllowance_ = allowance; }
+  // Takes one group allocation from the allowance; false when none is left.
+  bool TakeGroupAllowance();
 
   // Groups (nodes below the hook, all levels, tree order).
   std::vector<Node*> Groups() const;
@@ -94,20 +116,39 @@ class ParticleSystem {
                         const void* values, std::int32_t valueType);
 
  private:
+  void Grow(std::size_t size);
+  // Moves a particle's group slot to `group`, keeping both groups' counts.
+  static void Join(Node*& slot, Node* group);
+  // Writes values[i] into the column at ids[i] and marks the attribute `bit` written.
+  template <class T>
+  void SetColumn(std::vector<T>& column, std::uint8_t bit, std::int32_t count,
+                 const std::int32_t* ids, const T* values);
   void StartGeneration(std::size_t id);
-  bool IsAllocated(std::int32_t id) const {
-    return id >= 0 && static_cast<std::size_t>(id) < allocated_.size() &&
-           allocated_[static_cast<std::size_t>(id)] != 0;
+  // Calls write(id, i) for each ids[i] that is allocated.
+  template <class Write>
+  void ForEachAllocated(std::int32_t count, const std::int32_t* ids, Write&& write) {
+    const std::uint8_t* allocated = allocated_.data();
+    const std::size_t size = allocated_.size();
+    for (std::int32_t i = 0; i < count; ++i) {
+      const auto id = static_cast<std::uint32_t>(ids[i]);  // a negative id wraps past size
+      if (id < size && allocated[id] != 0) write(id, i);
+    }
   }
 
   Node& hook_;
-  std::vector<Particle> particles_;
-  std::vector<std::uint8_t> allocated_;     // by id, beside the particles: lookups stay small
+  // Columns by id.
+  std::vector<HxVector> positions_, velocities_;
+  std::vector<double> masses_;
+  std::vector<HxTime> lives_, ages_;
+  std::vector<Node*> groups_;
+  std::vector<std::uint8_t> written_;       // ParticleAttribute bits set since the allocation
+  std::vector<std::uint8_t> allocated_;     // by id, beside the columns: lookups stay small
   std::vector<std::uint32_t> generations_;  // by id, counts its allocations (from 1)
   std::vector<Channel> channels_;
   std::int32_t allocatedCount_ = 0;
   std::int32_t lowestFree_ = 0;  // no free id lies below it
   std::int32_t capacity_ = INT32_MAX;
+  std::int32_t groupAllowance_ = -1;
 };
 
 }  // namespace hyxel::host

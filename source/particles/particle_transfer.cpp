@@ -14,13 +14,15 @@ namespace hyxel {
 
 namespace {
 
-// Finds the group named like op, or creates and inserts it. Shows why when it cannot.
-void FindOrCreateGroup(ParticleTransfer& transfer, HostParticleSystem& system, HostObject op) {
+// Finds the group named like op, or creates and inserts it. Shows why when it cannot and
+// `tell` is set (the set-up tells once; the retries at each transfer do not repeat it).
+void FindOrCreateGroup(ParticleTransfer& transfer, HostParticleSystem& system, HostObject op,
+                       bool tell) {
   HostNode group = FindGroupByName(system, op.GetName());
   if (!group) {
     group = system.AllocGroup();
     if (!group) {
-      ShowMessage("Could not allocate particle group!");
+      if (tell) ShowMessage("Could not allocate particle group!");
       return;
     }
     group.SetName(op.GetName());
@@ -96,7 +98,7 @@ void SetupParticleSystem(ParticleTransfer& transfer, HostObject op) {
       document.ExecutePasses();
     }
   }
-  FindOrCreateGroup(transfer, system, op);
+  FindOrCreateGroup(transfer, system, op, true);
 }
 
 void FreeTransferredParticles(ParticleTransfer& transfer) {
@@ -115,7 +117,7 @@ void TransferFrame(ParticleTransfer& transfer, const ValueSources& sources,
   HostParticleSystem system = transfer.System();
   if (!system) return;
   // A copy of the object may have freed the group the copies share: find or make it again.
-  if (!transfer.particleGroup.Get()) FindOrCreateGroup(transfer, system, op);
+  if (!transfer.particleGroup.Get()) FindOrCreateGroup(transfer, system, op, false);
   const HostContainer bc = op.Container();
   transfer.matchIds = bc.GetBool(PI_MATCH_IDS, false);
   if (!transfer.matchIds) FreeTransferredParticles(transfer);

@@ -54,8 +54,11 @@ TEST_F(ParticleSystemTest, GroupsHoldTheirParticlesInIdOrder) {
   HxNode* water = p.alloc_group(system);
   HxNode* foam = p.alloc_group(system);
   InterfaceTable().node->set_name(water, "water");
-  p.insert_group(system, foam, water, 2);
   HxNode* groups[4];
+  EXPECT_EQ(p.get_groups(system, groups, 4), 0);  // a new group is in no tree yet
+  EXPECT_EQ(document.particleSystem()->FindGroup("water"), nullptr);
+  p.insert_group(system, water, nullptr, 2);
+  p.insert_group(system, foam, water, 2);
   ASSERT_EQ(p.get_groups(system, groups, 4), 2);
   EXPECT_EQ(groups[0], water);
   EXPECT_EQ(groups[1], foam);
@@ -78,6 +81,31 @@ TEST_F(ParticleSystemTest, GroupsHoldTheirParticlesInIdOrder) {
   EXPECT_EQ(p.get_group(system, 0), nullptr);
   EXPECT_EQ(p.get_group(system, 1), nullptr);
   EXPECT_TRUE(p.alive(system, 0));
+}
+
+TEST_F(ParticleSystemTest, GroupsGoWhereTheirInsertionModeSaysAndAllocationCanFail) {
+  HxNode* a = p.alloc_group(system);
+  HxNode* b = p.alloc_group(system);
+  HxNode* c = p.alloc_group(system);
+  p.insert_group(system, a, nullptr, 2);
+  p.insert_group(system, b, nullptr, 1);  // first
+  p.insert_group(system, c, nullptr, 0);  // a mode this host does not know: nowhere
+  HxNode* groups[4];
+  ASSERT_EQ(p.get_groups(system, groups, 4), 2);
+  EXPECT_EQ(groups[0], b);
+  EXPECT_EQ(groups[1], a);
+
+  // A group never inserted still takes particles, and freeing it leaves them in none.
+  std::int32_t id = p.alloc_particle(system);
+  p.set_group(system, id, c);
+  EXPECT_EQ(p.group_particle_count(system, c), 1);
+  p.free_group(system, c);
+  EXPECT_EQ(p.get_group(system, id), nullptr);
+
+  document.particleSystem()->SetGroupAllowance(0);
+  EXPECT_EQ(p.alloc_group(system), nullptr);
+  document.particleSystem()->SetGroupAllowance(-1);
+  EXPECT_NE(p.alloc_group(system), nullptr);
 }
 
 TEST_F(ParticleSystemTest, ChannelsTakeValuesOfTheirOwnType) {

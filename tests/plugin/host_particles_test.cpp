@@ -54,7 +54,7 @@ TEST(HostParticlesTest, BulkCallsReachHostsWithAndWithoutThem) {
     EXPECT_EQ(force.y, 2.0);
     EXPECT_EQ(system.Find(ids[2])->life.numerator, 2);
     EXPECT_EQ(particles.GroupParticles(group), (std::vector<std::int32_t>{ids[0], ids[2]}));
-    EXPECT_EQ(system.Find(ids[1]), nullptr);
+    EXPECT_EQ(system.Find(ids[1]), std::nullopt);
     particles.FreeParticles(ids);
     EXPECT_EQ(system.AllocatedCount(), 0);
     host.FreeDocument(&doc);

@@ -186,7 +186,7 @@ ImportedFrame ImporterSession::Play(std::int32_t frame) {
   result.particleCount = static_cast<std::int32_t>(ids.size());
   double speed = 0.0;
   for (std::size_t i = 0; i < ids.size(); ++i) {
-    const host::Particle& p = *system.Find(ids[i]);
+    const host::Particle p = *system.Find(ids[i]);
     if (i == 0) result.min = result.max = p.position;
     result.min = {std::min(result.min.x, p.position.x), std::min(result.min.y, p.position.y),
                   std::min(result.min.z, p.position.z)};

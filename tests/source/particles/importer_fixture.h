@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,8 @@ class ImporterTest : public ::testing::Test {
 
   host::ParticleSystem& system() { return *doc.particleSystem(); }
   // The particles of the named group, in host id order.
-  std::vector<const host::Particle*> GroupParticles(const std::string& group = "HX_fluid") {
-    std::vector<const host::Particle*> particles;
+  std::vector<std::optional<host::Particle>> GroupParticles(const std::string& group = "HX_fluid") {
+    std::vector<std::optional<host::Particle>> particles;
     for (std::int32_t id : system().GroupParticles(system().FindGroup(group))) {
       particles.push_back(system().Find(id));
     }

@@ -328,5 +328,21 @@ TEST_F(ParticleImporterTest, ACopyMakesTheGroupAgainWhenTheOriginalFreedIt) {
   EXPECT_EQ(system().AllocatedCount(), 0);
 }
 
+TEST_F(ParticleImporterTest, AGroupThatCannotBeAllocatedIsReportedAndMadeLater) {
+  WriteFrame(1, Particles({4, 5}));
+  system().SetGroupAllowance(0);
+  host::Node* op = AddImporter(WriteFrame(0, Particles({1, 2, 3})));
+  EvaluateAt(0);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Could not allocate particle group!"});
+  EXPECT_EQ(system().FindGroup("HX_fluid"), nullptr);
+
+  system().SetGroupAllowance(-1);
+  EvaluateAt(1);
+  ASSERT_NE(system().FindGroup("HX_fluid"), nullptr);  // made and inserted at the transfer
+  EXPECT_EQ(GroupIds().size(), 2u);
+  host.Free(op);
+  EXPECT_EQ(system().AllocatedCount(), 0);
+}
+
 }  // namespace
 }  // namespace hyxel::testing

@@ -43,7 +43,7 @@ TEST_F(ParticleTransferTest, ABinFrameBecomesParticlesWithEveryValue) {
   for (std::size_t i = 0; i < ids.size(); ++i) {
     SCOPED_TRACE(i);
     const BinParticle stored = MakeBinParticle(static_cast<std::int64_t>(i) + 1);
-    const host::Particle& p = *system().Find(ids[i]);
+    const host::Particle p = *system().Find(ids[i]);
     const auto v = [](const float(&f)[3], double s = 1.0) {
       return HxVector{f[0] * s, f[1] * s, f[2] * s};
     };
