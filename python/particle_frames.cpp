@@ -1,0 +1,455 @@
+#include "python/particle_frames.h"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "formats/particles/bin_particle_file.h"
+#include "formats/particles/channel_type.h"
+#include "formats/particles/hxc_particle_file.h"
+#include "formats/particles/proxy_particle_file.h"
+#include "python/array_views.h"
+#include "python/frame_formats.h"
+#include "python/python_errors.h"
+
+namespace hyxel::python {
+
+namespace {
+
+// Opens and reads one record type without the GIL; the record, or the reason it failed.
+template <typename Record, typename Open, typename Read, typename Close>
+std::shared_ptr<Record> LoadRecord(const std::string& path, Open open, Read read, Close close) {
+  std::shared_ptr<Record> record;
+  std::string reason;
+  {
+    pybind11::gil_scoped_release release;
+    std::unique_ptr<Record> opened = open(path, false);
+    if (opened == nullptr) {
+      reason = OpenFailureReason(path);
+    } else if (read(opened.get()) != 1) {
+      reason = opened->error.empty() ? "the frame does not read" : opened->error;
+    } else {
+      close(opened.get());
+      record = std::move(opened);
+    }
+  }
+  if (record == nullptr) ThrowFormatError(path, reason);
+  return record;
+}
+
+ParticleFrame BinFrame(const std::string& path, float percent) {
+  auto record = LoadRecord<BinParticleFile>(
+      path, OpenBinParticleFile,
+      [percent](BinParticleFile* r) { return ReadBinParticleFrame(r, percent); },
+      CloseBinParticleFile);
+  ParticleFrame frame;
+  frame.format = FormatName(SEQ_PARTICLE_BIN);
+  frame.path = path;
+  frame.count = record->loadedCount;
+  frame.fileCount = record->particleCount;
+  py::dict& h = frame.header;
+  h["magic"] = record->magic;
+  h["name"] = py::bytes(record->name).attr("decode")("utf-8", "replace");
+  h["version"] = record->version;
+  h["scale"] = record->scale;
+  h["fluidType"] = record->fluidType;
+  h["elapsedTime"] = record->elapsedTime;
+  h["frame"] = record->frame;
+  h["fps"] = record->fps;
+  h["particleCount"] = record->particleCount;
+  h["radius"] = record->radius;
+  h["pressure"] = Triple(record->pressure);
+  h["speed"] = Triple(record->speed);
+  h["temperature"] = Triple(record->temperature);
+  h["emitterPosition"] = Triple(record->emitterPosition);
+  h["emitterRotation"] = Triple(record->emitterRotation);
+  h["emitterScale"] = Triple(record->emitterScale);
+
+  const py::capsule owner = KeepAlive(record);
+  const std::vector<BinParticle>& p = record->particles;
+  py::dict& c = frame.columns;
+  c["position"] = FieldView<float>(owner, p, offsetof(BinParticle, position), 3);
+  c["velocity"] = FieldView<float>(owner, p, offsetof(BinParticle, velocity), 3);
+  c["force"] = FieldView<float>(owner, p, offsetof(BinParticle, force), 3);
+  c["vorticity"] = FieldView<float>(owner, p, offsetof(BinParticle, vorticity), 3);
+  c["normal"] = FieldView<float>(owner, p, offsetof(BinParticle, normal), 3);
+  c["neighbors"] = FieldView<std::int32_t>(owner, p, offsetof(BinParticle, neighbors));
+  c["texture"] = FieldView<float>(owner, p, offsetof(BinParticle, texture), 3);
+  c["infobit"] = FieldView<std::uint16_t>(owner, p, offsetof(BinParticle, infobit));
+  c["age"] = FieldView<float>(owner, p, offsetof(BinParticle, age));
+  c["isolation"] = FieldView<float>(owner, p, offsetof(BinParticle, isolation));
+  c["viscosity"] = FieldView<float>(owner, p, offsetof(BinParticle, viscosity));
+  c["density"] = FieldView<float>(owner, p, offsetof(BinParticle, density));
+  c["pressure"] = FieldView<float>(owner, p, offsetof(BinParticle, pressure));
+  c["mass"] = FieldView<float>(owner, p, offsetof(BinParticle, mass));
+  c["temperature"] = FieldView<float>(owner, p, offsetof(BinParticle, temperature));
+  c["id"] = FieldView<std::int64_t>(owner, p, offsetof(BinParticle, id));
+  return frame;
+}
+
+ParticleFrame ProxyFrame(const std::string& path, float percent) {
+  auto record = LoadRecord<ProxyParticleFile>(
+      path, OpenProxyParticleFile,
+      [percent](ProxyParticleFile* r) { return ReadProxyParticleFrame(r, percent); },
+      CloseProxyParticleFile);
+  ParticleFrame frame;
+  frame.format = FormatName(SEQ_PARTICLE_PXY);
+  frame.path = path;
+  frame.count = record->loadedCount;
+  frame.fileCount = record->particleCount;
+  frame.header["version"] = record->version;
+  frame.header["particleCount"] = record->particleCount;
+  const py::capsule owner = KeepAlive(record);
+  const std::vector<ProxyParticle>& p = record->particles;
+  frame.columns["id"] = FieldView<std::int64_t>(owner, p, offsetof(ProxyParticle, id));
+  frame.columns["position"] = FieldView<float>(owner, p, offsetof(ProxyParticle, position), 3);
+  frame.columns["velocity"] = FieldView<float>(owner, p, offsetof(ProxyParticle, velocity), 3);
+  return frame;
+}
+
+// A channel's values as an array of its own type; bool channels, stored as any byte, are
+// copied into a bool array (true for every byte that is not zero).
+py::array ChannelArray(const py::capsule& owner, const HxcChannel& channel, std::size_t count) {
+  const void* data = channel.data.empty() ? nullptr : channel.data.data();
+  const std::size_t stride = channel.elementSize;
+  switch (channel.type) {
+    case CHANNEL_FLOAT3: return StridedView<float>(owner, data, count, stride, 3);
+    case CHANNEL_DOUBLE3: return StridedView<double>(owner, data, count, stride, 3);
+    case CHANNEL_FLOAT2: return StridedView<float>(owner, data, count, stride, 2);
+    case CHANNEL_FLOAT4: return StridedView<float>(owner, data, count, stride, 4);
+    case CHANNEL_UINT64: return StridedView<std::uint64_t>(owner, data, count, stride);
+    case CHANNEL_UINT16: return StridedView<std::uint16_t>(owner, data, count, stride);
+    case CHANNEL_UINT8: return StridedView<std::uint8_t>(owner, data, count, stride);
+    case CHANNEL_INT32: return StridedView<std::int32_t>(owner, data, count, stride);
+    case CHANNEL_FLOAT: return StridedView<float>(owner, data, count, stride);
+    case CHANNEL_DOUBLE: return StridedView<double>(owner, data, count, stride);
+    case CHANNEL_BOOL: {
+      py::array_t<bool> flags(static_cast<py::ssize_t>(count));
+      bool* out = flags.mutable_data();
+      for (std::size_t i = 0; i < count; ++i) out[i] = channel.data[i] != std::byte{0};
+      py::array array = flags;
+      MakeReadOnly(array);
+      return array;
+    }
+    default: return py::none();  // the reader refuses other type codes
+  }
+}
+
+ParticleFrame HxcFrame(const std::string& path, float percent) {
+  auto record = LoadRecord<HxcParticleFile>(
+      path, OpenHxcParticleFile,
+      [percent](HxcParticleFile* r) { return ReadHxcParticleFrame(r, percent); },
+      CloseHxcParticleFile);
+  ParticleFrame frame;
+  frame.format = FormatName(SEQ_PARTICLE_HXC);
+  frame.path = path;
+  frame.count = record->loadedCount;
+  frame.fileCount = record->particleCount;
+  py::dict& h = frame.header;
+  h["magic"] = record->magic;
+  h["version"] = record->version;
+  h["particleCount"] = record->particleCount;
+  h["channelCount"] = record->channelCount;
+  h["headerVector1"] = Triple(record->headerVector1);
+  h["headerVector2"] = Triple(record->headerVector2);
+  py::list channels;
+  const py::capsule owner = KeepAlive(record);
+  const std::size_t count = static_cast<std::size_t>(record->loadedCount);
+  for (const HxcChannel& channel : record->channels) {
+    channels.append(py::dict(py::arg("name") = channel.name,
+                             py::arg("type") = std::string(ChannelTypeName(channel.type))));
+    // A name used twice answers its first channel, as the handle's lookup does.
+    if (frame.columns.contains(channel.name)) continue;
+    frame.columns[py::str(channel.name)] = ChannelArray(owner, channel, count);
+  }
+  h["channels"] = channels;
+  return frame;
+}
+
+// ---- writing -------------------------------------------------------------------------
+
+struct BinColumn {
+  const char* name;
+  std::size_t components;  // 0: one value per particle
+  std::function<void(BinParticle&, const double*)> store;
+};
+
+template <std::size_t N>
+void StoreVector(float (&field)[N], const double* values) {
+  for (std::size_t k = 0; k < N; ++k) field[k] = static_cast<float>(values[k]);
+}
+
+const std::vector<BinColumn>& BinColumns() {
+  static const std::vector<BinColumn> columns = {
+      {"position", 3, [](BinParticle& p, const double* v) { StoreVector(p.position, v); }},
+      {"velocity", 3, [](BinParticle& p, const double* v) { StoreVector(p.velocity, v); }},
+      {"force", 3, [](BinParticle& p, const double* v) { StoreVector(p.force, v); }},
+      {"vorticity", 3, [](BinParticle& p, const double* v) { StoreVector(p.vorticity, v); }},
+      {"normal", 3, [](BinParticle& p, const double* v) { StoreVector(p.normal, v); }},
+      {"texture", 3, [](BinParticle& p, const double* v) { StoreVector(p.texture, v); }},
+      {"age", 0, [](BinParticle& p, const double* v) { p.age = static_cast<float>(*v); }},
+      {"isolation", 0,
+       [](BinParticle& p, const double* v) { p.isolation = static_cast<float>(*v); }},
+      {"viscosity", 0,
+       [](BinParticle& p, const double* v) { p.viscosity = static_cast<float>(*v); }},
+      {"density", 0, [](BinParticle& p, const double* v) { p.density = static_cast<float>(*v); }},
+      {"pressure", 0,
+       [](BinParticle& p, const double* v) { p.pressure = static_cast<float>(*v); }},
+      {"mass", 0, [](BinParticle& p, const double* v) { p.mass = static_cast<float>(*v); }},
+      {"temperature", 0,
+       [](BinParticle& p, const double* v) { p.temperature = static_cast<float>(*v); }},
+  };
+  return columns;
+}
+
+// Integer columns are taken exactly, not through doubles.
+struct IntColumn {
+  const char* name;
+  std::function<void(BinParticle&, std::int64_t)> store;
+};
+
+const std::vector<IntColumn>& BinIntColumns() {
+  static const std::vector<IntColumn> columns = {
+      {"id", [](BinParticle& p, std::int64_t v) { p.id = v; }},
+      {"neighbors", [](BinParticle& p, std::int64_t v) { p.neighbors = static_cast<std::int32_t>(v); }},
+      {"infobit", [](BinParticle& p, std::int64_t v) { p.infobit = static_cast<std::uint16_t>(v); }},
+  };
+  return columns;
+}
+
+std::string ShapeText(std::size_t components) {
+  return components == 0 ? "(n,)" : "(n, " + std::to_string(components) + ")";
+}
+
+// The column as a C-ordered array of T of the expected shape; TypeError for values that
+// are not numbers, ValueError for another shape or particle count.
+template <typename T>
+py::array_t<T, py::array::c_style | py::array::forcecast> ColumnArray(
+    const std::string& name, py::handle value, std::size_t components,
+    std::optional<std::size_t>& count) {
+  auto array = py::array_t<T, py::array::c_style | py::array::forcecast>::ensure(value);
+  if (!array) {
+    PyErr_Clear();
+    throw py::type_error("column \"" + name + "\" must be an array of numbers of shape " +
+                         ShapeText(components));
+  }
+  const bool shapeOk = components == 0
+                           ? array.ndim() == 1
+                           : array.ndim() == 2 && static_cast<std::size_t>(array.shape(1)) == components;
+  if (!shapeOk) {
+    throw py::value_error("column \"" + name + "\" must have shape " + ShapeText(components));
+  }
+  const auto n = static_cast<std::size_t>(array.shape(0));
+  if (count && *count != n) {
+    throw py::value_error("column \"" + name + "\" holds " + std::to_string(n) +
+                          " particles where the others hold " + std::to_string(*count));
+  }
+  count = n;
+  return array;
+}
+
+void SetHeaderTriple(float (&field)[3], const std::string& key, py::handle value) {
+  auto values = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(value);
+  if (!values || values.ndim() != 1 || values.shape(0) != 3) {
+    PyErr_Clear();
+    throw py::value_error("header \"" + key + "\" must be three numbers");
+  }
+  for (int k = 0; k < 3; ++k) field[k] = static_cast<float>(values.at(k));
+}
+
+// Fills the record's header from a dict of its fields. Fields that follow from the frame
+// (magic, version, particleCount) are taken from it, not from the dict, so a header read
+// from a file can be passed back as it is.
+void ApplyHeader(BinParticleFile& record, const py::dict& header) {
+  bool elapsedGiven = false;
+  for (const auto& [keyHandle, value] : header) {
+    const std::string key = py::str(keyHandle);
+    if (key == "magic" || key == "version" || key == "particleCount") continue;
+    if (key == "name") {
+      const std::string name = py::str(value);
+      if (name.size() >= kBinParticleNameSize) {
+        throw py::value_error("header \"name\" must be shorter than " +
+                              std::to_string(kBinParticleNameSize) + " bytes");
+      }
+      record.name = name;
+    } else if (key == "scale") {
+      record.scale = value.cast<float>();
+    } else if (key == "fluidType") {
+      record.fluidType = value.cast<std::int32_t>();
+    } else if (key == "elapsedTime") {
+      record.elapsedTime = value.cast<float>();
+      elapsedGiven = true;
+    } else if (key == "frame") {
+      record.frame = value.cast<std::int32_t>();
+    } else if (key == "fps") {
+      record.fps = value.cast<std::int32_t>();
+    } else if (key == "radius") {
+      record.radius = value.cast<float>();
+    } else if (key == "pressure") {
+      SetHeaderTriple(record.pressure, key, value);
+    } else if (key == "speed") {
+      SetHeaderTriple(record.speed, key, value);
+    } else if (key == "temperature") {
+      SetHeaderTriple(record.temperature, key, value);
+    } else if (key == "emitterPosition") {
+      SetHeaderTriple(record.emitterPosition, key, value);
+    } else if (key == "emitterRotation") {
+      SetHeaderTriple(record.emitterRotation, key, value);
+    } else if (key == "emitterScale") {
+      SetHeaderTriple(record.emitterScale, key, value);
+    } else {
+      throw py::value_error("unknown header field \"" + key + "\"");
+    }
+  }
+  // The time of the frame is written as frame / fps unless it is given.
+  if (!elapsedGiven && record.fps > 0) {
+    record.elapsedTime = static_cast<float>(record.frame) / static_cast<float>(record.fps);
+  }
+}
+
+std::vector<BinParticle> ParticlesFromColumns(const py::dict& columns) {
+  std::optional<std::size_t> count;
+  std::vector<std::pair<const BinColumn*, py::array_t<double, py::array::c_style | py::array::forcecast>>>
+      reals;
+  std::vector<std::pair<const IntColumn*, py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>>>
+      ints;
+  for (const auto& [keyHandle, value] : columns) {
+    const std::string key = py::str(keyHandle);
+    bool known = false;
+    for (const BinColumn& column : BinColumns()) {
+      if (key == column.name) {
+        reals.emplace_back(&column, ColumnArray<double>(key, value, column.components, count));
+        known = true;
+      }
+    }
+    for (const IntColumn& column : BinIntColumns()) {
+      if (key == column.name) {
+        ints.emplace_back(&column, ColumnArray<std::int64_t>(key, value, 0, count));
+        known = true;
+      }
+    }
+    if (!known) {
+      throw py::value_error("unknown particle column \"" + key +
+                            "\"; BIN particles hold position, velocity, force, vorticity, "
+                            "normal, neighbors, texture, infobit, age, isolation, viscosity, "
+                            "density, pressure, mass, temperature and id");
+    }
+  }
+  if (!count) throw py::value_error("no columns given: at least \"position\" is needed");
+  if (*count > static_cast<std::size_t>(INT32_MAX)) {
+    throw py::value_error("a BIN frame holds at most 2147483647 particles");
+  }
+  std::vector<BinParticle> particles(*count);
+  bool idGiven = false;
+  for (auto& [column, array] : reals) {
+    const double* values = array.data();
+    const std::size_t step = column->components == 0 ? 1 : column->components;
+    for (std::size_t i = 0; i < particles.size(); ++i) column->store(particles[i], values + i * step);
+  }
+  for (auto& [column, array] : ints) {
+    const std::int64_t* values = array.data();
+    for (std::size_t i = 0; i < particles.size(); ++i) column->store(particles[i], values[i]);
+    idGiven = idGiven || std::string_view(column->name) == "id";
+  }
+  // Without ids, particle i gets id i: ids select the particles of a load percentage.
+  if (!idGiven) {
+    for (std::size_t i = 0; i < particles.size(); ++i) particles[i].id = static_cast<std::int64_t>(i);
+  }
+  return particles;
+}
+
+void WriteParticles(const std::string& path, const py::dict& columns,
+                    const std::optional<py::dict>& header, int version) {
+  if (version != 9 && version != 12) {
+    throw py::value_error("version must be 9 (32-bit ids) or 12 (64-bit ids), not " +
+                          std::to_string(version));
+  }
+  BinParticleFile staged;
+  if (header) ApplyHeader(staged, *header);
+  std::vector<BinParticle> particles = ParticlesFromColumns(columns);
+  std::string reason;
+  {
+    py::gil_scoped_release release;
+    auto record = OpenBinParticleFile(path, true);
+    if (record == nullptr) {
+      reason = OpenFailureReason(path);
+      if (reason == "the file does not open") reason = "the file cannot be created";
+    } else {
+      record->name = staged.name;
+      record->version = static_cast<std::int16_t>(version);
+      record->scale = staged.scale;
+      record->fluidType = staged.fluidType;
+      record->elapsedTime = staged.elapsedTime;
+      record->frame = staged.frame;
+      record->fps = staged.fps;
+      record->radius = staged.radius;
+      std::copy(std::begin(staged.pressure), std::end(staged.pressure), record->pressure);
+      std::copy(std::begin(staged.speed), std::end(staged.speed), record->speed);
+      std::copy(std::begin(staged.temperature), std::end(staged.temperature), record->temperature);
+      std::copy(std::begin(staged.emitterPosition), std::end(staged.emitterPosition),
+                record->emitterPosition);
+      std::copy(std::begin(staged.emitterRotation), std::end(staged.emitterRotation),
+                record->emitterRotation);
+      std::copy(std::begin(staged.emitterScale), std::end(staged.emitterScale),
+                record->emitterScale);
+      record->particleCount = static_cast<std::int32_t>(particles.size());
+      record->particles = std::move(particles);
+      if (WriteBinParticleFile(record.get()) != 1) reason = record->error;
+    }
+  }
+  if (!reason.empty()) ThrowWriteError(path, reason);
+}
+
+}  // namespace
+
+ParticleFrame ReadParticleFrameAt(const std::string& path, SequenceType type, float percent) {
+  switch (type) {
+    case SEQ_PARTICLE_BIN: return BinFrame(path, percent);
+    case SEQ_PARTICLE_PXY: return ProxyFrame(path, percent);
+    case SEQ_PARTICLE_HXC: return HxcFrame(path, percent);
+    default: ThrowFormatError(path, "not a particle frame (" + std::string(FormatName(type)) + ")");
+  }
+}
+
+void RegisterParticleFrames(py::module_& module) {
+  py::class_<ParticleFrame>(module, "ParticleFrame",
+                            "One particle frame: its format, header and columns of values.")
+      .def_readonly("format", &ParticleFrame::format)
+      .def_readonly("path", &ParticleFrame::path)
+      .def_readonly("header", &ParticleFrame::header)
+      .def_readonly("count", &ParticleFrame::count, "particles loaded")
+      .def_readonly("file_count", &ParticleFrame::fileCount, "particles the file holds")
+      .def_readonly("columns", &ParticleFrame::columns,
+                    "numpy arrays by field or channel name, sharing the frame's memory")
+      .def("__len__", [](const ParticleFrame& f) { return f.count; })
+      .def("__repr__", [](const ParticleFrame& f) {
+        return "<hyxel.ParticleFrame " + f.format + " " + std::to_string(f.count) +
+               " particles from " + f.path + ">";
+      });
+
+  module.def(
+      "read_particles",
+      [](const std::string& path, float percent, std::optional<std::string> format) {
+        const SequenceType type = DetectFrameFormat(path, format);
+        if (!IsParticleFormat(type)) {
+          ThrowFormatError(path, "a " + std::string(FormatName(type)) +
+                                     " file holds a mesh, not particles");
+        }
+        return ReadParticleFrameAt(path, type, percent);
+      },
+      py::arg("path"), py::arg("percent") = 100.0f, py::arg("format") = py::none(),
+      "Reads a particle BIN, proxy or HXC frame, keeping `percent` of the particles (chosen "
+      "by id). The format is told by the file's magic, then its extension.");
+
+  module.def("write_particles", &WriteParticles, py::arg("path"), py::arg("columns"),
+             py::arg("header") = py::none(), py::arg("version") = 12,
+             "Writes a particle BIN frame from columns (position (n, 3), id (n,), ...). The "
+             "file is replaced only when the whole frame is written.");
+}
+
+}  // namespace hyxel::python

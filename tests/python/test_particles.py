@@ -1,0 +1,289 @@
+"""Particle frames: every format against the C++ fixtures, load percentages, the BIN round
+trip, arrays that outlive their frame, and the errors."""
+
+import gc
+import os
+import threading
+
+import numpy as np
+import pytest
+
+import hyxel
+
+VECTOR_FIELDS = ["position", "velocity", "force", "vorticity", "normal", "texture"]
+SCALAR_FIELDS = ["age", "isolation", "viscosity", "density", "pressure", "mass", "temperature"]
+INTEGER_FIELDS = {"neighbors": np.int32, "infobit": np.uint16, "id": np.int64}
+
+
+def expect_bin_columns(frame, particles):
+    columns = frame.columns
+    for name in VECTOR_FIELDS:
+        assert columns[name].dtype == np.float32 and columns[name].shape == (len(particles), 3)
+        np.testing.assert_array_equal(columns[name], np.array([p[name] for p in particles], np.float32))
+    for name in SCALAR_FIELDS:
+        assert columns[name].dtype == np.float32
+        np.testing.assert_array_equal(columns[name], np.array([p[name] for p in particles], np.float32))
+    for name, dtype in INTEGER_FIELDS.items():
+        assert columns[name].dtype == dtype
+        np.testing.assert_array_equal(columns[name], np.array([p[name] for p in particles], dtype))
+
+
+@pytest.mark.parametrize("key", ["bin12", "bin9"])
+def test_bin_frame_reads_every_field(fixtures, key):
+    folder, expected = fixtures
+    want = expected[key]
+    frame = hyxel.read_particles(str(folder / want["file"]))
+    assert frame.format == "particle_bin"
+    assert frame.count == frame.file_count == len(want["particles"]) == len(frame)
+    assert frame.header["version"] == want["version"]
+    assert frame.header["name"] == want["name"]
+    assert frame.header["frame"] == want["frame"] and frame.header["fps"] == want["fps"]
+    assert frame.header["magic"] == 0x00FABADA
+    assert set(frame.columns) == set(VECTOR_FIELDS + SCALAR_FIELDS) | set(INTEGER_FIELDS)
+    expect_bin_columns(frame, want["particles"])
+
+
+@pytest.mark.parametrize(
+    "percent, ids",
+    [
+        (100.0, list(range(21))),
+        (150.0, list(range(21))),
+        (50.0, list(range(0, 21, 2))),
+        (30.0, [0, 3, 7, 10, 13, 17, 20]),
+        (25.0, [0, 4, 8, 12, 16, 20]),
+        (0.0, []),
+    ],
+)
+def test_load_percentage_keeps_the_same_ids(fixtures, percent, ids):
+    folder, expected = fixtures
+    frame = hyxel.read_particles(str(folder / expected["bin12"]["file"]), percent=percent)
+    assert frame.count == len(ids) and frame.file_count == 21
+    np.testing.assert_array_equal(frame.columns["id"], np.array(ids, np.int64))
+    want = [p for p in expected["bin12"]["particles"] if p["id"] in ids]
+    if want:
+        expect_bin_columns(frame, want)
+    assert frame.columns["position"].shape == (len(ids), 3)
+
+
+@pytest.mark.parametrize("key, version", [("proxy3", 3.0), ("proxy25", 2.5)])
+def test_proxy_frame(fixtures, key, version):
+    folder, expected = fixtures
+    want = expected[key]
+    frame = hyxel.read_particles(str(folder / want["file"]))
+    assert frame.format == "particle_proxy"
+    assert frame.header == {"version": version, "particleCount": 4}
+    assert set(frame.columns) == {"id", "position", "velocity"}
+    np.testing.assert_array_equal(frame.columns["id"], [p["id"] for p in want["particles"]])
+    assert frame.columns["id"].dtype == np.int64
+    for name in ("position", "velocity"):
+        np.testing.assert_array_equal(
+            frame.columns[name], np.array([p[name] for p in want["particles"]], np.float32))
+
+
+def test_hxc_channels_in_their_own_types(fixtures):
+    folder, expected = fixtures
+    want = expected["hxc"]
+    frame = hyxel.read_particles(str(folder / want["file"]))
+    assert frame.format == "hxc" and frame.count == 3
+    assert frame.header["version"] == 3 and frame.header["channelCount"] == 12
+    assert frame.header["headerVector1"] == tuple(want["headerVector1"])
+    assert [c["name"] for c in frame.header["channels"]][:2] == ["position", "velocity"]
+    assert frame.header["channels"][1]["type"] == "double3"
+    assert set(frame.columns) == set(want["columns"])
+    for name, values in want["columns"].items():
+        column = frame.columns[name]
+        assert column.dtype == np.dtype(want["dtypes"][name]), name
+        np.testing.assert_array_equal(column, np.array(values, dtype=want["dtypes"][name]), name)
+
+
+def test_hxc_load_percentage_selects_by_the_id_channel(fixtures):
+    folder, expected = fixtures
+    frame = hyxel.read_particles(str(folder / expected["hxc"]["file"]), percent=50.0)
+    # The rule looks at the ids' low 32 bits: at 50 percent the even ones stay.
+    ids = list(frame.columns["id"])
+    assert 8 in ids and 7 not in ids
+    assert frame.columns["position"].shape == (frame.count, 3)
+
+
+def test_round_trip_through_write_particles(tmp_path):
+    rng = np.random.default_rng(5)
+    n = 1000
+    columns = {name: rng.normal(size=(n, 3)).astype(np.float32) for name in VECTOR_FIELDS}
+    columns.update({name: rng.normal(size=n).astype(np.float32) for name in SCALAR_FIELDS})
+    columns["id"] = np.arange(n, dtype=np.int64) * 3 + (1 << 40)
+    columns["neighbors"] = rng.integers(-5, 50, size=n).astype(np.int32)
+    columns["infobit"] = rng.integers(0, 65535, size=n).astype(np.uint16)
+    header = {"name": "splash", "frame": 12, "fps": 24, "radius": 0.05, "scale": 2.0,
+              "fluidType": 3, "speed": (0.0, 4.5, 1.25), "emitterScale": [1, 2, 3]}
+    path = tmp_path / "out_00012.bin"
+    hyxel.write_particles(str(path), columns, header)
+    assert os.path.getsize(path) == 356 + n * 114 + 6
+    frame = hyxel.read_particles(str(path))
+    assert frame.count == n
+    for name, values in columns.items():
+        np.testing.assert_array_equal(frame.columns[name], values, name)
+    assert frame.header["name"] == "splash" and frame.header["frame"] == 12
+    assert frame.header["elapsedTime"] == pytest.approx(12 / 24)
+    assert frame.header["radius"] == pytest.approx(0.05)
+    assert frame.header["speed"] == (0.0, 4.5, 1.25)
+    assert frame.header["emitterScale"] == (1.0, 2.0, 3.0)
+    # A read frame writes back as it was, header included, at the older version too.
+    again = tmp_path / "again.bin"
+    hyxel.write_particles(str(again), frame.columns, frame.header, version=9)
+    back = hyxel.read_particles(str(again))
+    assert back.header["version"] == 9
+    assert os.path.getsize(again) == 356 + n * 110 + 5
+    np.testing.assert_array_equal(back.columns["position"], columns["position"])
+    # Version 9 stores the low 32 bits of each id; they read back sign-extended.
+    np.testing.assert_array_equal(back.columns["id"], columns["id"].astype(np.int32))
+
+
+def test_positions_alone_get_ids_by_index(tmp_path):
+    path = tmp_path / "p.bin"
+    hyxel.write_particles(str(path), {"position": [[1, 2, 3], [4, 5, 6]]})
+    frame = hyxel.read_particles(str(path))
+    np.testing.assert_array_equal(frame.columns["id"], [0, 1])
+    np.testing.assert_array_equal(frame.columns["position"], [[1, 2, 3], [4, 5, 6]])
+    np.testing.assert_array_equal(frame.columns["density"], [0, 0])
+
+
+def test_columns_share_the_frame_memory(fixtures):
+    folder, expected = fixtures
+    frame = hyxel.read_particles(str(folder / expected["bin12"]["file"]))
+    position, velocity = frame.columns["position"], frame.columns["velocity"]
+    assert not position.flags.owndata and not position.flags.writeable
+    # Both are views into one array of particle records: one record apart per row.
+    assert position.strides[0] == velocity.strides[0] > 12
+    start = position.__array_interface__["data"][0]
+    assert velocity.__array_interface__["data"][0] - start == 12
+    with pytest.raises(ValueError):
+        position[0, 0] = 1.0
+
+
+def test_arrays_outlive_their_frame(fixtures):
+    folder, expected = fixtures
+    want = expected["bin12"]["particles"]
+    frame = hyxel.read_particles(str(folder / expected["bin12"]["file"]))
+    position = frame.columns["position"]
+    ids = frame.columns["id"]
+    del frame
+    gc.collect()
+    # Other frames allocated meanwhile must not reuse the records the arrays still show.
+    others = [hyxel.read_particles(str(folder / expected["bin9"]["file"])) for _ in range(20)]
+    del others
+    gc.collect()
+    np.testing.assert_array_equal(position, np.array([p["position"] for p in want], np.float32))
+    np.testing.assert_array_equal(ids, np.arange(21))
+
+
+def test_threads_read_frames_side_by_side(fixtures):
+    folder, expected = fixtures
+    path = str(folder / expected["bin12"]["file"])
+    results = []
+
+    def read():
+        for _ in range(20):
+            results.append(hyxel.read_particles(path).columns["id"].sum())
+
+    threads = [threading.Thread(target=read) for _ in range(4)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert results == [sum(range(21))] * 80
+
+
+def truncated(folder, tmp_path):
+    data = (folder / "particles_v12.bin").read_bytes()
+    path = tmp_path / "cut.bin"
+    path.write_bytes(data[: 356 + 114 * 3 + 50])
+    return path
+
+
+def version8(folder, tmp_path):
+    data = bytearray((folder / "particles_v12.bin").read_bytes())
+    data[254:256] = (8).to_bytes(2, "little")
+    path = tmp_path / "old.bin"
+    path.write_bytes(bytes(data))
+    return path
+
+
+def missing(folder, tmp_path):
+    return tmp_path / "missing_00001.bin"
+
+
+def mesh_file(folder, tmp_path):
+    return folder / "mesh.bin"
+
+
+def unknown_kind(folder, tmp_path):
+    path = tmp_path / "notes.txt"
+    path.write_text("not a cache")
+    return path
+
+
+def bad_hxc_block(folder, tmp_path):
+    data = bytearray((folder / "particles.hxc").read_bytes())
+    data[-8:] = b"\x00" * 8  # the last block's end: its stream no longer inflates
+    path = tmp_path / "bad.hxc"
+    path.write_bytes(bytes(data))
+    return path
+
+
+@pytest.mark.parametrize(
+    "make, reason",
+    [
+        (truncated, "particle"),
+        (version8, "version"),
+        (missing, "does not open"),
+        (mesh_file, "mesh"),
+        (unknown_kind, "known format"),
+        (bad_hxc_block, ""),
+    ],
+)
+def test_reader_failures_raise_format_error_naming_the_file(fixtures, tmp_path, make, reason):
+    folder, _ = fixtures
+    path = make(folder, tmp_path)
+    with pytest.raises(hyxel.FormatError) as error:
+        hyxel.read_particles(str(path))
+    message = str(error.value)
+    assert message.startswith(str(path) + ": ")
+    assert reason in message
+    assert len(message) > len(str(path)) + 5
+
+
+@pytest.mark.parametrize(
+    "columns, kwargs, error, text",
+    [
+        ({"position": np.zeros((3, 2))}, {}, ValueError, "(n, 3)"),
+        ({"position": np.zeros(3)}, {}, ValueError, "(n, 3)"),
+        ({"position": np.zeros((3, 3)), "density": np.zeros(4)}, {}, ValueError, "holds 4"),
+        ({"density": np.zeros((3, 3))}, {}, ValueError, "(n,)"),
+        ({"position": [["a", "b", "c"]]}, {}, TypeError, "array of numbers"),
+        ({"position": {"x": 1}}, {}, TypeError, "array of numbers"),
+        ({"colour": np.zeros((3, 3))}, {}, ValueError, "unknown particle column"),
+        ({}, {}, ValueError, "position"),
+        ({"position": np.zeros((1, 3))}, {"version": 10}, ValueError, "version"),
+        ({"position": np.zeros((1, 3))}, {"header": {"shape": 1}}, ValueError, "header field"),
+        ({"position": np.zeros((1, 3))}, {"header": {"speed": (1, 2)}}, ValueError, "three"),
+        ({"position": np.zeros((1, 3))}, {"header": {"name": "x" * 250}}, ValueError, "name"),
+    ],
+)
+def test_write_particles_refuses_bad_arguments(tmp_path, columns, kwargs, error, text):
+    path = tmp_path / "bad.bin"
+    with pytest.raises(error) as raised:
+        hyxel.write_particles(str(path), columns, **kwargs)
+    assert text in str(raised.value)
+    assert not path.exists()
+
+
+def test_write_failure_is_an_os_error_and_keeps_the_old_file(fixtures, tmp_path):
+    with pytest.raises(OSError) as error:
+        hyxel.write_particles(str(tmp_path / "no" / "folder.bin"), {"position": np.zeros((1, 3))})
+    assert str(tmp_path / "no" / "folder.bin") in str(error.value)
+    # A frame the writer refuses midway leaves the file that was there untouched.
+    target = tmp_path / "keep.bin"
+    target.write_bytes(b"previous frame")
+    with pytest.raises(ValueError):
+        hyxel.write_particles(str(target), {"position": np.zeros((2, 3)), "mass": np.zeros(1)})
+    assert target.read_bytes() == b"previous frame"
