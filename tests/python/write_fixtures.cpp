@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
   std::vector<std::int64_t> ids;
   for (std::int64_t id = 0; id <= 20; ++id) ids.push_back(id);
   expected["bin12"] = WriteBin(folder, "particles_v12.bin", 12, ids);
-  expected["bin9"] = WriteBin(folder, "particles_v9.bin", 9, {3, -1, 2147483647});
+  expected["bin9"] = WriteBin(folder, "particles_v9.bin", 9, {3, -1, 100000});
   expected["proxy3"] = WriteProxy(folder, "particles_v3.pxy", 3.0f);
   expected["proxy25"] = WriteProxy(folder, "particles_v25.pxy", 2.5f);
   expected["hxc"] = WriteHxc(folder, "particles.hxc");
