@@ -19,9 +19,8 @@ template <typename T>
 py::capsule KeepAlive(std::shared_ptr<T> data) {
   // The capsule takes ownership of the holder and deletes it when Python frees it.
   auto* holder = new std::shared_ptr<const void>(std::move(data));
-  return py::capsule(holder, [](void* pointer) {
-    delete static_cast<std::shared_ptr<const void>*>(pointer);
-  });
+  return py::capsule(
+      holder, [](void* pointer) { delete static_cast<std::shared_ptr<const void>*>(pointer); });
 }
 
 void MakeReadOnly(py::array& array);

@@ -12,6 +12,7 @@
 #include "formats/meshes/mesh_bin_file.h"
 #include "python/array_views.h"
 #include "python/frame_formats.h"
+#include "python/load_record.h"
 #include "python/python_errors.h"
 
 namespace hyxel::python {
@@ -26,26 +27,6 @@ int FacePercentage(float percent) {
   return static_cast<int>(percent);
 }
 
-template <typename Record, typename Open, typename Read, typename Close>
-std::shared_ptr<Record> LoadMesh(const std::string& path, Open open, Read read, Close close) {
-  std::shared_ptr<Record> record;
-  std::string reason;
-  {
-    py::gil_scoped_release release;
-    std::unique_ptr<Record> opened = open(path, false);
-    if (opened == nullptr) {
-      reason = OpenFailureReason(path);
-    } else if (read(opened.get()) != 1) {
-      reason = opened->error.empty() ? "the frame does not read" : opened->error;
-    } else {
-      close(opened.get());
-      record = std::move(opened);
-    }
-  }
-  if (record == nullptr) ThrowFormatError(path, reason);
-  return record;
-}
-
 py::array FaceView(const py::capsule& owner, const std::vector<MeshFace>& faces) {
   return StridedView<std::int32_t>(owner, faces.empty() ? nullptr : faces.data(), faces.size(),
                                    sizeof(MeshFace), 3);
@@ -53,7 +34,7 @@ py::array FaceView(const py::capsule& owner, const std::vector<MeshFace>& faces)
 
 MeshFrame MeshBinFrame(const std::string& path, float percent) {
   const int faces = FacePercentage(percent);
-  auto record = LoadMesh<MeshBinRecord>(
+  auto record = LoadRecord<MeshBinRecord>(
       path, OpenMeshBinFile, [faces](MeshBinRecord* r) { return ReadMeshBin(r, faces); },
       CloseMeshBinFile);
   MeshFrame mesh;
@@ -78,14 +59,13 @@ MeshFrame MeshBinFrame(const std::string& path, float percent) {
     mesh.attributes["texture"] = FieldView<float>(owner, v, offsetof(MeshBinVertex, texture), 3);
     if (record->weightCount > 0) {
       const auto n = static_cast<std::size_t>(record->weightCount);
-      mesh.attributes["weights"] = StridedView<float>(
-          owner, record->weights.empty() ? nullptr : record->weights.data(), v.size(),
-          n * sizeof(float), n);
+      mesh.attributes["weights"] =
+          StridedView<float>(owner, record->weights.empty() ? nullptr : record->weights.data(),
+                             v.size(), n * sizeof(float), n);
     }
   }
   if (record->velocityChunkCode == MESH_CHUNK_VELOCITY) {
-    mesh.attributes["velocity"] =
-        FieldView<float>(owner, v, offsetof(MeshBinVertex, velocity), 3);
+    mesh.attributes["velocity"] = FieldView<float>(owner, v, offsetof(MeshBinVertex, velocity), 3);
   }
   return mesh;
 }
@@ -98,28 +78,44 @@ struct MdField {
 
 MdField MdFieldOfKind(std::int32_t kind) {
   switch (kind) {
-    case 0: return {offsetof(MdVertex, position), 3};
-    case 1: return {offsetof(MdVertex, velocity), 3};
-    case 2: return {offsetof(MdVertex, force), 3};
-    case 3: return {offsetof(MdVertex, normal), 3};
-    case 4: return {offsetof(MdVertex, neighbors), 0};
-    case 5: return {offsetof(MdVertex, texture), 3};
-    case 6: return {offsetof(MdVertex, age), 0};
-    case 7: return {offsetof(MdVertex, isolation), 0};
-    case 8: return {offsetof(MdVertex, viscosity), 0};
-    case 9: return {offsetof(MdVertex, density), 0};
-    case 10: return {offsetof(MdVertex, pressure), 0};
-    case 11: return {offsetof(MdVertex, mass), 0};
-    case 12: return {offsetof(MdVertex, temperature), 0};
-    case 13: return {offsetof(MdVertex, vorticity), 3};
-    case 14: return {offsetof(MdVertex, curvature), 0};
-    default: return {offsetof(MdVertex, identity), 0};
+    case 0:
+      return {offsetof(MdVertex, position), 3};
+    case 1:
+      return {offsetof(MdVertex, velocity), 3};
+    case 2:
+      return {offsetof(MdVertex, force), 3};
+    case 3:
+      return {offsetof(MdVertex, normal), 3};
+    case 4:
+      return {offsetof(MdVertex, neighbors), 0};
+    case 5:
+      return {offsetof(MdVertex, texture), 3};
+    case 6:
+      return {offsetof(MdVertex, age), 0};
+    case 7:
+      return {offsetof(MdVertex, isolation), 0};
+    case 8:
+      return {offsetof(MdVertex, viscosity), 0};
+    case 9:
+      return {offsetof(MdVertex, density), 0};
+    case 10:
+      return {offsetof(MdVertex, pressure), 0};
+    case 11:
+      return {offsetof(MdVertex, mass), 0};
+    case 12:
+      return {offsetof(MdVertex, temperature), 0};
+    case 13:
+      return {offsetof(MdVertex, vorticity), 3};
+    case 14:
+      return {offsetof(MdVertex, curvature), 0};
+    default:
+      return {offsetof(MdVertex, identity), 0};
   }
 }
 
 MeshFrame MdFrame(const std::string& path, float percent) {
   const int faces = FacePercentage(percent);
-  auto record = LoadMesh<MdMeshRecord>(
+  auto record = LoadRecord<MdMeshRecord>(
       path, OpenMdFile, [faces](MdMeshRecord* r) { return ReadMd(r, faces); }, CloseMdFile);
   MeshFrame mesh;
   mesh.format = FormatName(SEQ_MESH_MD);
@@ -184,17 +180,19 @@ void WriteMesh(const std::string& path, py::handle verticesIn, py::handle facesI
   if (v > INT32_MAX || faces.shape(0) > INT32_MAX) {
     throw py::value_error("a mesh BIN frame holds at most 2147483647 vertices and faces");
   }
-  MeshBinRecord staged;
-  staged.magic = MESH_BIN_MAGIC;
-  staged.version = MESH_BIN_VERSION;
-  staged.headerMarker = MESH_BIN_HEADER_MARKER;
-  staged.vertexCount = static_cast<std::int32_t>(v);
-  staged.faceCount = static_cast<std::int32_t>(faces.shape(0));
-  staged.vertices.resize(static_cast<std::size_t>(v));
+  // The temporary file beside the target is removed again if an argument is refused.
+  auto record = OpenMeshBinFile(path, true);
+  if (record == nullptr) ThrowWriteError(path, CreateFailureReason(path));
+  record->magic = MESH_BIN_MAGIC;
+  record->version = MESH_BIN_VERSION;
+  record->headerMarker = MESH_BIN_HEADER_MARKER;
+  record->vertexCount = static_cast<std::int32_t>(v);
+  record->faceCount = static_cast<std::int32_t>(faces.shape(0));
+  record->vertices.resize(static_cast<std::size_t>(v));
   for (py::ssize_t i = 0; i < v; ++i) {
-    for (int k = 0; k < 3; ++k) staged.vertices[i].position[k] = vertices.at(i, k);
+    for (int k = 0; k < 3; ++k) record->vertices[i].position[k] = vertices.at(i, k);
   }
-  staged.faces.resize(static_cast<std::size_t>(faces.shape(0)));
+  record->faces.resize(static_cast<std::size_t>(faces.shape(0)));
   for (py::ssize_t f = 0; f < faces.shape(0); ++f) {
     std::int64_t corner[3];
     for (int k = 0; k < 3; ++k) {
@@ -205,54 +203,37 @@ void WriteMesh(const std::string& path, py::handle verticesIn, py::handle facesI
                               " vertices");
       }
     }
-    staged.faces[f] = MeshFace{static_cast<std::int32_t>(corner[0]),
-                               static_cast<std::int32_t>(corner[1]),
-                               static_cast<std::int32_t>(corner[2])};
+    record->faces[f] =
+        MeshFace{static_cast<std::int32_t>(corner[0]), static_cast<std::int32_t>(corner[1]),
+                 static_cast<std::int32_t>(corner[2])};
   }
   // Texture coordinates and weights travel in one chunk: either one makes it present.
   if (textureIn || weightsIn) {
-    staged.weightChunkCode = MESH_CHUNK_WEIGHTS_TEXTURE;
+    record->weightChunkCode = MESH_CHUNK_WEIGHTS_TEXTURE;
     if (textureIn) {
       auto texture = ShapedArray<float>("texture", *textureIn, v, 3, "(V, 3) (u, v, w)");
       for (py::ssize_t i = 0; i < v; ++i) {
-        for (int k = 0; k < 3; ++k) staged.vertices[i].texture[k] = texture.at(i, k);
+        for (int k = 0; k < 3; ++k) record->vertices[i].texture[k] = texture.at(i, k);
       }
     }
     if (weightsIn) {
       auto weights = ShapedArray<float>("weights", *weightsIn, v, -1, "(V, N)");
       if (weights.shape(1) > INT32_MAX) throw py::value_error("too many weights per vertex");
-      staged.weightCount = static_cast<std::int32_t>(weights.shape(1));
-      staged.weights.assign(weights.data(), weights.data() + weights.size());
+      record->weightCount = static_cast<std::int32_t>(weights.shape(1));
+      record->weights.assign(weights.data(), weights.data() + weights.size());
     }
   }
   if (velocityIn) {
-    staged.velocityChunkCode = MESH_CHUNK_VELOCITY;
+    record->velocityChunkCode = MESH_CHUNK_VELOCITY;
     auto velocity = ShapedArray<float>("velocity", *velocityIn, v, 3, "(V, 3)");
     for (py::ssize_t i = 0; i < v; ++i) {
-      for (int k = 0; k < 3; ++k) staged.vertices[i].velocity[k] = velocity.at(i, k);
+      for (int k = 0; k < 3; ++k) record->vertices[i].velocity[k] = velocity.at(i, k);
     }
   }
   std::string reason;
   {
     py::gil_scoped_release release;
-    auto record = OpenMeshBinFile(path, true);
-    if (record == nullptr) {
-      reason = OpenFailureReason(path);
-      if (reason == "the file does not open") reason = "the file cannot be created";
-    } else {
-      record->magic = staged.magic;
-      record->version = staged.version;
-      record->headerMarker = staged.headerMarker;
-      record->weightChunkCode = staged.weightChunkCode;
-      record->velocityChunkCode = staged.velocityChunkCode;
-      record->vertexCount = staged.vertexCount;
-      record->faceCount = staged.faceCount;
-      record->weightCount = staged.weightCount;
-      record->vertices = std::move(staged.vertices);
-      record->weights = std::move(staged.weights);
-      record->faces = std::move(staged.faces);
-      if (WriteMeshBin(record.get()) != 1) reason = record->error;
-    }
+    if (WriteMeshBin(record.get()) != 1) reason = record->error;
   }
   if (!reason.empty()) ThrowWriteError(path, reason);
 }
@@ -261,9 +242,12 @@ void WriteMesh(const std::string& path, py::handle verticesIn, py::handle facesI
 
 MeshFrame ReadMeshFrameAt(const std::string& path, SequenceType type, float percent) {
   switch (type) {
-    case SEQ_MESH_BIN: return MeshBinFrame(path, percent);
-    case SEQ_MESH_MD: return MdFrame(path, percent);
-    default: ThrowFormatError(path, "not a mesh frame (" + std::string(FormatName(type)) + ")");
+    case SEQ_MESH_BIN:
+      return MeshBinFrame(path, percent);
+    case SEQ_MESH_MD:
+      return MdFrame(path, percent);
+    default:
+      ThrowFormatError(path, "not a mesh frame (" + std::string(FormatName(type)) + ")");
   }
 }
 
@@ -279,9 +263,8 @@ void RegisterMeshes(py::module_& module) {
                     "per-vertex arrays by name: texture (u, v, w), velocity, weights, and the "
                     "channels of an MD file")
       .def("__repr__", [](const MeshFrame& m) {
-        return "<hyxel.MeshFrame " + m.format + " " +
-               std::to_string(py::len(m.vertices)) + " vertices, " +
-               std::to_string(py::len(m.faces)) + " faces from " + m.path + ">";
+        return "<hyxel.MeshFrame " + m.format + " " + std::to_string(py::len(m.vertices)) +
+               " vertices, " + std::to_string(py::len(m.faces)) + " faces from " + m.path + ">";
       });
 
   module.def(
@@ -289,8 +272,8 @@ void RegisterMeshes(py::module_& module) {
       [](const std::string& path, float percent, std::optional<std::string> format) {
         const SequenceType type = DetectFrameFormat(path, format, true);
         if (!IsMeshFormat(type)) {
-          ThrowFormatError(path, "a " + std::string(FormatName(type)) +
-                                     " file holds particles, not a mesh");
+          ThrowFormatError(
+              path, "a " + std::string(FormatName(type)) + " file holds particles, not a mesh");
         }
         return ReadMeshFrameAt(path, type, percent);
       },

@@ -15,32 +15,12 @@
 #include "formats/particles/proxy_particle_file.h"
 #include "python/array_views.h"
 #include "python/frame_formats.h"
+#include "python/load_record.h"
 #include "python/python_errors.h"
 
 namespace hyxel::python {
 
 namespace {
-
-// Opens and reads one record type without the GIL; the record, or the reason it failed.
-template <typename Record, typename Open, typename Read, typename Close>
-std::shared_ptr<Record> LoadRecord(const std::string& path, Open open, Read read, Close close) {
-  std::shared_ptr<Record> record;
-  std::string reason;
-  {
-    pybind11::gil_scoped_release release;
-    std::unique_ptr<Record> opened = open(path, false);
-    if (opened == nullptr) {
-      reason = OpenFailureReason(path);
-    } else if (read(opened.get()) != 1) {
-      reason = opened->error.empty() ? "the frame does not read" : opened->error;
-    } else {
-      close(opened.get());
-      record = std::move(opened);
-    }
-  }
-  if (record == nullptr) ThrowFormatError(path, reason);
-  return record;
-}
 
 ParticleFrame BinFrame(const std::string& path, float percent) {
   auto record = LoadRecord<BinParticleFile>(
@@ -118,16 +98,26 @@ py::array ChannelArray(const py::capsule& owner, const HxcChannel& channel, std:
   const void* data = channel.data.empty() ? nullptr : channel.data.data();
   const std::size_t stride = channel.elementSize;
   switch (channel.type) {
-    case CHANNEL_FLOAT3: return StridedView<float>(owner, data, count, stride, 3);
-    case CHANNEL_DOUBLE3: return StridedView<double>(owner, data, count, stride, 3);
-    case CHANNEL_FLOAT2: return StridedView<float>(owner, data, count, stride, 2);
-    case CHANNEL_FLOAT4: return StridedView<float>(owner, data, count, stride, 4);
-    case CHANNEL_UINT64: return StridedView<std::uint64_t>(owner, data, count, stride);
-    case CHANNEL_UINT16: return StridedView<std::uint16_t>(owner, data, count, stride);
-    case CHANNEL_UINT8: return StridedView<std::uint8_t>(owner, data, count, stride);
-    case CHANNEL_INT32: return StridedView<std::int32_t>(owner, data, count, stride);
-    case CHANNEL_FLOAT: return StridedView<float>(owner, data, count, stride);
-    case CHANNEL_DOUBLE: return StridedView<double>(owner, data, count, stride);
+    case CHANNEL_FLOAT3:
+      return StridedView<float>(owner, data, count, stride, 3);
+    case CHANNEL_DOUBLE3:
+      return StridedView<double>(owner, data, count, stride, 3);
+    case CHANNEL_FLOAT2:
+      return StridedView<float>(owner, data, count, stride, 2);
+    case CHANNEL_FLOAT4:
+      return StridedView<float>(owner, data, count, stride, 4);
+    case CHANNEL_UINT64:
+      return StridedView<std::uint64_t>(owner, data, count, stride);
+    case CHANNEL_UINT16:
+      return StridedView<std::uint16_t>(owner, data, count, stride);
+    case CHANNEL_UINT8:
+      return StridedView<std::uint8_t>(owner, data, count, stride);
+    case CHANNEL_INT32:
+      return StridedView<std::int32_t>(owner, data, count, stride);
+    case CHANNEL_FLOAT:
+      return StridedView<float>(owner, data, count, stride);
+    case CHANNEL_DOUBLE:
+      return StridedView<double>(owner, data, count, stride);
     case CHANNEL_BOOL: {
       py::array_t<bool> flags(static_cast<py::ssize_t>(count));
       bool* out = flags.mutable_data();
@@ -136,7 +126,8 @@ py::array ChannelArray(const py::capsule& owner, const HxcChannel& channel, std:
       MakeReadOnly(array);
       return array;
     }
-    default: return py::none();  // the reader refuses other type codes
+    default:
+      return py::none();  // the reader refuses other type codes
   }
 }
 
@@ -198,8 +189,7 @@ const std::vector<BinColumn>& BinColumns() {
       {"viscosity", 0,
        [](BinParticle& p, const double* v) { p.viscosity = static_cast<float>(*v); }},
       {"density", 0, [](BinParticle& p, const double* v) { p.density = static_cast<float>(*v); }},
-      {"pressure", 0,
-       [](BinParticle& p, const double* v) { p.pressure = static_cast<float>(*v); }},
+      {"pressure", 0, [](BinParticle& p, const double* v) { p.pressure = static_cast<float>(*v); }},
       {"mass", 0, [](BinParticle& p, const double* v) { p.mass = static_cast<float>(*v); }},
       {"temperature", 0,
        [](BinParticle& p, const double* v) { p.temperature = static_cast<float>(*v); }},
@@ -216,8 +206,10 @@ struct IntColumn {
 const std::vector<IntColumn>& BinIntColumns() {
   static const std::vector<IntColumn> columns = {
       {"id", [](BinParticle& p, std::int64_t v) { p.id = v; }},
-      {"neighbors", [](BinParticle& p, std::int64_t v) { p.neighbors = static_cast<std::int32_t>(v); }},
-      {"infobit", [](BinParticle& p, std::int64_t v) { p.infobit = static_cast<std::uint16_t>(v); }},
+      {"neighbors",
+       [](BinParticle& p, std::int64_t v) { p.neighbors = static_cast<std::int32_t>(v); }},
+      {"infobit",
+       [](BinParticle& p, std::int64_t v) { p.infobit = static_cast<std::uint16_t>(v); }},
   };
   return columns;
 }
@@ -238,9 +230,9 @@ py::array_t<T, py::array::c_style | py::array::forcecast> ColumnArray(
     throw py::type_error("column \"" + name + "\" must be an array of numbers of shape " +
                          ShapeText(components));
   }
-  const bool shapeOk = components == 0
-                           ? array.ndim() == 1
-                           : array.ndim() == 2 && static_cast<std::size_t>(array.shape(1)) == components;
+  const bool shapeOk =
+      components == 0 ? array.ndim() == 1
+                      : array.ndim() == 2 && static_cast<std::size_t>(array.shape(1)) == components;
   if (!shapeOk) {
     throw py::value_error("column \"" + name + "\" must have shape " + ShapeText(components));
   }
@@ -314,9 +306,11 @@ void ApplyHeader(BinParticleFile& record, const py::dict& header) {
 
 std::vector<BinParticle> ParticlesFromColumns(const py::dict& columns) {
   std::optional<std::size_t> count;
-  std::vector<std::pair<const BinColumn*, py::array_t<double, py::array::c_style | py::array::forcecast>>>
+  std::vector<
+      std::pair<const BinColumn*, py::array_t<double, py::array::c_style | py::array::forcecast>>>
       reals;
-  std::vector<std::pair<const IntColumn*, py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>>>
+  std::vector<std::pair<const IntColumn*,
+                        py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>>>
       ints;
   for (const auto& [keyHandle, value] : columns) {
     const std::string key = py::str(keyHandle);
@@ -349,7 +343,8 @@ std::vector<BinParticle> ParticlesFromColumns(const py::dict& columns) {
   for (auto& [column, array] : reals) {
     const double* values = array.data();
     const std::size_t step = column->components == 0 ? 1 : column->components;
-    for (std::size_t i = 0; i < particles.size(); ++i) column->store(particles[i], values + i * step);
+    for (std::size_t i = 0; i < particles.size(); ++i)
+      column->store(particles[i], values + i * step);
   }
   for (auto& [column, array] : ints) {
     const std::int64_t* values = array.data();
@@ -358,7 +353,8 @@ std::vector<BinParticle> ParticlesFromColumns(const py::dict& columns) {
   }
   // Without ids, particle i gets id i: ids select the particles of a load percentage.
   if (!idGiven) {
-    for (std::size_t i = 0; i < particles.size(); ++i) particles[i].id = static_cast<std::int64_t>(i);
+    for (std::size_t i = 0; i < particles.size(); ++i)
+      particles[i].id = static_cast<std::int64_t>(i);
   }
   return particles;
 }
@@ -369,38 +365,18 @@ void WriteParticles(const std::string& path, const py::dict& columns,
     throw py::value_error("version must be 9 (32-bit ids) or 12 (64-bit ids), not " +
                           std::to_string(version));
   }
-  BinParticleFile staged;
-  if (header) ApplyHeader(staged, *header);
   std::vector<BinParticle> particles = ParticlesFromColumns(columns);
+  // The temporary file beside the target is removed again if the header is refused.
+  auto record = OpenBinParticleFile(path, true);
+  if (record == nullptr) ThrowWriteError(path, CreateFailureReason(path));
+  record->version = static_cast<std::int16_t>(version);
+  if (header) ApplyHeader(*record, *header);
+  record->particleCount = static_cast<std::int32_t>(particles.size());
+  record->particles = std::move(particles);
   std::string reason;
   {
     py::gil_scoped_release release;
-    auto record = OpenBinParticleFile(path, true);
-    if (record == nullptr) {
-      reason = OpenFailureReason(path);
-      if (reason == "the file does not open") reason = "the file cannot be created";
-    } else {
-      record->name = staged.name;
-      record->version = static_cast<std::int16_t>(version);
-      record->scale = staged.scale;
-      record->fluidType = staged.fluidType;
-      record->elapsedTime = staged.elapsedTime;
-      record->frame = staged.frame;
-      record->fps = staged.fps;
-      record->radius = staged.radius;
-      std::copy(std::begin(staged.pressure), std::end(staged.pressure), record->pressure);
-      std::copy(std::begin(staged.speed), std::end(staged.speed), record->speed);
-      std::copy(std::begin(staged.temperature), std::end(staged.temperature), record->temperature);
-      std::copy(std::begin(staged.emitterPosition), std::end(staged.emitterPosition),
-                record->emitterPosition);
-      std::copy(std::begin(staged.emitterRotation), std::end(staged.emitterRotation),
-                record->emitterRotation);
-      std::copy(std::begin(staged.emitterScale), std::end(staged.emitterScale),
-                record->emitterScale);
-      record->particleCount = static_cast<std::int32_t>(particles.size());
-      record->particles = std::move(particles);
-      if (WriteBinParticleFile(record.get()) != 1) reason = record->error;
-    }
+    if (WriteBinParticleFile(record.get()) != 1) reason = record->error;
   }
   if (!reason.empty()) ThrowWriteError(path, reason);
 }
@@ -409,10 +385,14 @@ void WriteParticles(const std::string& path, const py::dict& columns,
 
 ParticleFrame ReadParticleFrameAt(const std::string& path, SequenceType type, float percent) {
   switch (type) {
-    case SEQ_PARTICLE_BIN: return BinFrame(path, percent);
-    case SEQ_PARTICLE_PXY: return ProxyFrame(path, percent);
-    case SEQ_PARTICLE_HXC: return HxcFrame(path, percent);
-    default: ThrowFormatError(path, "not a particle frame (" + std::string(FormatName(type)) + ")");
+    case SEQ_PARTICLE_BIN:
+      return BinFrame(path, percent);
+    case SEQ_PARTICLE_PXY:
+      return ProxyFrame(path, percent);
+    case SEQ_PARTICLE_HXC:
+      return HxcFrame(path, percent);
+    default:
+      ThrowFormatError(path, "not a particle frame (" + std::string(FormatName(type)) + ")");
   }
 }
 
@@ -437,8 +417,8 @@ void RegisterParticleFrames(py::module_& module) {
       [](const std::string& path, float percent, std::optional<std::string> format) {
         const SequenceType type = DetectFrameFormat(path, format);
         if (!IsParticleFormat(type)) {
-          ThrowFormatError(path, "a " + std::string(FormatName(type)) +
-                                     " file holds a mesh, not particles");
+          ThrowFormatError(
+              path, "a " + std::string(FormatName(type)) + " file holds a mesh, not particles");
         }
         return ReadParticleFrameAt(path, type, percent);
       },

@@ -133,7 +133,8 @@ class Scene {
       const SDObjectHeader& o = geometry_.objects[i];
       const std::vector<SDFace>& faces = geometry_.faces[i];
       py::array_t<std::int32_t> indices({static_cast<py::ssize_t>(faces.size()), py::ssize_t{3}});
-      py::array_t<float> uvw({static_cast<py::ssize_t>(faces.size()), py::ssize_t{3}, py::ssize_t{3}});
+      py::array_t<float> uvw(
+          {static_cast<py::ssize_t>(faces.size()), py::ssize_t{3}, py::ssize_t{3}});
       auto idx = indices.mutable_unchecked<2>();
       float* uv = uvw.mutable_data();
       for (std::size_t f = 0; f < faces.size(); ++f) {

@@ -81,7 +81,8 @@ class Sequence {
 
   py::list fileNames() const {
     py::list names;
-    for (std::int64_t f = first(); f <= last(); ++f) names.append(fileName(static_cast<std::int32_t>(f)));
+    for (std::int64_t f = first(); f <= last(); ++f)
+      names.append(fileName(static_cast<std::int32_t>(f)));
     return names;
   }
 
@@ -175,8 +176,8 @@ void RegisterSequences(py::module_& module) {
            [](py::object self) {
              const auto& sequence = self.cast<const Sequence&>();
              py::module_ builtins = py::module_::import("builtins");
-             return builtins.attr("iter")(builtins.attr("map")(self.attr("__getitem__"),
-                                                               sequence.playingFrames()));
+             return builtins.attr("iter")(
+                 builtins.attr("map")(self.attr("__getitem__"), sequence.playingFrames()));
            })
       .def("__repr__", [](const Sequence& s) {
         return "<hyxel.Sequence " + s.format() + " " + s.folder() + s.prefix() + " frames " +

@@ -27,14 +27,22 @@ Json Floats(const float (&values)[N]) {
 }
 
 Json BinParticleJson(const BinParticle& p) {
-  return {{"position", Floats(p.position)}, {"velocity", Floats(p.velocity)},
-          {"force", Floats(p.force)},       {"vorticity", Floats(p.vorticity)},
-          {"normal", Floats(p.normal)},     {"neighbors", p.neighbors},
-          {"texture", Floats(p.texture)},   {"infobit", p.infobit},
-          {"age", p.age},                   {"isolation", p.isolation},
-          {"viscosity", p.viscosity},       {"density", p.density},
-          {"pressure", p.pressure},         {"mass", p.mass},
-          {"temperature", p.temperature},   {"id", p.id}};
+  return {{"position", Floats(p.position)},
+          {"velocity", Floats(p.velocity)},
+          {"force", Floats(p.force)},
+          {"vorticity", Floats(p.vorticity)},
+          {"normal", Floats(p.normal)},
+          {"neighbors", p.neighbors},
+          {"texture", Floats(p.texture)},
+          {"infobit", p.infobit},
+          {"age", p.age},
+          {"isolation", p.isolation},
+          {"viscosity", p.viscosity},
+          {"density", p.density},
+          {"pressure", p.pressure},
+          {"mass", p.mass},
+          {"temperature", p.temperature},
+          {"id", p.id}};
 }
 
 Json WriteBin(const std::string& folder, const std::string& name, std::int16_t version,
@@ -44,8 +52,8 @@ Json WriteBin(const std::string& folder, const std::string& name, std::int16_t v
   WriteBinFrame(folder + "/" + name, version, particles);
   Json list = Json::array();
   for (const BinParticle& p : particles) list.push_back(BinParticleJson(p));
-  return {{"file", name}, {"version", version}, {"name", "splash"}, {"frame", 7}, {"fps", 25},
-          {"particles", list}};
+  return {{"file", name}, {"version", version}, {"name", "splash"},
+          {"frame", 7},   {"fps", 25},          {"particles", list}};
 }
 
 Json WriteProxy(const std::string& folder, const std::string& name, float version) {
@@ -58,7 +66,8 @@ Json WriteProxy(const std::string& folder, const std::string& name, float versio
       p.position[k] = static_cast<float>(i) + 0.25f * static_cast<float>(k);
       p.velocity[k] = static_cast<float>(i) * 2.0f - static_cast<float>(k);
     }
-    list.push_back({{"id", p.id}, {"position", Floats(p.position)}, {"velocity", Floats(p.velocity)}});
+    list.push_back(
+        {{"id", p.id}, {"position", Floats(p.position)}, {"velocity", Floats(p.velocity)}});
   }
   WriteFileBytes(folder + "/" + name, ProxyFileBytes(version, particles));
   return {{"file", name}, {"version", version}, {"particles", list}};
@@ -157,8 +166,7 @@ Json WriteMd(const std::string& folder, const std::string& name) {
           {"attributes",
            {{"velocity", {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}},
             {"density", {1000, 1001, 1002}},
-            {"texture",
-             {{0.1f, 0.2f, 0.3f}, {0.4f, 0.5f, 0.6f}, {0.7f, 0.8f, 0.9f}}}}}};
+            {"texture", {{0.1f, 0.2f, 0.3f}, {0.4f, 0.5f, 0.6f}, {0.7f, 0.8f, 0.9f}}}}}};
 }
 
 Json WriteScene(const std::string& folder, const std::string& name, const SDFixture& fixture) {
@@ -191,7 +199,8 @@ Json WriteScene(const std::string& folder, const std::string& name, const SDFixt
   Json cameraFrames = Json::array();
   for (std::int32_t k = 0; k <= fixture.lastFrame - fixture.firstFrame; ++k) {
     const SDCameraFrame camera = SDFixtureCameraFrame(k);
-    cameraFrames.push_back({{"matrix", Floats(camera.matrix)}, {"position", Floats(camera.position)}});
+    cameraFrames.push_back(
+        {{"matrix", Floats(camera.matrix)}, {"position", Floats(camera.position)}});
   }
   const SDCameraHeader camera = SDFixtureCameraHeader();
   Json json = {{"file", name},
@@ -224,18 +233,27 @@ int main(int argc, char** argv) {
   expected["proxy3"] = WriteProxy(folder, "particles_v3.pxy", 3.0f);
   expected["proxy25"] = WriteProxy(folder, "particles_v25.pxy", 2.5f);
   expected["hxc"] = WriteHxc(folder, "particles.hxc");
-  expected["meshbin"] = WriteMeshBin(folder, "mesh.bin",
-                                     {.vertexCount = 4, .faceCount = 10, .weightCount = 3, .velocity = true});
-  expected["meshbin_plain"] = WriteMeshBin(folder, "mesh_plain.bin",
-                                           {.vertexCount = 3, .faceCount = 1, .weightCount = -1, .velocity = false});
+  expected["meshbin"] = WriteMeshBin(
+      folder, "mesh.bin", {.vertexCount = 4, .faceCount = 10, .weightCount = 3, .velocity = true});
+  expected["meshbin_plain"] =
+      WriteMeshBin(folder, "mesh_plain.bin",
+                   {.vertexCount = 3, .faceCount = 1, .weightCount = -1, .velocity = false});
   expected["md"] = WriteMd(folder, "mesh.md");
 
   SDFixture scene;
   scene.camera = true;
   scene.firstFrame = 10;
   scene.lastFrame = 13;
-  scene.objects = {{.name = "Box", .vertexAnimated = 0, .vertexCount = 3, .triangleCount = 1, .texturePath = "textures/box.png"},
-                   {.name = "Wave", .vertexAnimated = 1, .vertexCount = 4, .triangleCount = 2, .texturePath = ""}};
+  scene.objects = {{.name = "Box",
+                    .vertexAnimated = 0,
+                    .vertexCount = 3,
+                    .triangleCount = 1,
+                    .texturePath = "textures/box.png"},
+                   {.name = "Wave",
+                    .vertexAnimated = 1,
+                    .vertexCount = 4,
+                    .triangleCount = 2,
+                    .texturePath = ""}};
   expected["scene"] = WriteScene(folder, "scene.sd", scene);
   SDFixture old = scene;
   old.version = 2.5f;
