@@ -143,6 +143,19 @@ class Sequence {
 }  // namespace
 
 void RegisterSequences(py::module_& module) {
+  module.def(
+      "map_frame",
+      [](std::int32_t first, std::int32_t last, std::int32_t offset, bool reverse, bool hold,
+         std::int32_t frame) -> std::optional<std::int32_t> {
+        const std::int32_t f = MapSequenceFrame(first, last, offset, reverse, hold, frame);
+        if (f < 0) return std::nullopt;
+        return f;
+      },
+      py::arg("first"), py::arg("last"), py::arg("offset"), py::arg("reverse"), py::arg("hold"),
+      py::arg("frame"),
+      "The file frame that plays at host frame `frame` of a range first..last with the offset, "
+      "reverse and hold rules; None when none does.");
+
   py::class_<Sequence>(module, "Sequence",
                        "The frame files around a picked one (name_00012.bin: every "
                        "name_NNNNN.bin of the unbroken run of frames around 12).")

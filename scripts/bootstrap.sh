@@ -25,6 +25,21 @@ if ((${#missing[@]})); then
   fi
 fi
 
+# Blender runs the Blender add-on's tests. It is large: it is installed without the packages
+# it only recommends, and only for a full build outside the sanitizer run (which does not
+# run it). Without it those tests report that they were skipped.
+if [[ -z ${HYXEL_BUILD_TARGETS:-} && ${1:-} != --sanitize ]] &&
+   ! dpkg-query -W -f='${Status}' blender 2>/dev/null | grep -q "ok installed"; then
+  if [[ $(id -u) -eq 0 ]]; then
+    echo "Installing: blender"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends blender >/dev/null
+  else
+    echo "Blender is not installed, so the add-on's tests will be skipped" \
+         "(sudo apt-get install --no-install-recommends blender)" >&2
+  fi
+fi
+
 sanitize=OFF
 benchmarks=ON
 build=${HYXEL_BUILD_DIR:-build}

@@ -108,3 +108,18 @@ def test_picked_file_errors(tmp_path):
         hyxel.Sequence(str(tmp_path / "none_00001.bin"))
     with pytest.raises(ValueError, match="unknown format"):
         hyxel.Sequence(str(tmp_path / "a_00001.bin"), format="tiff")
+
+
+@pytest.mark.parametrize(
+    "args, file_frame",
+    [
+        ((0, 100, 0, False, False, 101), None),
+        ((0, 100, 0, False, True, 101), 100),
+        ((0, 100, 0, True, True, 101), 0),
+        ((0, 100, 10, False, False, 50), 40),
+        ((0, 100, 10, False, False, 5), None),
+        ((0, 100, 0, True, False, 0), 100),
+    ],
+)
+def test_map_frame_without_a_sequence(args, file_frame):
+    assert hyxel.map_frame(*args) == file_frame

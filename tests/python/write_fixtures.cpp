@@ -3,13 +3,18 @@
 // were written (not from a reader), so the module is checked against the writers' values.
 // Usage: write_fixtures FOLDER
 
+#include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "formats/meshes/mesh_bin_file.h"
 #include "formats/particles/channel_type.h"
+#include "formats/sd/sd_file.h"
+#include "formats/sd/sd_version.h"
+#include "formats/sd/sd_write.h"
 #include "tests/support/mesh_fixtures.h"
 #include "tests/support/particle_fixtures.h"
 #include "tests/support/sd_fixtures.h"
@@ -217,6 +222,99 @@ Json WriteScene(const std::string& folder, const std::string& name, const SDFixt
   return json;
 }
 
+void Check(int ok, const SDFile& file) {
+  if (!ok) throw std::runtime_error("cannot write the motion scene: " + file.error);
+}
+
+// A scene that moves as real ones do, for hosts that take matrices apart into location,
+// rotation and scale: a box turning about Z by 0.25 radians a frame while it moves and
+// grows, a vertex-animated triangle rising, and a camera turning about Y.
+Json WriteMotionScene(const std::string& folder, const std::string& name) {
+  constexpr std::int32_t kFirst = 1, kLast = 4;
+  auto file = OpenSDFile(folder + "/" + name, true);
+  if (file == nullptr) throw std::runtime_error("cannot create the motion scene");
+  SDHeader& header = file->header;
+  header.sceneName = "motion";
+  header.version = kSDWriteVersion;
+  header.hasCamera = 1;
+  header.axisMode = 6;
+  header.objectCount = 2;
+  header.firstFrame = kFirst;
+  header.lastFrame = kLast;
+  Check(WriteSDHeader(*file), *file);
+  SDObjectHeader box;
+  box.name = "Box";
+  box.texturePath = "box.png";
+  box.vertexCount = 3;
+  box.triangleCount = 1;
+  SDObjectHeader wave = box;
+  wave.name = "Wave";
+  wave.texturePath.clear();
+  wave.vertexAnimated = 1;
+  const std::vector<float> triangle = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  SDFace face;
+  face.a = 0;
+  face.b = 1;
+  face.c = 2;
+  const float uvw[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  std::copy(std::begin(uvw), std::end(uvw), face.uvw);
+  for (SDObjectHeader* object : {&box, &wave}) {
+    SetSDObjectSizes(*object, kSDWriteVersion);
+    Check(WriteSDObjectHeader(*file, *object), *file);
+    Check(WriteSDVertices(*file, triangle), *file);
+    Check(WriteSDFace(*file, face), *file);
+  }
+  file->cameraHeader = {0.8f, 0.1f, 500.0f, {0.0f, 1.0f, 0.0f}};
+  Check(WriteSDCameraHeader(*file), *file);
+
+  Json frames = Json::array();
+  for (std::int32_t frame = kFirst; frame <= kLast; ++frame) {
+    Check(WriteSDFrameNumber(*file, frame), *file);
+    const float angle = 0.25f * static_cast<float>(frame);
+    const float c = std::cos(angle), s = std::sin(angle),
+                size = 1.0f + 0.5f * static_cast<float>(frame);
+    SDObjectFrame boxFrame;
+    boxFrame.name = "Box";
+    // X axis, Y axis, Z axis (each carrying the scale), then the offset.
+    const float matrix[12] = {c * size,
+                              s * size,
+                              0,
+                              -s * size,
+                              c * size,
+                              0,
+                              0,
+                              0,
+                              size,
+                              static_cast<float>(frame),
+                              2.0f * static_cast<float>(frame),
+                              -1};
+    std::copy(std::begin(matrix), std::end(matrix), boxFrame.matrix);
+    Check(WriteSDObjectFrame(*file, boxFrame), *file);
+    SDObjectFrame waveFrame;
+    waveFrame.name = "Wave";
+    const float identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+    std::copy(std::begin(identity), std::end(identity), waveFrame.matrix);
+    Check(WriteSDObjectFrame(*file, waveFrame), *file);
+    std::vector<float> risen = triangle;
+    for (std::size_t i = 2; i < risen.size(); i += 3) risen[i] = 0.5f * static_cast<float>(frame);
+    Check(WriteSDVertices(*file, risen), *file);
+    // Rows: -X axis and x, Y axis and y, -Z axis and z, of a camera turned about Y.
+    const float ca = std::cos(0.1f * static_cast<float>(frame)),
+                sa = std::sin(0.1f * static_cast<float>(frame));
+    const float camera[16] = {
+        -ca, 0, sa, 5, 0, 1, 0, 1, -sa, 0, -ca, 10.0f + static_cast<float>(frame), 0, 0, 0, 1};
+    std::copy(std::begin(camera), std::end(camera), file->cameraFrame.matrix);
+    Check(WriteSDCameraFrame(*file), *file);
+    frames.push_back({{"frame", frame},
+                      {"boxMatrix", Floats(matrix)},
+                      {"waveVertices", risen},
+                      {"cameraMatrix", Floats(camera)}});
+  }
+  Check(CloseSDFileStream(*file), *file);
+  return {{"file", name},     {"firstFrame", kFirst}, {"lastFrame", kLast}, {"fieldOfView", 0.8f},
+          {"nearClip", 0.1f}, {"farClip", 500.0f},    {"frames", frames}};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -259,6 +357,7 @@ int main(int argc, char** argv) {
   old.version = 2.5f;
   old.objects[0].texturePath.clear();  // no texture paths before version 3
   expected["scene_old"] = WriteScene(folder, "scene_old.sd", old);
+  expected["motion"] = WriteMotionScene(folder, "motion.sd");
 
   WriteFileBytes(folder + "/expected.json", [&] {
     const std::string text = expected.dump(1);

@@ -1,0 +1,130 @@
+"""Filling Blender meshes from numpy arrays in bulk: points, triangles, UVs and attributes."""
+
+import numpy as np
+
+# Attribute type and the property of its elements, by the array's shape and kind.
+_VECTOR_TYPES = {2: ("FLOAT2", "vector"), 3: ("FLOAT_VECTOR", "vector"), 4: ("FLOAT_COLOR", "color")}
+
+
+def attribute_kind(array):
+    """(Blender attribute type, element property, values to store) for a per-point array;
+    None for shapes an attribute cannot hold."""
+    if array.ndim == 2:
+        kind = _VECTOR_TYPES.get(array.shape[1])
+        if kind is None:
+            return None
+        return kind[0], kind[1], np.ascontiguousarray(array, dtype=np.float32)
+    if array.ndim != 1:
+        return None
+    if array.dtype == np.bool_:
+        return "BOOLEAN", "value", np.ascontiguousarray(array)
+    if np.issubdtype(array.dtype, np.integer):
+        # Integer attributes are 32-bit: wider values keep their low 32 bits, as ids do in
+        # the importer's selection.
+        low = np.ascontiguousarray(array).astype(np.int64) & 0xFFFFFFFF
+        return "INT", "value", low.astype(np.uint32).view(np.int32)
+    return "FLOAT", "value", np.ascontiguousarray(array, dtype=np.float32)
+
+
+# Blender keeps some names for its own data ("position", "normal"): a field of that name
+# is stored under this prefix.
+RESERVED_PREFIX = "hx_"
+
+
+def file_field_name(attribute_name):
+    """The file's field name of an attribute, undoing the prefix of a reserved name."""
+    if attribute_name.startswith(RESERVED_PREFIX):
+        return attribute_name[len(RESERVED_PREFIX):]
+    return attribute_name
+
+
+def set_attribute(mesh, name, array, domain="POINT"):
+    """Stores a per-point (or per-corner) array as a named attribute, replacing one of
+    another type; a name Blender keeps for itself gets RESERVED_PREFIX. Answers the name
+    used, or None for arrays no attribute type holds."""
+    kind = attribute_kind(array)
+    if kind is None:
+        return None
+    data_type, prop, values = kind
+    if mesh.attributes.get(name) is None and RESERVED_PREFIX + name in mesh.attributes:
+        name = RESERVED_PREFIX + name
+    attribute = mesh.attributes.get(name)
+    if attribute is not None and (attribute.data_type != data_type or attribute.domain != domain):
+        mesh.attributes.remove(attribute)
+        attribute = None
+    if attribute is None:
+        attribute = mesh.attributes.new(name, data_type, domain)
+    if attribute is None:
+        name = RESERVED_PREFIX + name
+        attribute = mesh.attributes.get(name) or mesh.attributes.new(name, data_type, domain)
+    if len(attribute.data):
+        attribute.data.foreach_set(prop, values.ravel())
+    return name
+
+
+def set_points(mesh, positions):
+    """Makes the mesh a cloud of len(positions) points at the (n, 3) positions; the points
+    stay (and only move) when their number does not change."""
+    count = len(positions)
+    if len(mesh.vertices) != count or len(mesh.polygons) or len(mesh.edges):
+        mesh.clear_geometry()
+        mesh.vertices.add(count)
+    if count:
+        mesh.vertices.foreach_set("co", np.ascontiguousarray(positions, dtype=np.float32).ravel())
+
+
+def set_triangles(mesh, positions, faces):
+    """Rebuilds the mesh from (V, 3) positions and (F, 3) triangles."""
+    mesh.clear_geometry()
+    mesh.vertices.add(len(positions))
+    if len(positions):
+        mesh.vertices.foreach_set("co", np.ascontiguousarray(positions, dtype=np.float32).ravel())
+    count = len(faces)
+    if count:
+        mesh.loops.add(3 * count)
+        mesh.loops.foreach_set("vertex_index", np.ascontiguousarray(faces, dtype=np.int32).ravel())
+        mesh.polygons.add(count)
+        mesh.polygons.foreach_set("loop_start", np.arange(0, 3 * count, 3, dtype=np.int32))
+        mesh.polygons.foreach_set("loop_total", np.full(count, 3, dtype=np.int32))
+    mesh.update(calc_edges=True)
+
+
+def set_uv_layer(mesh, name, corner_uvs):
+    """A UV layer holding one (u, v) per face corner, in loop order."""
+    layer = mesh.uv_layers.get(name) or mesh.uv_layers.new(name=name)
+    if len(layer.data):
+        layer.data.foreach_set("uv", np.ascontiguousarray(corner_uvs, dtype=np.float32).ravel())
+    return layer
+
+
+def point_attributes(mesh):
+    """Every point attribute that is not Blender's own, as numpy arrays by the file's field
+    name."""
+    found = {}
+    for attribute in mesh.attributes:
+        if attribute.domain != "POINT" or attribute.name.startswith(".") or attribute.name == "position":
+            continue
+        count = len(attribute.data)
+        if attribute.data_type in ("FLOAT_VECTOR", "FLOAT2", "FLOAT_COLOR"):
+            width = {"FLOAT_VECTOR": 3, "FLOAT2": 2, "FLOAT_COLOR": 4}[attribute.data_type]
+            values = np.empty(count * width, np.float32)
+            attribute.data.foreach_get("color" if width == 4 else "vector", values)
+            found[file_field_name(attribute.name)] = values.reshape(count, width)
+        elif attribute.data_type in ("FLOAT", "INT", "BOOLEAN"):
+            dtype = {"FLOAT": np.float32, "INT": np.int32, "BOOLEAN": np.bool_}[attribute.data_type]
+            values = np.empty(count, dtype)
+            attribute.data.foreach_get("value", values)
+            found[file_field_name(attribute.name)] = values
+    return found
+
+
+def point_positions(mesh, matrix=None):
+    """The (n, 3) point positions, in world space when `matrix` is given."""
+    count = len(mesh.vertices)
+    positions = np.empty(count * 3, np.float32)
+    mesh.vertices.foreach_get("co", positions)
+    positions = positions.reshape(count, 3)
+    if matrix is not None and count:
+        m = np.array(matrix, dtype=np.float64)
+        positions = (positions @ m[:3, :3].T + m[:3, 3]).astype(np.float32)
+    return positions

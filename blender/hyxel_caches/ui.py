@@ -1,0 +1,58 @@
+"""Menu entries and the object panel that shows and edits an imported cache's settings."""
+
+import bpy
+
+from .export import HYXEL_OT_export
+from .scenes import HYXEL_OT_import_scene
+from .sequences import HYXEL_OT_import_mesh, HYXEL_OT_import_particles
+
+
+class HYXEL_PT_cache(bpy.types.Panel):
+    bl_label = "Hyxel Cache"
+    bl_space_type = "PROPERTIES"
+    bl_region_type = "WINDOW"
+    bl_context = "object"
+
+    @classmethod
+    def poll(cls, context):
+        return context.object is not None and context.object.hyxel_cache.kind != "NONE"
+
+    def draw(self, context):
+        settings = context.object.hyxel_cache
+        layout = self.layout
+        layout.prop(settings, "filepath")
+        if settings.kind in ("PARTICLES", "MESH"):
+            layout.prop(settings, "frame_digits")
+            layout.prop(settings, "load_percent")
+            layout.prop(settings, "cache_mode")
+        layout.prop(settings, "frame_offset")
+        row = layout.row()
+        row.prop(settings, "reverse")
+        row.prop(settings, "hold_last")
+        row.prop(settings, "freeze")
+        layout.prop(settings, "scale")
+        layout.label(text="File frame: %s" % (settings.file_frame if settings.file_frame >= 0 else "none"))
+        if settings.status:
+            layout.label(text=settings.status, icon="ERROR")
+
+
+def _import_menu(self, context):
+    self.layout.operator(HYXEL_OT_import_particles.bl_idname, text="Hyxel Particle Sequence")
+    self.layout.operator(HYXEL_OT_import_mesh.bl_idname, text="Hyxel Mesh Sequence")
+    self.layout.operator(HYXEL_OT_import_scene.bl_idname, text="Hyxel SD Scene (.sd)")
+
+
+def _export_menu(self, context):
+    self.layout.operator(HYXEL_OT_export.bl_idname, text="Hyxel BIN Sequence (.bin)")
+
+
+def register():
+    bpy.utils.register_class(HYXEL_PT_cache)
+    bpy.types.TOPBAR_MT_file_import.append(_import_menu)
+    bpy.types.TOPBAR_MT_file_export.append(_export_menu)
+
+
+def unregister():
+    bpy.types.TOPBAR_MT_file_export.remove(_export_menu)
+    bpy.types.TOPBAR_MT_file_import.remove(_import_menu)
+    bpy.utils.unregister_class(HYXEL_PT_cache)
