@@ -879,6 +879,7 @@ const HxHostInterface kInterface = {
     &PolygonizeServiceTable(),
     &EmitterServiceTable(),
     &MaterialServiceTable(),
+    &PreviewServiceTable(),
 };
 
 }  // namespace

@@ -10,6 +10,7 @@ const HxHostInterface& InterfaceTable();
 const HxParticleService& ParticleServiceTable();
 const HxPolygonService& PolygonServiceTable();
 const HxMaterialService& MaterialServiceTable();
+const HxPreviewService& PreviewServiceTable();
 const HxObjectService& ObjectServiceTable();
 const HxAnimationService& AnimationServiceTable();
 const HxDialogService& DialogServiceTable();

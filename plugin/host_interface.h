@@ -69,6 +69,13 @@ extern "C" {
 #define HX_MSG_SET_PHONG 22
 #define HX_MSG_PARAMETERS_CHANGED 31       /* data: none */
 #define HX_MSG_RENDER_NOTIFICATION 1001071 /* data: HxRenderNotification */
+/* Material previews: the host keeps a small document of its own per preview. */
+#define HX_MSG_PREVIEW_BEGIN 1011141       /* data: none */
+#define HX_MSG_PREVIEW_ATTACH 1011142      /* data: HxPreviewAttachMessage */
+#define HX_MSG_PREVIEW_END 1011144         /* data: none */
+#define HX_MSG_PREVIEW_INFO 1011147        /* data: HxPreviewInfoMessage */
+#define HX_MSG_PREVIEW_RENDER 1011148      /* data: HxPreviewRenderMessage */
+#define HX_MSG_PREVIEW_BUILD_SCENE 1011149 /* data: HxPreviewSceneMessage */
 
 /* Plug-in kinds. */
 #define HX_PLUGIN_OBJECT 1
@@ -122,6 +129,13 @@ extern "C" {
 #define HX_RENDER_WIDTH 5008          /* render settings: image width (real) */
 #define HX_RENDER_HEIGHT 5009         /* render settings: image height (real) */
 #define HX_RENDER_ENGINE 5300         /* render settings: plug-in ID of the render engine */
+#define HX_RENDER_SETTING_5002 5002   /* render settings: set to 1 by material previews */
+#define HX_TYPE_CUBE 5159             /* cube primitive */
+#define HX_CUBE_SIZE 1100             /* cube primitive: edge lengths (vector) */
+#define HX_CUBE_SEGMENTS_X 1101       /* cube primitive: segments along x (int) */
+#define HX_CUBE_SEGMENTS_Y 1102
+#define HX_CUBE_SEGMENTS_Z 1103
+#define HX_LIGHT_PARAMETER_90000 90000 /* lights: the vector the melt preview sets */
 
 /* Parameters of objects. Position, rotation and scale are reached by these ids through the
  * animation service (component HX_VECTOR_X..Z), as are keys on them. */
@@ -254,6 +268,38 @@ typedef struct HxButtonMessage {
 typedef struct HxParameterEditedMessage {
   const int32_t* id; /* identifier of the edited parameter */
 } HxParameterEditedMessage;
+
+/* Builds the preview scene in `document`; `camera` is the preview view's camera, or null. */
+typedef struct HxPreviewSceneMessage {
+  int32_t size;
+  HxDocument* document;
+  HxNode* camera;
+} HxPreviewSceneMessage;
+
+/* Puts a copy of the material into the preview `document`; `source` is the document the
+ * material lives in. The material sets `handled`. */
+typedef struct HxPreviewAttachMessage {
+  int32_t size;
+  HxDocument* document;
+  HxDocument* source;
+  HxBool handled;
+} HxPreviewAttachMessage;
+
+/* Renders the preview `document` into `bitmap` on `thread`; `result` is -1 until a render
+ * result exists (0: rendered). */
+typedef struct HxPreviewRenderMessage {
+  int32_t size;
+  HxDocument* document;
+  HxBitmap* bitmap;
+  void* thread;
+  int32_t result;
+} HxPreviewRenderMessage;
+
+/* Four values the material answers about its preview. */
+typedef struct HxPreviewInfoMessage {
+  int32_t size;
+  int32_t values[4];
+} HxPreviewInfoMessage;
 
 typedef struct HxRenderNotification {
   HxDocument* document;
@@ -721,8 +767,8 @@ typedef struct HxDialogService {
   HxBool (*set_text)(HxDialog* dialog, int32_t id, const char* text);
   int32_t (*get_text)(const HxDialog* dialog, int32_t id, char* buffer, int32_t capacity);
   /* Integer, menu, radio and check box gadgets. */
-  HxBool (*set_int32)(HxDialog* dialog, int32_t id, int32_t value, int32_t minimum,
-                      int32_t maximum, int32_t step);
+  HxBool (*set_int32)(HxDialog* dialog, int32_t id, int32_t value, int32_t minimum, int32_t maximum,
+                      int32_t step);
   HxBool (*get_int32)(const HxDialog* dialog, int32_t id, int32_t* value);
   /* Real and integer gadgets; `format` is an HX_REAL_FORMAT_*. */
   HxBool (*set_real)(HxDialog* dialog, int32_t id, double value, double minimum, double maximum,
@@ -774,7 +820,7 @@ typedef struct HxPolygonizeService {
 typedef struct HxEmitterParticle {
   HxVector position;
   HxVector velocity;
-  double time; /* seconds since the particle was born */
+  double time;  /* seconds since the particle was born */
   int32_t bits; /* HX_EMITTER_PARTICLE_* */
 } HxEmitterParticle;
 
@@ -805,6 +851,20 @@ typedef struct HxMaterialService {
   int32_t (*render_info)(HxNode* material);
 } HxMaterialService;
 
+/* Rendering a document into a bitmap, as material previews do. */
+typedef struct HxPreviewService {
+  int32_t size;
+  int32_t version;
+  /* The bitmap's size in pixels (0 for none). */
+  void (*bitmap_size)(const HxBitmap* bitmap, int32_t* width, int32_t* height);
+  /* Fills every pixel with `color` (0..1 per component), opaque. */
+  void (*clear_bitmap)(HxBitmap* bitmap, HxVector color);
+  /* Renders `document` as it is now with `settings` (a render settings container) into
+   * `bitmap`; answers 0 when rendered. */
+  int32_t (*render_to_bitmap)(HxDocument* document, const HxContainer* settings, HxBitmap* bitmap,
+                              int32_t flags, void* thread);
+} HxPreviewService;
+
 typedef struct HxHostInterface {
   int32_t size;
   int32_t version; /* the interface version, 15000 or later */
@@ -820,6 +880,7 @@ typedef struct HxHostInterface {
   const HxPolygonizeService* polygonize;
   const HxEmitterService* emitters;
   const HxMaterialService* material;
+  const HxPreviewService* preview;
 } HxHostInterface;
 
 /* The library's one export. `action` is an HX_ACTION_* code; at system init `first` is the

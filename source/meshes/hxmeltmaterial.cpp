@@ -5,6 +5,7 @@
 
 #include "plugin/host_polygons.h"
 #include "source/meshes/melt_blend.h"
+#include "source/meshes/melt_preview.h"
 #include "source/meshes/mesh_importer_ids.h"
 
 namespace hyxel {
@@ -54,8 +55,26 @@ bool HXMeltMaterial::Init(HostNode node) {
   return true;
 }
 
-bool HXMeltMaterial::Message(HostNode, std::int32_t, void*) {
-  return true;
+bool HXMeltMaterial::Message(HostNode node, std::int32_t type, void* data) {
+  switch (type) {
+    case HX_MSG_PREVIEW_BUILD_SCENE:
+      return data == nullptr || BuildMeltPreviewScene(*static_cast<HxPreviewSceneMessage*>(data));
+    case HX_MSG_PREVIEW_ATTACH:
+      return data == nullptr ||
+             AttachMeltPreview(node, *static_cast<HxPreviewAttachMessage*>(data));
+    case HX_MSG_PREVIEW_RENDER:
+      return data == nullptr || RenderMeltPreview(*static_cast<HxPreviewRenderMessage*>(data));
+    case HX_MSG_PREVIEW_INFO:
+      if (auto* info = static_cast<HxPreviewInfoMessage*>(data)) {
+        info->values[0] = 1;
+        info->values[1] = 1;
+        info->values[2] = 1;
+        info->values[3] = 32;
+      }
+      return true;
+    default:
+      return true;  // 1011141, 1011144 and the rest need nothing
+  }
 }
 
 Enabling HXMeltMaterial::GetDEnabling(HostNode, std::int32_t) {

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "host/bitmap.h"
 #include "host/material_render.h"
+#include "host/preview_render.h"
 #include "source/meshes/mesh_importer_ids.h"
 #include "tests/source/meshes/mesh_importer_fixture.h"
 
@@ -164,6 +166,86 @@ TEST_F(MeltMaterialTest, TheImportersMaterialsBlendByTheMapsOfTheMeshItBuilt) {
   ASSERT_NE(EvaluateAt(op, 0), nullptr);
   // Each vertex holds the weights 1/6, 1/6 and 2/3: red and blue take the first two.
   ExpectNear(ColorAt(op), {1.0 / 6, 0, 1.0 / 6}, 1e-6);
+}
+
+}  // namespace
+}  // namespace hyxel::testing
+
+namespace hyxel::testing {
+namespace {
+
+TEST_F(MeltMaterialTest, ThePreviewShowsACopyOnTheCubeUnderTheLight) {
+  host::Document& preview = host.NewDocument();
+  host::Node* camera = host.Alloc(HX_TYPE_CAMERA);
+  preview.InsertLast(camera);
+  HxPreviewSceneMessage scene{sizeof scene, reinterpret_cast<HxDocument*>(&preview),
+                              reinterpret_cast<HxNode*>(camera)};
+  EXPECT_TRUE(host.SendMessage(melt, HX_MSG_PREVIEW_BUILD_SCENE, &scene));
+  host::Node* cube = preview.FindObject("cube");
+  ASSERT_NE(cube, nullptr);
+  EXPECT_EQ(cube->type(), HX_TYPE_CUBE);
+  ExpectNear(cube->data().GetVector(HX_CUBE_SIZE, {}), {200, 200, 200}, 0.0);
+  EXPECT_EQ(cube->data().GetInt32(HX_CUBE_SEGMENTS_Y, 0), 1);
+  host::Node* light = preview.FindObject("Light");
+  ASSERT_NE(light, nullptr);
+  EXPECT_EQ(light->type(), HX_TYPE_LIGHT);
+  ExpectNear(light->localMatrix().off, {-400, 400, -400}, 0.0);
+  ExpectNear(light->data().GetVector(HX_LIGHT_PARAMETER_90000, {}), {0, 0, 1}, 0.0);
+  ExpectNear(camera->localMatrix().off, {0, 0, -400}, 0.0);
+  ExpectNear(camera->localMatrix().v1, {1, 0, 0}, 0.0);
+
+  HxPreviewAttachMessage attach{sizeof attach, reinterpret_cast<HxDocument*>(&preview),
+                                reinterpret_cast<HxDocument*>(&doc), 0};
+  EXPECT_TRUE(host.SendMessage(melt, HX_MSG_PREVIEW_ATTACH, &attach));
+  EXPECT_TRUE(attach.handled);
+  ASSERT_EQ(preview.Materials().size(), 1u);
+  host::Node* copy = preview.Materials().front();
+  EXPECT_EQ(copy->type(), kMeltMaterialId);
+  EXPECT_NE(copy, melt);
+  EXPECT_EQ(host::MaterialRenderPass::MaterialOf(cube), copy);
+
+  HxPreviewInfoMessage info{sizeof info, {}};
+  EXPECT_TRUE(host.SendMessage(melt, HX_MSG_PREVIEW_INFO, &info));
+  EXPECT_EQ(std::vector<int>(info.values, info.values + 4), (std::vector<int>{1, 1, 1, 32}));
+}
+
+TEST_F(MeltMaterialTest, WithoutACubeThePreviewCopyGoesOnNoObject) {
+  host::Document& preview = host.NewDocument();
+  host::Node* other = host.Alloc(HX_TYPE_POLYGON);
+  other->SetName("sphere");
+  preview.InsertLast(other);
+  HxPreviewAttachMessage attach{sizeof attach, reinterpret_cast<HxDocument*>(&preview),
+                                reinterpret_cast<HxDocument*>(&doc), 0};
+  EXPECT_TRUE(host.SendMessage(melt, HX_MSG_PREVIEW_ATTACH, &attach));
+  EXPECT_TRUE(attach.handled);
+  EXPECT_TRUE(other->Tags().empty());
+  EXPECT_EQ(preview.Materials().size(), 1u);
+}
+
+TEST_F(MeltMaterialTest, ThePreviewRendersOnceIntoItsBitmap) {
+  host::Document& preview = host.NewDocument();
+  preview.renderSettings().SetInt32(HX_RENDER_ENGINE, 7);
+  host::Bitmap bitmap;
+  bitmap.width = 8;
+  bitmap.height = 4;
+  HxPreviewRenderMessage render{sizeof render, reinterpret_cast<HxDocument*>(&preview),
+                                reinterpret_cast<HxBitmap*>(&bitmap), nullptr, -1};
+  EXPECT_TRUE(host.SendMessage(melt, HX_MSG_PREVIEW_RENDER, &render));
+  EXPECT_EQ(render.result, 0);
+  const host::BitmapRenderRecord& record = host::LastBitmapRender();
+  EXPECT_EQ(record.document, &preview);
+  EXPECT_EQ(record.flags, 9);
+  EXPECT_DOUBLE_EQ(record.settings.GetReal(HX_RENDER_WIDTH, 0), 8.0);
+  EXPECT_DOUBLE_EQ(record.settings.GetReal(HX_RENDER_HEIGHT, 0), 4.0);
+  EXPECT_EQ(record.settings.GetInt32(HX_RENDER_SETTING_5002, 0), 1);
+  EXPECT_EQ(record.settings.GetInt32(HX_RENDER_ENGINE, 0), 7);
+  EXPECT_FALSE(preview.renderSettings().GetReal(HX_RENDER_WIDTH, 0) > 0);  // a copy was sized
+  ASSERT_EQ(bitmap.rgba.size(), 8u * 4u * 4u);
+  EXPECT_EQ(bitmap.rgba[3], 255);
+
+  bitmap.width = 2;  // a result exists now: nothing renders again
+  EXPECT_TRUE(host.SendMessage(melt, HX_MSG_PREVIEW_RENDER, &render));
+  EXPECT_DOUBLE_EQ(host::LastBitmapRender().settings.GetReal(HX_RENDER_WIDTH, 0), 8.0);
 }
 
 }  // namespace
