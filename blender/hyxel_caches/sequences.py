@@ -31,13 +31,16 @@ def empty(obj):
 
 def show_particles(mesh, frame, scale):
     """The frame's particles as the mesh's points; every other column as a point attribute
-    by its name (vectors as vector attributes)."""
+    by its name (vectors as vector attributes). Velocities are scaled as positions are, so
+    that they stay in the scene's units (and export divides them again)."""
     columns = frame.columns
     positions = columns.get("position")
     if positions is None:
         positions = np.zeros((frame.count, 3), np.float32)
     mesh_data.set_points(mesh, np.asarray(positions, np.float32) * scale)
     for name, column in columns.items():
+        if name == "velocity":
+            column = np.asarray(column, np.float32) * scale
         if name != "position":
             mesh_data.set_attribute(mesh, name, column)
     mesh.update()
@@ -62,6 +65,7 @@ def show_mesh(mesh, frame, scale):
         mesh_data.set_uv_layer(mesh, "HX_Mesh_UV", corners)
     velocity = attributes.get("velocity")
     if velocity is not None:
+        velocity = np.asarray(velocity, np.float32) * scale
         mesh_data.set_attribute(mesh, "velocity", velocity)
         mesh_data.set_attribute(mesh, "HX_Mesh_Speed", np.linalg.norm(velocity, axis=1))
     weights = attributes.get("weights")

@@ -76,6 +76,7 @@ def test_load_percentage_by_id_and_scale(drops, clean_scene):
     ids = attribute(obj, "id")
     np.testing.assert_array_equal(ids, np.arange(0, 14, 2))
     np.testing.assert_array_equal(points(obj), particle_positions(4, 14)[ids] * 2)
+    np.testing.assert_array_equal(attribute(obj, "velocity"), np.tile([4, 0, 1], (7, 1)) * 2)
 
 
 def test_missing_and_bad_frames_empty_the_points_and_name_the_file(drops, clean_scene):
