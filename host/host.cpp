@@ -393,7 +393,7 @@ Node* Host::Copy(Node* source) {
   copy->name_ = source->name_;
   copy->data_ = source->data_;
   copy->local_ = source->local_;
-  copy->rotation_ = source->rotation_;
+  copy->rotation_ = source->rotation();
   for (const auto& track : source->tracks_) {
     copy->tracks_.push_back(std::make_unique<Track>(*track));
     copy->tracks_.back()->owner = copy;

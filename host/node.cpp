@@ -53,13 +53,23 @@ Node* Node::TagOfType(std::int32_t type) const {
 }
 
 void Node::SetLocalMatrix(const Matrix& matrix, bool deriveRotation) {
+  if (!deriveRotation) (void)rotation();  // the rotation of the matrix before, kept
   local_ = matrix;
-  if (deriveRotation) rotation_ = RotationOf(matrix);
+  rotationFromMatrix_ = deriveRotation;
   dirty_ |= HX_DIRTY_MATRIX;
+}
+
+const HxVector& Node::rotation() const {
+  if (rotationFromMatrix_) {
+    rotation_ = RotationOf(local_);
+    rotationFromMatrix_ = false;
+  }
+  return rotation_;
 }
 
 void Node::SetRotation(const HxVector& rotation) {
   rotation_ = rotation;
+  rotationFromMatrix_ = false;
   local_ = ComposeMatrix(local_.off, rotation, ScaleOf(local_));
   dirty_ |= HX_DIRTY_MATRIX;
 }
@@ -69,7 +79,7 @@ HxVector Node::scale() const {
 }
 
 void Node::SetScale(const HxVector& scale) {
-  local_ = ComposeMatrix(local_.off, rotation_, scale);
+  local_ = ComposeMatrix(local_.off, rotation(), scale);
   dirty_ |= HX_DIRTY_MATRIX;
 }
 

@@ -60,7 +60,7 @@ class Node {
   Matrix GlobalMatrix() const;
   void SetGlobalMatrix(const Matrix& matrix);
   // Own rotation (heading, pitch, bank) and scale; setting one rebuilds the local matrix.
-  const HxVector& rotation() const { return rotation_; }
+  const HxVector& rotation() const;
   void SetRotation(const HxVector& rotation);
   HxVector scale() const;
   void SetScale(const HxVector& scale);
@@ -121,7 +121,9 @@ class Node {
   bool root_ = false;  // a document's list head, never reported as a parent
 
   Matrix local_;
-  HxVector rotation_{0, 0, 0};
+  // Derived from the matrix when first asked for after the matrix was set.
+  mutable HxVector rotation_{0, 0, 0};
+  mutable bool rotationFromMatrix_ = false;
   std::vector<std::unique_ptr<Track>> tracks_;
   std::vector<HxVector> points_;
   std::vector<HxPolygon> polygons_;
