@@ -135,7 +135,8 @@ int RunImport(const ImportArguments& args) {
 void SetUpImport(CLI::App& app, int& exitCode) {
   auto args = std::make_shared<ImportArguments>();
   CLI::App* command = app.add_subcommand(
-      "import", "Play a particle or mesh sequence, or an SD scene, through its importer in a headless "
+      "import",
+      "Play a particle or mesh sequence, or an SD scene, through its importer in a headless "
       "document");
   command->add_option("FILE", args->file, "One frame file of the sequence, or an SD scene")
       ->required();
