@@ -2,6 +2,10 @@
 
 #include "formats/particles/proxy_particle_file.h"
 
+#include <cmath>
+#include <cstdio>
+#include <string>
+
 #include "formats/frame_file.h"
 #include "formats/particles/fixed_records.h"
 #include "utilities/binary_reader.h"
@@ -21,11 +25,19 @@ ProxyParticle DecodeRecord(const std::byte* r, bool wideId) {
   return p;
 }
 
+// A proxy file has no magic: a version that is no plausible number is how other bytes show.
+bool IsProxyVersion(float version) {
+  return std::isfinite(version) && version > 0.0f && version <= kNewestProxyVersion;
+}
+
 bool ReadParticles(BinaryReader& reader, ProxyParticleFile& f, float percentage) {
-  if (!reader.Read(f.version, "the version") ||
-      !reader.Read(f.particleCount, "the particle count")) {
-    return false;
+  if (!reader.Read(f.version, "the version")) return false;
+  if (!IsProxyVersion(f.version)) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(f.version));
+    return reader.Fail(std::string("version ") + text + " is not a proxy version");
   }
+  if (!reader.Read(f.particleCount, "the particle count")) return false;
   if (f.version < 2.0f) return true;  // such files carry no particles
   const bool wideId = f.version >= 3.0f;
   if (!ReadFixedRecords(reader, f.particleCount, ProxyParticleRecordSize(f.version), 0, percentage,

@@ -11,6 +11,9 @@
 
 namespace hyxel {
 
+// The versions a proxy file may carry: above 0, at most this.
+inline constexpr float kNewestProxyVersion = 100.0f;
+
 // Record bytes: 64-bit ids from version 3.0, 32-bit ids before.
 constexpr std::size_t ProxyParticleRecordSize(float version) {
   return version >= 3.0f ? 32 : 28;
@@ -36,8 +39,9 @@ struct ProxyParticleFile {
 // truncate the file) answers null, as does a file that does not open.
 std::unique_ptr<ProxyParticleFile> OpenProxyParticleFile(const std::string& path, bool forWriting);
 // Reads the header and the particles that `loadPercent` keeps. Files older than version
-// 2.0 hold no particles and read successfully as empty. 0 with `error` set on a truncated
-// or inconsistent file.
+// 2.0 hold no particles and read successfully as empty. 0 with `error` set on a version that
+// is not a finite number above 0 and at most kNewestProxyVersion, or on a truncated or
+// inconsistent file.
 int ReadProxyParticleFrame(ProxyParticleFile* record, float loadPercent);
 void CloseProxyParticleFile(ProxyParticleFile* record);
 void FreeProxyParticleFile(std::unique_ptr<ProxyParticleFile> record);

@@ -49,6 +49,16 @@ void AddSDFrameLayoutObject(SDFrameLayout& layout, std::int64_t headerSize,
   layout.blockSize = AddSaturated(layout.blockSize, frameRecordSize);
 }
 
+int CheckSDFrameStart(SDFile& file, const SDFrameLayout& layout) {
+  // Only the start of the blocks must lie inside the file: a frame whose block is cut short
+  // is refused when it is read, and the frames before it stay readable.
+  const std::uint64_t size = file.reader != nullptr ? file.reader->size() : 0;
+  if (static_cast<std::uint64_t>(layout.firstBlockOffset) <= size) return 1;
+  file.error = "the frame blocks start at byte " + std::to_string(layout.firstBlockOffset) +
+               ", but the file ends at byte " + std::to_string(size);
+  return 0;
+}
+
 int CheckSDFrameLayout(SDFile& file, const SDFrameLayout& layout) {
   const std::uint64_t size = file.reader != nullptr ? file.reader->size() : 0;
   std::uint64_t blocks = 0;

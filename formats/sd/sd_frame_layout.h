@@ -30,6 +30,10 @@ void AddSDFrameLayoutObject(SDFrameLayout& layout, std::int64_t headerSize,
 // file.error set otherwise.
 int CheckSDFrameLayout(SDFile& file, const SDFrameLayout& layout);
 
+// Checks only that the frame blocks start inside the file, for reading chosen frames: a
+// block cut short is refused when its frame is read. 0 with file.error set otherwise.
+int CheckSDFrameStart(SDFile& file, const SDFrameLayout& layout);
+
 // The offset of the block with index k (k = frame - firstFrame).
 inline std::int64_t SDFrameBlockOffset(const SDFrameLayout& layout, std::int64_t k) {
   return layout.firstBlockOffset + k * layout.blockSize;

@@ -31,7 +31,7 @@ std::unique_ptr<SDObjectCursor> OpenSDObjectCursor(std::unique_ptr<SDFile> file,
     AddSDFrameLayoutObject(cursor->layout, header.headerSize, header.geometrySize,
                            header.frameRecordSize);
   }
-  ok = ok && CheckSDFrameLayout(sd, cursor->layout);
+  ok = ok && CheckSDFrameStart(sd, cursor->layout);
   if (!ok) {
     if (error != nullptr) *error = sd.error;
     return nullptr;

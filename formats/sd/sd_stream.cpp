@@ -18,7 +18,7 @@ std::unique_ptr<SDStream> OpenSDStream(const std::string& path, std::string* err
       AddSDFrameLayoutObject(stream->layout, object.headerSize, object.geometrySize,
                              object.frameRecordSize);
     }
-    ok = CheckSDFrameLayout(file, stream->layout);
+    ok = CheckSDFrameStart(file, stream->layout);
   }
   if (!ok) {
     if (error != nullptr) *error = file.error;

@@ -149,6 +149,22 @@ TEST(ParticleCommandsTest, BadFilesGiveOneLineAndExitCodeOne) {
   EXPECT_NE(check.out.find("3 good, 1 bad"), std::string::npos) << check.out;
   EXPECT_NE(check.err.find(cut + ": particle BIN: particle record 3"), std::string::npos);
   EXPECT_EQ(RunHyxel("check " + f.bin + " " + f.hxc).exitCode, 0);
+
+  // A proxy frame that loads nothing shows the version it was read with; bytes whose
+  // "version" is no proxy version are refused by it.
+  TempDir dir;
+  const std::string empty = dir.File("old.pxy");
+  const std::string noise = dir.File("noise.pxy");
+  WriteFileBytes(empty, testing::ProxyFileBytes(1.0f, {}, 1000));
+  WriteFileBytes(noise, testing::ProxyFileBytes(-7.46e18f, {}, 5));
+  const auto proxies = RunHyxel("check " + empty + " " + noise);
+  EXPECT_EQ(proxies.exitCode, 1);
+  EXPECT_NE(proxies.out.find(empty + ": ok (particle proxy, version 1, no particles)"),
+            std::string::npos)
+      << proxies.out;
+  EXPECT_NE(proxies.err.find(noise + ": particle proxy: version -7.46e+18 is not a proxy version"),
+            std::string::npos)
+      << proxies.err;
 }
 
 TEST(ParticleCommandsTest, DemoWritesASequenceThatReadsBack) {

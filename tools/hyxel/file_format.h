@@ -31,6 +31,7 @@ struct InspectOptions {
 struct InspectResult {
   bool ok = false;
   std::string error;
+  std::string checkNote;  // shown by `hyxel check` beside "ok", e.g. "version 1, no particles"
   Json document;
 };
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/support/particle_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -84,6 +86,12 @@ TEST(ProxyParticleFileTest, RefusesTruncatedAndInconsistentFiles) {
       {"count beyond the file", ProxyFileBytes(3.0f, two, 1 << 30), "particle record 2 of"},
       {"negative count", ProxyFileBytes(3.0f, two, -2), "the particle count -2 is negative"},
       {"no header", {0, 0, 0x40}, "the version needs 4 bytes at byte 0"},
+      {"random bytes: a huge negative version", ProxyFileBytes(-7.46e18f, two),
+       "version -7.46e+18 is not a proxy version"},
+      {"version 0", ProxyFileBytes(0.0f, two), "version 0 is not a proxy version"},
+      {"a version above 100", ProxyFileBytes(100.5f, two), "version 100.5 is not a proxy version"},
+      {"a version that is no number", ProxyFileBytes(std::nanf(""), two),
+       "version nan is not a proxy version"},
   };
   TempDir dir;
   const std::string path = dir.File("bad.pxy");

@@ -143,11 +143,21 @@ TEST(SDStreamTest, OpeningRefusesOlderVersionsAndMissingFrameBlocks) {
   auto bytes = testing::ReadFileBytes(path);
   bytes.resize(bytes.size() - 1);
   testing::WriteFileBytes(path, bytes);
+  // The last frame block cut short: both open, the other frames read, that one is refused.
+  auto stream = OpenSDStream(path, &error);
+  ASSERT_NE(stream, nullptr) << error;
+  EXPECT_EQ(ReadSDStreamFrame(*stream, 13), 1) << stream->error;
+  EXPECT_EQ(ReadSDStreamFrame(*stream, 14), 0);
+  EXPECT_NE(stream->error.find("frame 14"), std::string::npos) << stream->error;
+  auto cursor = OpenSDObjectCursor(OpenSDFile(path, false), "Box", &error);
+  EXPECT_NE(cursor, nullptr) << error;
+
+  bytes.resize(static_cast<std::size_t>(kFirstBlock) - 1);  // cut before the first block
+  testing::WriteFileBytes(path, bytes);
   EXPECT_EQ(OpenSDStream(path, &error), nullptr);
-  EXPECT_EQ(error, "the header announces 5 frame blocks of " + std::to_string(kBlockSize) +
-                       " bytes from byte " + std::to_string(kFirstBlock) +
-                       ", but the file ends at byte " +
-                       std::to_string(kFirstBlock + 5 * kBlockSize - 1));
+  EXPECT_NE(error.find("the file ends at byte " + std::to_string(kFirstBlock - 1)),
+            std::string::npos)
+      << error;
   EXPECT_EQ(OpenSDStream(dir.File("none.sd"), &error), nullptr);
   EXPECT_NE(error.find("No such file"), std::string::npos);
 }

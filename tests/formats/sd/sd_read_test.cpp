@@ -222,9 +222,14 @@ TEST(SDReadTest, BadCountsLengthsAndShortFilesFailWithAReason) {
     EXPECT_NE(ReadScene(path, scene).find(c.error), std::string::npos) << ReadScene(path, scene);
     std::string error;
     auto stream = OpenSDStream(path, &error);
-    EXPECT_EQ(stream == nullptr, c.headers || c.offset == 0) << error;
+    EXPECT_EQ(stream == nullptr, c.headers) << error;
     if (c.headers) {
       EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    } else if (stream != nullptr && c.offset == 0) {
+      // A cut block refuses its frame only, with the reason.
+      EXPECT_EQ(ReadSDStreamFrame(*stream, 0), 0);
+      EXPECT_NE(stream->error.find("the file ends at byte 300"), std::string::npos)
+          << stream->error;
     }
   }
 }

@@ -128,8 +128,9 @@ void SetUpCheck(CLI::App& app, int& exitCode) {
         continue;
       }
       const FileFormat* format = nullptr;
-      if (InspectFile(path, options, &format)) {
-        std::cout << path << ": ok (" << format->name() << ")\n";
+      if (const auto result = InspectFile(path, options, &format)) {
+        std::cout << path << ": ok (" << format->name()
+                  << (result->checkNote.empty() ? "" : ", " + result->checkNote) << ")\n";
       } else {
         ++bad;
       }

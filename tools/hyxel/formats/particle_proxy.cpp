@@ -1,6 +1,9 @@
 // The particle proxy format for `hyxel info`, `dump` and `check`. It has no magic, so it
 // is known by its "pxy" extension.
 
+#include <cstdio>
+#include <string>
+
 #include "formats/particles/proxy_particle_reader.h"
 #include "tools/hyxel/file_format.h"
 #include "tools/hyxel/formats/particle_view.h"
@@ -28,6 +31,12 @@ class ParticleProxyFormat : public FileFormat {
     Json& d = result.document;
     d["version"] = FloatJson(f.version);
     d["particleCount"] = f.particleCount;
+    if (f.loadedCount == 0) {
+      // A file without magic that loads nothing: the version read shows what it was taken for.
+      char version[32];
+      std::snprintf(version, sizeof version, "%g", static_cast<double>(f.version));
+      result.checkNote = std::string("version ") + version + ", no particles";
+    }
     AddHandleView(*handle, options, d);
     if (options.records) {
       Json particles = Json::array();
