@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to every cache reader; the first byte picks the reader. A reader
 // may refuse the file, but must never crash, read out of bounds or allocate without bound.
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,13 +26,17 @@ namespace {
 // that carry no data (an HXC frame without channels), and walking them all teaches nothing.
 constexpr std::int32_t kRecordsChecked = 4096;
 
+// The input as a file the readers can open by name: an anonymous in-memory file reached
+// through /proc/self/fd, so a run leaves nothing behind (in /dev/shm or elsewhere).
 std::string WriteInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string path = "/dev/shm/hyxel-fuzz-" + std::to_string(::getpid());
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return {};
-  if (size > 0) std::fwrite(data, 1, size, file);
-  std::fclose(file);
-  return path;
+  static const int fd = ::memfd_create("hyxel-fuzz-input", MFD_CLOEXEC);
+  if (fd < 0 || ::ftruncate(fd, 0) != 0) return {};
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t wrote = ::pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+    if (wrote <= 0) return {};
+    done += static_cast<std::size_t>(wrote);
+  }
+  return "/proc/self/fd/" + std::to_string(fd);
 }
 
 void ReadParticles(const std::string& path, std::int32_t type) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/meshes/md_mesh_file.h"
 #include "formats/particles/proxy_particle_file.h"
 #include "tests/support/mesh_fixtures.h"
 #include "tests/support/particle_fixtures.h"
@@ -53,7 +54,8 @@ int main(int argc, char** argv) {
   WriteSeed(folder, "meshbin", 3, ReadFileBytes(scratch.File("mesh.bin")));
 
   MdFixture md;
-  md.channels = {{.kind = 0, .name = "position", .extraText = "", .valueType = 4}};
+  md.channels = {
+      {.kind = 0, .name = "position", .extraText = "", .valueType = hyxel::MD_VALUE_VECTOR}};
   md.vertexCount = 3;
   md.faceCount = 1;
   md.values = {0, 0, 0, 1, 0, 0, 0, 1, 0};

@@ -72,6 +72,12 @@ void RunInOrder(ThreadPool& pool, std::size_t count, std::size_t inFlight, Work 
         if (started < count) start(started++);
       }
     }
+    // The last pieces may end while earlier ones are delivered: the bar still ends full.
+    if (shownDone != count) {
+      lock.unlock();
+      progress(count);
+      lock.lock();
+    }
   } catch (...) {
     failure = std::current_exception();
     if (!lock.owns_lock()) lock.lock();

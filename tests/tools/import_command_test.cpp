@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "tests/support/particle_fixtures.h"
@@ -80,8 +81,13 @@ TEST(ImportCommandTest, BadFilesAndUsageSayWhat) {
       // A mesh BIN file plays through the mesh importer, which names what its frame lacks.
       {"import " + s.dir.File("mesh_00001.bin"), 1,
        "frame 1: " + s.dir.File("mesh_00001.bin") + ": version needs 4 bytes"},
-      {"import " + s.dir.File("cloud.abc"), 1,
-       "Only .bin, .pxy or .hxc extension is accepted as particle file."},
+      {"import " + s.dir.File("cloud.abc"), 1, s.dir.File("cloud.abc") + ": no such file"},
+      {"import " + s.File(0) + " --set PI_LOAD_PERCENT=abc", 2,
+       "--set PI_LOAD_PERCENT=abc: not a number"},
+      {"import " + s.File(0) + " --set 1013=-1", 2,
+       "--set 1013=-1: a percentage cannot be negative"},
+      {"import " + s.File(0) + " --set PI_LOAD_PERCENT=250", 2,
+       "--set PI_LOAD_PERCENT=250: above 100"},
       {"import " + s.File(0) + " --frames 2:2", 1,
        "frame 2: " + s.File(2) + ": particle record 1 of 3 needs 114 bytes"},
       {"import " + s.File(0) + " --set PI_NOTHING=1", 2, "no such parameter"},
@@ -96,6 +102,38 @@ TEST(ImportCommandTest, BadFilesAndUsageSayWhat) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   }
+  // A picked file that is no particle file: the reader's own reason, not the importer's
+  // "Invalid particle file".
+  const std::string junk = s.dir.File("junk_00001.bin");
+  testing::WriteFileBytes(junk, {1, 2, 3, 4, 5, 6, 7, 8});
+  const auto run = RunHyxel("import " + junk);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find(junk + ": "), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("Invalid particle file"), std::string::npos) << run.err;
+}
+
+TEST(ImportCommandTest, NamesEachFrameThatShowsNothingAndWhy) {
+  Sequence s;  // frames 0 to 2, and 4 beyond a gap
+  testing::WriteBinFrame(s.File(4), 12, {testing::MakeBinParticle(1)});
+  const auto inside = RunHyxel("import " + s.File(0) + " --frames 1:3");
+  EXPECT_EQ(inside.exitCode, 0) << inside.err;  // frame 3 has no file to load
+  EXPECT_EQ(inside.err, "hyxel: frame 3: outside the sequence 0 to 2\n");
+
+  const auto beyond = RunHyxel("import " + s.File(0) + " --frames 2:5");
+  EXPECT_EQ(beyond.exitCode, 1);  // frame 4 is on disk and did not load
+  EXPECT_EQ(beyond.err,
+            "hyxel: frame 3: outside the sequence 0 to 2\n"
+            "hyxel: frame 4: outside the sequence 0 to 2, but " +
+                s.File(4) +
+                " is on disk (--set PI_LAST_FRAME=4 plays it)\n"
+                "hyxel: frame 5: outside the sequence 0 to 2\n");
+  const auto reached = RunHyxel("import " + s.File(0) + " --frames 4:4 --set PI_LAST_FRAME=4");
+  EXPECT_EQ(reached.exitCode, 0) << reached.err;
+
+  std::filesystem::remove(s.File(1));  // a hole inside the importer's range
+  const auto hole = RunHyxel("import " + s.File(0) + " --frames 1:1 --set PI_LAST_FRAME=2");
+  EXPECT_EQ(hole.exitCode, 0);
+  EXPECT_EQ(hole.err, "hyxel: frame 1: " + s.File(1) + ": no such file\n");
 }
 
 }  // namespace

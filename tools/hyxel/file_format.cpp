@@ -74,4 +74,12 @@ const FileFormat* DetectFormat(const std::string& path, std::string& error) {
   return nullptr;
 }
 
+std::string ReadProblem(const std::string& path) {
+  std::string error;
+  const FileFormat* format = DetectFormat(path, error);
+  if (format == nullptr) return error;
+  const InspectResult result = format->Inspect(path, InspectOptions());
+  return result.ok ? std::string() : std::string(format->name()) + ": " + result.error;
+}
+
 }  // namespace hyxel::tool

@@ -47,6 +47,8 @@ class FileFormat {
   // The sequence type of frames in this format (particle BIN, mesh BIN, ...); nullopt for
   // files that are no sequence frame (SD scenes).
   virtual std::optional<std::int32_t> sequenceType() const { return std::nullopt; }
+  // True for scene files, which read --frame and --object.
+  virtual bool TakesSceneOptions() const { return false; }
   virtual InspectResult Inspect(const std::string& path, const InspectOptions& options) const = 0;
 };
 
@@ -66,6 +68,10 @@ std::string PathProblem(const std::string& path);
 // Picks the format of a file: magic first, extension second. Null with `error` set when
 // the file cannot be opened (PathProblem) or no format claims it.
 const FileFormat* DetectFormat(const std::string& path, std::string& error);
+
+// Why `path` does not read as a cache file: its path problem, that no format claims it, or
+// "<format>: <the reader's reason>". Empty when it reads.
+std::string ReadProblem(const std::string& path);
 
 template <typename T>
 struct FormatRegistrar {

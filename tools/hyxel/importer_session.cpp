@@ -12,6 +12,7 @@
 #include "host/registered_plugin.h"
 #include "sequences/frame_cache.h"
 #include "sequences/frame_sequence.h"
+#include "tools/hyxel/file_format.h"
 
 namespace hyxel::tool {
 
@@ -213,7 +214,10 @@ std::string ImporterSession::FrameProblem(std::int32_t frame) const {
       fileFrame < 0 ? std::nullopt : BuildFrameFileName(sequence, fileFrame);
   if (!name) return {};
   auto handle = OpenParticleFile(*name, false, sequence.type);
-  if (handle == nullptr) return *name + ": the file does not open";
+  if (handle == nullptr) {
+    const std::string problem = PathProblem(*name);
+    return *name + ": " + (problem.empty() ? "the file does not open" : problem);
+  }
   const float percent = static_cast<float>(bc.GetReal(kLoadPercentParameter, 100.0));
   std::string problem;
   if (ReadParticleFrame(handle.get(), percent) != 1) {

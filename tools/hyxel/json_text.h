@@ -2,6 +2,8 @@
 // Printing format documents as text, and float and magic values as JSON.
 
 #include <ostream>
+#include <string>
+#include <string_view>
 
 #include "tools/hyxel/file_format.h"
 
@@ -10,6 +12,14 @@ namespace hyxel::tool {
 // Prints a format's document for people: one "key: value" line per field, vectors as
 // (x, y, z), and each record of a record list on one line.
 void PrintAsText(const Json& document, std::ostream& out);
+
+// Prints a document as indented JSON. Texts from files (names, paths) may hold bytes that
+// are not UTF-8, which JSON cannot carry: each such byte is read as Latin-1, so byte 0xFF
+// becomes U+00FF ("\u00ff" to a JSON reader), and valid UTF-8 is kept as it is.
+void PrintJson(const Json& document, std::ostream& out);
+
+// `text` with each byte that is not part of valid UTF-8 replaced by its Latin-1 reading.
+std::string ValidUtf8(std::string_view text);
 
 // A float file value as a JSON number that prints with the float's shortest digits
 // (0.1f shows as 0.1, not 0.10000000149011612).

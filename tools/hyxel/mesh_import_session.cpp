@@ -10,6 +10,7 @@
 #include "host/math.h"
 #include "sequences/frame_cache.h"
 #include "sequences/frame_sequence.h"
+#include "tools/hyxel/file_format.h"
 #include "utilities/text_utils.h"
 
 namespace hyxel::tool {
@@ -119,7 +120,10 @@ std::string MeshImportSession::FrameProblem(std::int32_t frame) const {
       fileFrame < 0 ? std::nullopt : BuildFrameFileName(sequence, fileFrame);
   if (!name) return {};
   auto handle = OpenMeshFile(*name, false, sequence.type);
-  if (handle == nullptr) return *name + ": the file does not open";
+  if (handle == nullptr) {
+    const std::string problem = PathProblem(*name);
+    return *name + ": " + (problem.empty() ? "the file does not open" : problem);
+  }
   std::string problem;
   if (ReadMeshFrame(handle.get(), static_cast<float>(bc.GetInt32(kLoadPercent, 100))) != 1) {
     problem = *name + ": " + std::string(MeshFileError(handle.get()));

@@ -8,8 +8,10 @@ namespace hyxel::tool {
 
 namespace {
 
+// "--percent abc: ...", or "--set PI_LOAD_PERCENT=abc: ..." for an option ending in "=".
 std::string Named(std::string_view option, const std::string& text, std::string_view problem) {
-  return std::string(option) + " " + text + ": " + std::string(problem);
+  const bool joined = !option.empty() && option.back() == '=';
+  return std::string(option) + (joined ? "" : " ") + text + ": " + std::string(problem);
 }
 
 template <typename T>

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sequences/frames_on_disk.h"
 #include "tools/hyxel/command.h"
 #include "tools/hyxel/commands/import_scene.h"
 #include "tools/hyxel/commands/play_frames.h"
@@ -15,6 +16,7 @@
 #include "tools/hyxel/importer_session.h"
 #include "tools/hyxel/json_text.h"
 #include "tools/hyxel/mesh_import_session.h"
+#include "tools/hyxel/option_checks.h"
 #include "tools/hyxel/plugin_library_path.h"
 
 namespace hyxel::tool {
@@ -67,6 +69,16 @@ int RunImport(const ImportArguments& args) {
       return kExitBadUsage;
     }
     settings.push_back({setting.substr(0, equals), setting.substr(equals + 1)});
+    // Load percentages are checked as --percent is.
+    const std::string& parameter = settings.back().parameter;
+    if (parameter == "PI_LOAD_PERCENT" || parameter == "1013" || parameter == "MI_LOAD_PERCENT" ||
+        parameter == "5019") {
+      std::string problem;
+      if (!ParsePercent("--set " + parameter + "=", settings.back().value, problem)) {
+        std::cerr << "hyxel: import: " << problem << "\n";
+        return kExitBadUsage;
+      }
+    }
   }
 
   std::string error;
@@ -85,12 +97,23 @@ int RunImport(const ImportArguments& args) {
   }
   bool badUsage = false;
   Json played;
+  // A picked file that does not load is named with the reader's reason.
+  const auto refused = [&args, &error, &badUsage] {
+    if (!badUsage) {
+      if (const std::string problem = ReadProblem(args.file); !problem.empty()) {
+        error = args.file + ": " + problem;
+      }
+    }
+    std::cerr << "hyxel: " << (badUsage ? "import: " : "") << error << "\n";
+    return badUsage ? kExitBadUsage : kExitBadInput;
+  };
+  std::string scanError;
+  const std::optional<FramesOnDisk> disk = ScanFramesOnDisk(args.file, scanError);
   if (IsMeshSequenceFile(args.file)) {
     MeshImportSession session;
     if (!session.Start(library, error) ||
         !session.Open(args.file, kDocumentFps, settings, error, badUsage)) {
-      std::cerr << "hyxel: " << (badUsage ? "import: " : "") << error << "\n";
-      return badUsage ? kExitBadUsage : kExitBadInput;
+      return refused();
     }
     const auto describe = [](const ImportedMesh& f, bool& loaded) {
       loaded = !f.loadedFile.empty();
@@ -104,13 +127,13 @@ int RunImport(const ImportArguments& args) {
                   {"uvTag", f.uvTag}};
     };
     played = PlayFrames(session, frames ? frames->first : session.firstFrame(),
-                        frames ? frames->second : session.lastFrame(), describe, error);
+                        frames ? frames->second : session.lastFrame(), describe,
+                        disk ? &*disk : nullptr, "MI_", error);
   } else {
     ImporterSession session;
     if (!session.Start(library, error) ||
         !session.Open(args.file, kDocumentFps, settings, error, badUsage)) {
-      std::cerr << "hyxel: " << (badUsage ? "import: " : "") << error << "\n";
-      return badUsage ? kExitBadUsage : kExitBadInput;
+      return refused();
     }
     const auto describe = [](const ImportedFrame& f, bool& loaded) {
       loaded = !f.loadedFile.empty();
@@ -121,11 +144,12 @@ int RunImport(const ImportArguments& args) {
                   {"boundsMax", VectorJson(f.max)}};
     };
     played = PlayFrames(session, frames ? frames->first : session.firstFrame(),
-                        frames ? frames->second : session.lastFrame(), describe, error);
+                        frames ? frames->second : session.lastFrame(), describe,
+                        disk ? &*disk : nullptr, "PI_", error);
   }
   const Json document = {{"file", args.file}, {"frames", played}};
   if (args.json) {
-    std::cout << document.dump(2) << "\n";
+    PrintJson(document, std::cout);
   } else {
     PrintAsText(document, std::cout);
   }

@@ -8,27 +8,45 @@
 #include <string>
 #include <vector>
 
+#include "sequences/frames_on_disk.h"
 #include "tools/hyxel/json_text.h"
 
 namespace hyxel::tool {
 
-// `describe(played)` answers the JSON of a played frame and whether it loaded a file.
+// `describe(played)` answers the JSON of a played frame and whether it loaded a file. Each
+// frame that shows nothing is named with the reason: outside the sequence the importer
+// plays (with the parameter that reaches a file that is on disk all the same), the file's
+// problem, or the importer's message. `error` is set when a frame that has a file on disk
+// did not load; `disk` holds the sequence's files and `prefix` the importer's parameter
+// prefix ("PI_").
 template <class Session, class Describe>
 Json PlayFrames(Session& session, std::int32_t first, std::int32_t last, Describe&& describe,
-                std::string& error) {
+                const FramesOnDisk* disk, const char* prefix, std::string& error) {
   Json played = Json::array();
   for (std::int32_t frame = first; frame <= last; ++frame) {
     bool loaded = false;
     played.push_back(describe(session.Play(frame), loaded));
     std::vector<std::string> problems = session.TakeMessages();
-    if (!loaded) {
-      if (std::string problem = session.FrameProblem(frame); !problem.empty()) {
-        problems.push_back(std::move(problem));
+    const bool onDisk = disk != nullptr && disk->files.count(frame) != 0;
+    bool failed = !problems.empty();
+    if (!loaded && (frame < session.firstFrame() || frame > session.lastFrame())) {
+      std::string reason = "outside the sequence " + std::to_string(session.firstFrame()) + " to " +
+                           std::to_string(session.lastFrame());
+      if (onDisk) {
+        const bool after = frame > session.lastFrame();
+        reason += ", but " + disk->files.at(frame) + " is on disk (--set " + prefix +
+                  (after ? "LAST_FRAME=" : "FIRST_FRAME=") + std::to_string(frame) + " plays it)";
       }
+      problems.push_back(std::move(reason));
+      failed = failed || onDisk;
+    } else if (!loaded) {
+      std::string problem = session.FrameProblem(frame);
+      problems.push_back(problem.empty() ? "nothing was loaded" : std::move(problem));
+      failed = failed || onDisk;
     }
     for (const std::string& problem : problems) {
       std::cerr << "hyxel: frame " << frame << ": " << problem << "\n";
-      error = problem;
+      if (failed) error = problem;
     }
     if (frame == last) break;  // the last int32 frame ends the loop without overflow
   }

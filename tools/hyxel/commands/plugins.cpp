@@ -47,7 +47,7 @@ int ListPlugins(const PluginsArguments& args) {
   }
   const Json document = {{"library", library}, {"plugins", plugins}};
   if (args.json) {
-    std::cout << document.dump(2) << "\n";
+    PrintJson(document, std::cout);
   } else {
     PrintAsText(document, std::cout);
   }

@@ -10,6 +10,7 @@
 #include "tools/hyxel/file_format.h"
 #include "tools/hyxel/frame_jobs.h"
 #include "tools/hyxel/json_text.h"
+#include "tools/hyxel/option_checks.h"
 
 namespace hyxel::tool {
 
@@ -19,8 +20,8 @@ struct InspectArguments {
   std::string file;
   std::vector<std::string> files;
   bool json = false;
-  float percent = 100.0f;
-  std::optional<std::size_t> limit;
+  std::string percent = "100";
+  std::string limit;
   bool properties = false;
   std::optional<int> frame;
   std::string object;
@@ -29,10 +30,10 @@ struct InspectArguments {
 };
 
 void AddReadOptions(CLI::App& command, InspectArguments& args) {
-  command.add_option("--percent", args.percent, "Load percentage (of particles, or of faces)")
-      ->check(CLI::Range(0.0f, 1000.0f));
-  command.add_option("--frame", args.frame, "Frame of a scene file to read");
-  command.add_option("--object", args.object, "Object of a scene file to follow");
+  command.add_option("--percent", args.percent,
+                     "Load percentage, 0 to 100 (of particles, or of faces for meshes)");
+  command.add_option("--frame", args.frame, "SD scene files: the file frame to read");
+  command.add_option("--object", args.object, "SD scene files: the object to follow");
 }
 
 // Reads one file; prints the one-line error and answers null when it is bad.
@@ -53,25 +54,49 @@ std::optional<InspectResult> InspectFile(const std::string& path, const InspectO
   return result;
 }
 
-InspectOptions ToOptions(const InspectArguments& args, bool records) {
+// The options as the formats take them; nullopt after printing what is wrong with one.
+std::optional<InspectOptions> ToOptions(const InspectArguments& args, bool records,
+                                        const char* command) {
   InspectOptions options;
-  options.percent = args.percent;
+  std::string error;
+  const std::optional<float> percent = ParsePercent("--percent", args.percent, error);
+  std::optional<std::size_t> limit;
+  if (percent && !args.limit.empty()) limit = ParseCount("--limit", args.limit, error);
+  if (!error.empty()) {
+    std::cerr << "hyxel: " << command << ": " << error << "\n";
+    return std::nullopt;
+  }
+  options.percent = *percent;
   options.records = records;
-  options.limit = args.limit;
+  options.limit = limit;
   options.properties = args.properties;
   options.frame = args.frame;
   options.object = args.object;
   return options;
 }
 
-int Show(const InspectArguments& args, bool records) {
+// --frame and --object read scene files; on another file they would be ignored.
+bool RefuseSceneOptions(const InspectArguments& args, const std::string& path) {
+  if (!args.frame && args.object.empty()) return false;
+  std::string error;
+  const FileFormat* format = DetectFormat(path, error);
+  if (format == nullptr || format->TakesSceneOptions()) return false;
+  std::cerr << "hyxel: " << path << ": " << (args.frame ? "--frame" : "--object")
+            << " reads SD scene files, and this is a " << format->name() << " file\n";
+  return true;
+}
+
+int Show(const InspectArguments& args, bool records, const char* command) {
+  const std::optional<InspectOptions> options = ToOptions(args, records, command);
+  if (!options) return kExitBadUsage;
+  if (RefuseSceneOptions(args, args.file)) return kExitBadUsage;
   const FileFormat* format = nullptr;
-  auto result = InspectFile(args.file, ToOptions(args, records), &format);
+  auto result = InspectFile(args.file, *options, &format);
   if (!result) return kExitBadInput;
   Json document = {{"file", args.file}, {"format", std::string(format->name())}};
   document.update(result->document);
   if (args.json) {
-    std::cout << document.dump(2) << "\n";
+    PrintJson(document, std::cout);
   } else {
     PrintAsText(document, std::cout);
   }
@@ -81,38 +106,43 @@ int Show(const InspectArguments& args, bool records) {
 void SetUpInfo(CLI::App& app, int& exitCode) {
   auto args = std::make_shared<InspectArguments>();
   CLI::App* command = app.add_subcommand("info", "Show a cache file's header and counts");
-  command->add_option("file", args->file, "Cache file")->required();
+  command->add_option("FILE", args->file, "Cache file")->required();
   command->add_flag("--json", args->json, "Print one JSON object");
   command->add_flag("--sequence", args->sequence, "Show the frame sequence the file belongs to");
   AddReadOptions(*command, *args);
   command->callback([args, &exitCode] {
-    exitCode = args->sequence ? ShowSequence(args->file, args->json) : Show(*args, false);
+    exitCode = args->sequence ? ShowSequence(args->file, args->json) : Show(*args, false, "info");
   });
 }
 
 void SetUpDump(CLI::App& app, int& exitCode) {
   auto args = std::make_shared<InspectArguments>();
   CLI::App* command = app.add_subcommand("dump", "Show a cache file's header and records");
-  command->add_option("file", args->file, "Cache file")->required();
+  command->add_option("FILE", args->file, "Cache file")->required();
   command->add_flag("--json", args->json, "Print one JSON object");
-  command->add_option("--limit", args->limit, "Print at most N records");
+  command->add_option("--limit", args->limit, "Print at most N records (0 or more)");
   command->add_flag("--properties", args->properties,
                     "Add every particle's properties, id and position as the importer reads them");
   AddReadOptions(*command, *args);
-  command->callback([args, &exitCode] { exitCode = Show(*args, true); });
+  command->callback([args, &exitCode] { exitCode = Show(*args, true, "dump"); });
 }
 
 void SetUpCheck(CLI::App& app, int& exitCode) {
   auto args = std::make_shared<InspectArguments>();
   CLI::App* command = app.add_subcommand("check", "Read cache files fully and report bad ones");
-  command->add_option("files", args->files, "Cache files")->required();
+  command->add_option("FILE", args->files, "Cache files")->required();
   command->add_flag("--sequence", args->sequence,
                     "Check every frame of the sequence each file belongs to");
   command->add_option("--jobs", args->jobs,
                       "With --sequence: frames read at once (default: one per core)");
   AddReadOptions(*command, *args);
   command->callback([args, &exitCode] {
-    InspectOptions options = ToOptions(*args, true);
+    std::optional<InspectOptions> checked = ToOptions(*args, true, "check");
+    if (!checked) {
+      exitCode = kExitBadUsage;
+      return;
+    }
+    InspectOptions options = *checked;
     options.limit = 0;  // read every record, keep none
     std::string error;
     const std::optional<std::size_t> jobs = ParseJobs("--jobs", args->jobs, error);
@@ -120,6 +150,12 @@ void SetUpCheck(CLI::App& app, int& exitCode) {
       std::cerr << "hyxel: check: " << error << "\n";
       exitCode = kExitBadUsage;
       return;
+    }
+    for (const std::string& path : args->files) {
+      if (RefuseSceneOptions(*args, path)) {
+        exitCode = kExitBadUsage;
+        return;
+      }
     }
     int bad = 0;
     for (const std::string& path : args->files) {

@@ -151,7 +151,7 @@ int ShowSequence(const std::string& picked, bool json) {
                      {"firstFile", FrameName(s, s.firstFrame)},
                      {"lastFile", FrameName(s, s.lastFrame)}}}};
   if (json) {
-    std::cout << document.dump(2) << "\n";
+    PrintJson(document, std::cout);
   } else {
     PrintAsText(document, std::cout);
   }

@@ -101,6 +101,7 @@ std::string FrameRange(const SDHeader& header) {
 class SDFormat final : public FileFormat {
  public:
   std::string_view name() const override { return "SD scene"; }
+  bool TakesSceneOptions() const override { return true; }
   // SD files begin with a free scene name: there is no magic to recognise.
   bool MatchesMagic(std::span<const std::byte>) const override { return false; }
   bool MatchesExtension(std::string_view path) const override {
