@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "tests/support/particle_fixtures.h"
 #include "tests/support/temp_dir.h"
@@ -61,6 +63,38 @@ TEST(BadOptionsTest, JsonCarriesNamesThatAreNotUtf8AsTheirLatin1Reading) {
   const auto run = RunHyxel("info --json " + bin);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(nlohmann::json::parse(run.out)["name"], "caf\u00e9 \u00e9");
+}
+
+TEST(TextOutputTest, FloatsAsTheyAreHeldLabelledStatisticsAndCutLists) {
+  TempDir dir;
+  const std::string bin = dir.File("a.bin");
+  std::vector<BinParticle> particles;
+  for (std::int64_t id = 0; id < 10; ++id) particles.push_back(testing::MakeBinParticle(id));
+  testing::WriteBinFrame(bin, 12, particles);
+  auto bytes = testing::ReadFileBytes(bin);
+  const float scale = 15.0000006f;  // 15.000000596046448 as a double
+  std::memcpy(bytes.data() + 256, &scale, 4);
+  const float pressure[3] = {1.5f, 2.25f, 1.875f};
+  std::memcpy(bytes.data() + 284, pressure, sizeof(pressure));
+  testing::WriteFileBytes(bin, bytes);
+
+  const auto info = RunHyxel("info " + bin);
+  ASSERT_EQ(info.exitCode, 0) << info.err;
+  EXPECT_NE(info.out.find("scale: 15.000001\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("pressure:\n  min: 1.5\n  max: 2.25\n  mean: 1.875\n"),
+            std::string::npos)
+      << info.out;
+  // JSON keeps the record's fields as they are.
+  const auto json = nlohmann::json::parse(RunHyxel("info --json " + bin).out);
+  EXPECT_EQ(json["pressure"], nlohmann::json({1.5, 2.25, 1.875}));
+
+  const auto dump = RunHyxel("dump --limit 3 --properties " + bin);
+  ASSERT_EQ(dump.exitCode, 0) << dump.err;
+  EXPECT_NE(dump.out.find("particles: 3 entries\n"), std::string::npos) << dump.out;
+  EXPECT_NE(dump.out.find("velocitySquared="), std::string::npos) << dump.out;
+  EXPECT_NE(dump.out.find("--limit 3: 3 of 10 particles shown\n"), std::string::npos)
+      << dump.out;
+  EXPECT_EQ(RunHyxel("dump --limit 20 " + bin).out.find("--limit"), std::string::npos);
 }
 
 }  // namespace

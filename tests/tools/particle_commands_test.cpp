@@ -83,8 +83,9 @@ TEST(ParticleCommandsTest, InfoAndDumpShowEveryFormatThroughTheHandle) {
     EXPECT_EQ(second["id"], 2);
     EXPECT_EQ(second["position"][0], 2.0);
     for (const char* name :
-         {"velocity", "normal", "force", "textureU", "textureV", "neighbors", "age", "isolation",
-          "viscosity", "density", "pressure", "mass", "temperature", "vorticity"}) {
+         {"velocitySquared", "normalSquared", "forceSquared", "textureU", "textureV", "neighbors",
+          "age", "isolation", "viscosity", "density", "pressure", "mass", "temperature",
+          "vorticitySquared"}) {
       EXPECT_TRUE(second.contains(name)) << name;
     }
     if (c.format == "particle BIN") {
@@ -92,12 +93,12 @@ TEST(ParticleCommandsTest, InfoAndDumpShowEveryFormatThroughTheHandle) {
       EXPECT_EQ(dump["name"], "splash");
     }
     if (c.format == "particle proxy") {
-      EXPECT_EQ(second["velocity"], 25.0);
+      EXPECT_EQ(second["velocitySquared"], 25.0);
     }
     if (c.format == "HXC channel cache") {
       EXPECT_EQ(dump["channels"][1]["name"], "id");
       EXPECT_EQ(dump["channels"][1]["typeName"], "uint64");
-      EXPECT_EQ(second["velocity"], 0.0);  // no such channel
+      EXPECT_EQ(second["velocitySquared"], 0.0);  // no such channel
     }
   }
   // Text output, the default, prints the same fields for people.

@@ -24,6 +24,7 @@ struct InspectOptions {
   bool properties = false;           // add every particle property through the handle
   std::optional<int> frame;          // frame of a scene file to read (SD)
   std::string object;                // object of a scene file to follow (SD)
+  bool forPeople = false;            // text output: label values that JSON keeps as arrays
 };
 
 // What a format made of a file: the record as JSON (keys spelled as the record fields),

@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -30,8 +31,25 @@ bool HasNestedRecords(const Json& value) {
   return false;
 }
 
+// A real number for people: a value that a float holds exactly (file values, read as
+// floats) with the float's shortest digits, 15.000001 and not 15.000000596046448; any
+// other with seven significant digits, as much as a float would carry.
+std::string RealText(double value) {
+  char text[40];
+  const auto asFloat = static_cast<float>(value);
+  *std::to_chars(text, text + sizeof(text) - 1, asFloat).ptr = '\0';
+  // A float's own value, or the double FloatJson made of its shortest digits.
+  const bool heldByFloat = std::isfinite(value) && (static_cast<double>(asFloat) == value ||
+                                                    std::strtod(text, nullptr) == value);
+  if (!heldByFloat) std::snprintf(text, sizeof(text), "%.7g", value);
+  std::string result = text;
+  if (result.find_first_of(".eEni") == std::string::npos) result += ".0";
+  return result;
+}
+
 std::string Inline(const Json& value) {
   if (value.is_string()) return value.get<std::string>();
+  if (value.is_number_float()) return RealText(value.get<double>());
   if (IsScalarArray(value)) {
     std::string text = "(";
     for (std::size_t i = 0; i < value.size(); ++i) {

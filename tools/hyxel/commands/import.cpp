@@ -128,7 +128,7 @@ int RunImport(const ImportArguments& args) {
     };
     played = PlayFrames(session, frames ? frames->first : session.firstFrame(),
                         frames ? frames->second : session.lastFrame(), describe,
-                        disk ? &*disk : nullptr, "MI_", error);
+                        error, disk ? &*disk : nullptr, "MI_");
   } else {
     ImporterSession session;
     if (!session.Start(library, error) ||
@@ -145,7 +145,7 @@ int RunImport(const ImportArguments& args) {
     };
     played = PlayFrames(session, frames ? frames->first : session.firstFrame(),
                         frames ? frames->second : session.lastFrame(), describe,
-                        disk ? &*disk : nullptr, "PI_", error);
+                        error, disk ? &*disk : nullptr, "PI_");
   }
   const Json document = {{"file", args.file}, {"frames", played}};
   if (args.json) {

@@ -19,9 +19,12 @@ namespace hyxel::tool {
 // problem, or the importer's message. `error` is set when a frame that has a file on disk
 // did not load; `disk` holds the sequence's files and `prefix` the importer's parameter
 // prefix ("PI_").
+// Without `disk` (a scene, which is no frame sequence) only the file's problems and the
+// importer's messages are named, and each of them fails the command.
 template <class Session, class Describe>
 Json PlayFrames(Session& session, std::int32_t first, std::int32_t last, Describe&& describe,
-                const FramesOnDisk* disk, const char* prefix, std::string& error) {
+                std::string& error, const FramesOnDisk* disk = nullptr,
+                const char* prefix = "") {
   Json played = Json::array();
   for (std::int32_t frame = first; frame <= last; ++frame) {
     bool loaded = false;
@@ -29,7 +32,11 @@ Json PlayFrames(Session& session, std::int32_t first, std::int32_t last, Describ
     std::vector<std::string> problems = session.TakeMessages();
     const bool onDisk = disk != nullptr && disk->files.count(frame) != 0;
     bool failed = !problems.empty();
-    if (!loaded && (frame < session.firstFrame() || frame > session.lastFrame())) {
+    if (!loaded && disk == nullptr) {
+      std::string problem = session.FrameProblem(frame);
+      if (!problem.empty()) problems.push_back(std::move(problem));
+      failed = !problems.empty();
+    } else if (!loaded && (frame < session.firstFrame() || frame > session.lastFrame())) {
       std::string reason = "outside the sequence " + std::to_string(session.firstFrame()) + " to " +
                            std::to_string(session.lastFrame());
       if (onDisk) {

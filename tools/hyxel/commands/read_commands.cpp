@@ -67,6 +67,7 @@ std::optional<InspectOptions> ToOptions(const InspectArguments& args, bool recor
     return std::nullopt;
   }
   options.percent = *percent;
+  options.forPeople = !args.json;
   options.records = records;
   options.limit = limit;
   options.properties = args.properties;
@@ -86,6 +87,29 @@ bool RefuseSceneOptions(const InspectArguments& args, const std::string& path) {
   return true;
 }
 
+// With --limit, a line that says how much of each cut list was shown: "--limit 3: 3 of
+// 4000 particles shown".
+void PrintLimitNote(const Json& document, const InspectOptions& options, std::ostream& out) {
+  if (!options.limit) return;
+  static constexpr std::pair<const char*, const char*> kLists[] = {
+      {"particles", "loadedCount"},
+      {"properties", "loadedCount"},
+      {"vertices", "vertexCount"},
+      {"faces", "keptFaceCount"}};
+  for (const auto& [list, count] : kLists) {
+    if (!document.contains(list) || !document.contains(count) ||
+        !document[count].is_number_integer()) {
+      continue;
+    }
+    const std::size_t shown = document[list].size();
+    const auto total = document[count].get<std::int64_t>();
+    if (total > static_cast<std::int64_t>(shown)) {
+      out << "--limit " << *options.limit << ": " << shown << " of " << total << " " << list
+          << " shown\n";
+    }
+  }
+}
+
 int Show(const InspectArguments& args, bool records, const char* command) {
   const std::optional<InspectOptions> options = ToOptions(args, records, command);
   if (!options) return kExitBadUsage;
@@ -99,6 +123,7 @@ int Show(const InspectArguments& args, bool records, const char* command) {
     PrintJson(document, std::cout);
   } else {
     PrintAsText(document, std::cout);
+    PrintLimitNote(document, *options, std::cout);
   }
   return kExitOk;
 }

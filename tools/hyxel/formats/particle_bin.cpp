@@ -56,9 +56,14 @@ class ParticleBinFormat : public FileFormat {
     d["fps"] = f.fps;
     d["particleCount"] = f.particleCount;
     d["radius"] = FloatJson(f.radius);
-    d["pressure"] = FloatsJson(f.pressure);
-    d["speed"] = FloatsJson(f.speed);
-    d["temperature"] = FloatsJson(f.temperature);
+    // The header's statistics over the frame's particles: minimum, maximum, mean.
+    const auto statistics = [&options](const float (&v)[3]) {
+      if (!options.forPeople) return FloatsJson(v);
+      return Json{{"min", FloatJson(v[0])}, {"max", FloatJson(v[1])}, {"mean", FloatJson(v[2])}};
+    };
+    d["pressure"] = statistics(f.pressure);
+    d["speed"] = statistics(f.speed);
+    d["temperature"] = statistics(f.temperature);
     d["emitterPosition"] = FloatsJson(f.emitterPosition);
     d["emitterRotation"] = FloatsJson(f.emitterRotation);
     d["emitterScale"] = FloatsJson(f.emitterScale);

@@ -6,10 +6,12 @@ namespace hyxel::tool {
 
 namespace {
 
-// Names of the ParticleProperty codes 1 to 14, as the properties are shown.
+// Names of the ParticleProperty codes 1 to 14, as the properties are shown. The vector
+// properties answer their squared length, and their names say so.
 constexpr const char* kPropertyNames[kParticlePropertyCount] = {
-    "velocity",  "normal",    "force",   "textureU", "textureV", "neighbors",   "age",
-    "isolation", "viscosity", "density", "pressure", "mass",     "temperature", "vorticity",
+    "velocitySquared", "normalSquared", "forceSquared", "textureU",         "textureV",
+    "neighbors",       "age",           "isolation",    "viscosity",        "density",
+    "pressure",        "mass",          "temperature",  "vorticitySquared",
 };
 
 }  // namespace
