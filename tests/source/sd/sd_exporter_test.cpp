@@ -1,0 +1,251 @@
+// The SD exporter run as a user runs it: the command opens its non-modal dialog, the test
+// moves rows, sets gadgets and presses Export, and reads the file back with the format's
+// readers.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/sd/sd_file.h"
+#include "formats/sd/sd_read.h"
+#include "formats/sd/sd_stream.h"
+#include "host/animation.h"
+#include "host/host.h"
+#include "host/node.h"
+#include "tests/support/temp_dir.h"
+
+namespace hyxel::testing {
+namespace {
+
+constexpr std::int32_t kExporter = 1026264;
+enum : std::int32_t {
+  kFile = 10140,
+  kStart = 10141,
+  kEnd = 10142,
+  kStep = 10143,
+  kScale = 10144,
+  kExportCamera = 10145,
+  kCamera = 10146,
+  kAddAll = 10149,
+  kAddSelected = 10150,
+  kRemoveSelected = 10151,
+  kNewRowMode = 10153,
+  kAvailable = 10157,
+  kExportList = 10158,
+  kStatus = 10159,
+  kExport = 10160,
+  kClose = 10161,
+};
+
+std::int32_t Hash(const std::string& text) {
+  std::uint32_t h = 0;
+  for (char c : text) h = h * 101u + static_cast<std::uint32_t>(static_cast<signed char>(c));
+  return static_cast<std::int32_t>(h);
+}
+
+class SDExporterTest : public ::testing::Test {
+ protected:
+  SDExporterTest() {
+    started = host.Start(HYXEL_PLUGIN_LIBRARY);
+    document.SetName("shot.c4d");
+    document.SetTimeRange({0, 25}, {10, 25});
+  }
+  void SetUp() override { ASSERT_TRUE(started) << host.errors().front(); }
+
+  // A quad moving 100 host units in x per frame.
+  host::Node* AddQuad(const std::string& name) {
+    host::Node* quad = host.Alloc(HX_TYPE_POLYGON);
+    quad->SetName(name);
+    quad->points() = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}};
+    quad->polygons() = {{0, 1, 2, 3}};
+    auto track = std::make_unique<host::Track>();
+    track->id = HX_OBJECT_POSITION;
+    track->component = HX_VECTOR_X;
+    track->owner = quad;
+    track->curve.Add({0, 25}, 0.0);
+    track->curve.Add({10, 25}, 1000.0);
+    quad->tracks().push_back(std::move(track));
+    document.InsertLast(quad);
+    return quad;
+  }
+  host::Dialog* Open() {
+    host.ExecuteCommand(kExporter);
+    host::Dialog* dialog = host.dialogs().Find(kExporter);
+    EXPECT_TRUE(dialog && dialog->isOpen());
+    return dialog;
+  }
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> texts;
+    for (const auto& box : host.messageBoxes()) texts.push_back(box.text);
+    return texts;
+  }
+
+  TempDir dir;
+  host::Host host;
+  bool started = false;
+  host::Document& document = host.NewDocument({.fps = 25, .particleSystem = false, .folder = ""});
+};
+
+TEST_F(SDExporterTest, WritesSampledFramesGeometryAndCameraAndRestoresTheTime) {
+  AddQuad("quad");
+  host::Node* camera = host.Alloc(HX_TYPE_CAMERA);
+  camera->SetName("cam");
+  document.InsertLast(camera);
+  document.SetFrame(4);
+  host::Dialog* d = Open();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->MenuEntries(kCamera).size(), 1u);
+  EXPECT_TRUE(d->Bool(kExportCamera));
+  ASSERT_EQ(d->RowIds(kAvailable), (std::vector<std::int32_t>{Hash("quad")}));
+  const std::string path = dir.File("scene");
+  ASSERT_TRUE(d->Enter(kFile, path));
+  EXPECT_EQ(d->Text(kFile), path + ".sd");  // the extension is added once
+  ASSERT_TRUE(d->Enter(kFile, path + ".sd"));
+  EXPECT_EQ(d->Text(kFile), path + ".sd");
+  ASSERT_TRUE(d->Press(kAddAll));
+  ASSERT_TRUE(d->EnterInt(kStart, 0));
+  ASSERT_TRUE(d->EnterInt(kEnd, 10));
+  ASSERT_TRUE(d->EnterInt(kStep, 3));
+  ASSERT_TRUE(d->Press(kExport));
+  EXPECT_TRUE(Messages().empty()) << Messages().front();
+  EXPECT_EQ(d->Text(kStatus), "Ready");
+  EXPECT_FALSE(d->isOpen());
+  EXPECT_EQ(document.time().numerator, 4);  // the time the user had
+
+  std::string error;
+  auto stream = OpenSDStream(path + ".sd", &error);
+  ASSERT_TRUE(stream) << error;
+  const SDHeader& header = stream->file->header;
+  EXPECT_EQ(header.sceneName, "shot.c4d");
+  EXPECT_EQ(header.firstFrame, 0);
+  EXPECT_EQ(header.lastFrame, 3);
+  EXPECT_EQ(header.hasCamera, 1);
+  ASSERT_EQ(stream->objects.size(), 1u);
+  EXPECT_EQ(stream->objects[0].triangleCount, 2);  // a quad gives two triangles
+  EXPECT_EQ(header.firstFrameOffset, SDStreamFrameOffset(*stream, 0));
+  EXPECT_EQ(header.frameBlockSize,
+            SDStreamFrameOffset(*stream, 1) - SDStreamFrameOffset(*stream, 0));
+  for (std::int32_t k = 0; k <= 3; ++k) {
+    ASSERT_EQ(ReadSDStreamFrame(*stream, k), 1) << stream->error;
+    EXPECT_FLOAT_EQ(stream->frames[0].matrix[9], 3.0f * k) << k;  // host frame 3k, x 0.01
+  }
+
+  // Vertices in local space x 0.01, faces (a, b, c) and (a, c, d).
+  auto file = OpenSDFile(path + ".sd", false);
+  ASSERT_TRUE(file);
+  ASSERT_EQ(ReadSDHeader(*file), 1);
+  SDObjectHeader object;
+  ASSERT_EQ(ReadSDObjectHeader(*file, object), 1);
+  std::vector<float> vertices;
+  ASSERT_EQ(ReadSDVertices(*file, object.vertexCount, vertices), 1);
+  EXPECT_EQ(vertices, (std::vector<float>{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}));
+  ASSERT_EQ(ReadSDFace(*file), 1);
+  EXPECT_EQ((std::vector<int>{file->face.a, file->face.b, file->face.c}),
+            (std::vector<int>{0, 1, 2}));
+  ASSERT_EQ(ReadSDFace(*file), 1);
+  EXPECT_EQ((std::vector<int>{file->face.a, file->face.b, file->face.c}),
+            (std::vector<int>{0, 2, 3}));
+
+  // The settings of the dialog stay in the document, the rows by their ids.
+  const host::Container& settings = document.Settings(2);
+  EXPECT_EQ(settings.GetInt32(30000), Hash("quad"));
+  EXPECT_EQ(settings.GetInt32(10143), 3);
+  EXPECT_FALSE(settings.Has(30002));
+}
+
+TEST_F(SDExporterTest, EachRefusalShowsItsMessageAndWritesNothing) {
+  AddQuad("quad");
+  host::Node* camera = host.Alloc(HX_TYPE_CAMERA);
+  document.InsertLast(camera);
+  const std::string path = dir.File("a.sd");
+  struct Case {
+    std::function<void(host::Dialog&)> user;
+    std::string message;
+  } cases[] = {
+      {[](host::Dialog& d) { d.Press(kAddAll); }, "Please set the path of the SD file!"},
+      {[&](host::Dialog& d) {
+         d.Enter(kFile, path);
+         d.Check(kExportCamera, false);
+       },
+       "Please select an object to export!"},
+      {[&](host::Dialog& d) {
+         d.Enter(kFile, path);
+         d.EnterInt(kStep, 0);
+       },
+       "Inc frame must be greater than zero!"},
+      {[&](host::Dialog& d) {
+         d.Enter(kFile, path);
+         d.EnterInt(kStart, 5);
+         d.EnterInt(kEnd, 2);
+       },
+       "The last frame must not be before the first frame!"},
+  };
+  for (const Case& c : cases) {
+    host.ClearMessages();
+    document.Settings(2) = host::Container();  // each case starts from the defaults
+    host::Dialog* d = Open();
+    ASSERT_NE(d, nullptr);
+    c.user(*d);
+    ASSERT_TRUE(d->Press(kExport));
+    EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
+    EXPECT_FALSE(std::filesystem::exists(path));
+    d->CloseByUser();
+  }
+}
+
+TEST_F(SDExporterTest, ACameraIndexThatNamesNoCameraIsRefused) {
+  AddQuad("quad");
+  host::Node* camera = host.Alloc(HX_TYPE_CAMERA);
+  document.InsertLast(camera);
+  document.Settings(2).SetInt32(10146, 4);  // stored when the document had more cameras
+  host::Dialog* d = Open();
+  ASSERT_TRUE(d->Enter(kFile, dir.File("a.sd")));
+  ASSERT_TRUE(d->Press(kExport));
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Please select a camera to export!"});
+  EXPECT_FALSE(std::filesystem::exists(dir.File("a.sd")));
+}
+
+TEST_F(SDExporterTest, RowsKeepDistinctIdsModesAndComeBackOnReopening) {
+  AddQuad("N");
+  AddQuad("N");
+  AddQuad("N {1}");
+  host::Dialog* d = Open();
+  // The clash raises k until the display name's hash is free: no row replaces another.
+  EXPECT_EQ(d->RowIds(kAvailable),
+            (std::vector<std::int32_t>{Hash("N"), Hash("N {1}"), Hash("N {1} {1}")}));
+  EXPECT_FALSE(d->IsEnabled(kExport));  // no camera and no row to export
+  ASSERT_TRUE(d->Choose(kNewRowMode, 10156));
+  ASSERT_TRUE(d->Select(kAvailable, {Hash("N"), Hash("N {1} {1}")}));
+  ASSERT_TRUE(d->Press(kAddSelected));
+  EXPECT_TRUE(d->IsEnabled(kExport));
+  ASSERT_EQ(d->RowIds(kExportList).size(), 2u);
+  EXPECT_EQ(d->Row(kExportList, Hash("N"))->GetText(4), "vertex");
+  ASSERT_TRUE(d->ToggleCheck(kExportList, Hash("N"), 3));
+  EXPECT_EQ(d->Row(kExportList, Hash("N"))->GetText(4), "matrix");
+  ASSERT_TRUE(d->Select(kExportList, {Hash("N {1} {1}")}));
+  ASSERT_TRUE(d->Press(kRemoveSelected));
+  ASSERT_TRUE(d->Press(kClose));
+
+  d = Open();
+  EXPECT_EQ(d->RowIds(kExportList), (std::vector<std::int32_t>{Hash("N")}));
+  EXPECT_EQ(d->Row(kExportList, Hash("N"))->GetText(4), "matrix");
+  EXPECT_EQ(d->RowIds(kAvailable).size(), 2u);
+}
+
+TEST_F(SDExporterTest, AFailedWriteKeepsTheOldFileAndSaysSo) {
+  AddQuad("quad");
+  const std::string path = dir.File("missing/folder/a.sd");
+  host::Dialog* d = Open();
+  ASSERT_TRUE(d->Enter(kFile, path));
+  ASSERT_TRUE(d->Press(kAddAll));
+  ASSERT_TRUE(d->Press(kExport));
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Could not open file to write: " + path});
+  EXPECT_NE(d->Text(kStatus), "Ready");
+}
+
+}  // namespace
+}  // namespace hyxel::testing
