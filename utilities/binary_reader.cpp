@@ -104,9 +104,9 @@ bool BinaryReader::ReadBytes(void* out, std::size_t count, std::string_view what
   return true;
 }
 
-const std::byte* BinaryReader::Take(std::size_t count, std::string_view what) {
-  if (!ok()) return nullptr;
-  if (position_ + count > window_.size() && !Fill(count, what)) return nullptr;
+// An error empties the window, so after one every Take with a count ends up here.
+const std::byte* BinaryReader::TakeRefilled(std::size_t count, std::string_view what) {
+  if (!ok() || !Fill(count, what)) return nullptr;
   const std::byte* bytes = window_.data() + position_;
   position_ += count;
   return bytes;

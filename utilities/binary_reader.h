@@ -78,7 +78,12 @@ class BinaryReader {
 
   // Makes `count` bytes contiguous and returns them, valid until the next call; null on
   // failure. A count larger than the buffer grows it, so check the count first.
-  const std::byte* Take(std::size_t count, std::string_view what);
+  const std::byte* Take(std::size_t count, std::string_view what) {
+    if (position_ + count > window_.size()) return TakeRefilled(count, what);
+    const std::byte* bytes = window_.data() + position_;
+    position_ += count;
+    return bytes;
+  }
 
   bool Skip(std::uint64_t count, std::string_view what);
   bool Seek(std::uint64_t absoluteOffset, std::string_view what);
@@ -97,6 +102,7 @@ class BinaryReader {
  private:
   void SetError(std::string message);
   bool Fill(std::size_t count, std::string_view what);
+  const std::byte* TakeRefilled(std::size_t count, std::string_view what);
   bool RunsShort(std::uint64_t count, std::string_view what);
 
   std::FILE* file_ = nullptr;

@@ -71,11 +71,24 @@ const std::byte* DecodeFloats(const std::byte* bytes, float* values, std::size_t
   return bytes + count * sizeof(float);
 }
 
-// Decodes the four float vectors and (with `doubles`) the three double vectors of an object
-// frame record into x, y, z order. A constant order lets the loads unroll into plain moves
-// straight from the file's bytes.
-template <bool kReversed>
-void DecodeFrameVectors(const std::byte* bytes, bool doubles, SDObjectFrame& frame) {
+// Decodes the four float vectors and the three double vectors (zero without `kDoubles`)
+// of an object frame record into x, y, z order. Constant flags let the loads unroll into
+// plain moves straight from the file's bytes; in file order on a little-endian machine
+// each array is one fixed-size copy.
+template <bool kReversed, bool kDoubles>
+void DecodeFrameVectors(const std::byte* bytes, SDObjectFrame& frame) {
+  if constexpr (!kReversed && std::endian::native == std::endian::little) {
+    std::memcpy(frame.position, bytes, 12);
+    std::memcpy(frame.rotation, bytes + 12, 12);
+    std::memcpy(frame.scale, bytes + 24, 12);
+    std::memcpy(frame.velocity, bytes + 36, 12);
+    if constexpr (kDoubles) {
+      std::memcpy(frame.extra, bytes + 48, sizeof(frame.extra));
+    } else {
+      std::memset(frame.extra, 0, sizeof(frame.extra));
+    }
+    return;
+  }
   for (int i = 0; i < 3; ++i) {
     const int from = kReversed ? 2 - i : i;
     frame.position[i] = LoadLittleEndian<float>(bytes + 4 * from);
@@ -83,9 +96,31 @@ void DecodeFrameVectors(const std::byte* bytes, bool doubles, SDObjectFrame& fra
     frame.scale[i] = LoadLittleEndian<float>(bytes + 24 + 4 * from);
     frame.velocity[i] = LoadLittleEndian<float>(bytes + 36 + 4 * from);
     for (int v = 0; v < 3; ++v) {
-      frame.extra[v][i] = doubles ? LoadLittleEndian<double>(bytes + 48 + 24 * v + 8 * from) : 0.0;
+      frame.extra[v][i] = kDoubles ? LoadLittleEndian<double>(bytes + 48 + 24 * v + 8 * from) : 0.0;
     }
   }
+}
+
+// Keeps `name` in `kept`, comparing first: records are usually read again and again into
+// the same place, and a short inline loop beats a library call for names this short.
+inline void KeepName(std::string& kept, std::string_view name) {
+  const std::size_t n = name.size();
+  bool equal = kept.size() == n;
+  if (equal && n >= 8) {
+    // Eight bytes at a time; the last word may overlap the one before it.
+    const auto word = [](const char* at) {
+      std::uint64_t value;
+      std::memcpy(&value, at, 8);
+      return value;
+    };
+    for (std::size_t i = 0; equal && i + 8 < n; i += 8) {
+      equal = word(kept.data() + i) == word(name.data() + i);
+    }
+    equal = equal && word(kept.data() + n - 8) == word(name.data() + n - 8);
+  } else {
+    for (std::size_t i = 0; equal && i < n; ++i) equal = kept[i] == name[i];
+  }
+  if (!equal) kept.assign(name);
 }
 
 // What an object frame record holds in a file, by its header.
@@ -118,15 +153,15 @@ inline bool DecodeObjectFrame(BinaryReader& reader, const FrameRecordRules& rule
   }
   const std::byte* bytes = reader.Take(nameLength + (rules.doubles ? 168 : 96), "frame record");
   if (bytes == nullptr) return false;
-  // Records are usually read again and again into the same place: keep an equal name.
-  const std::string_view name(reinterpret_cast<const char*>(bytes), nameLength);
-  if (frame.name != name) frame.name.assign(name);
+  KeepName(frame.name, std::string_view(reinterpret_cast<const char*>(bytes), nameLength));
   bytes += nameLength;
   bytes = DecodeFloats(bytes, frame.matrix, 12);
   if (rules.reversed) {
-    DecodeFrameVectors<true>(bytes, rules.doubles, frame);
+    rules.doubles ? DecodeFrameVectors<true, true>(bytes, frame)
+                  : DecodeFrameVectors<true, false>(bytes, frame);
   } else {
-    DecodeFrameVectors<false>(bytes, rules.doubles, frame);
+    rules.doubles ? DecodeFrameVectors<false, true>(bytes, frame)
+                  : DecodeFrameVectors<false, false>(bytes, frame);
   }
   return true;
 }
