@@ -6,6 +6,7 @@
 #include "host/host.h"
 #include "host/node.h"
 #include "host/particle_system.h"
+#include "host/view.h"
 
 namespace hyxel::host {
 
@@ -23,7 +24,10 @@ void CollectObjects(Node* first, std::vector<Node*>& objects) {
 }  // namespace
 
 Document::Document(Host& host, const DocumentOptions& options)
-    : host_(host), fps_(options.fps > 0 ? options.fps : 30), folder_(options.folder) {
+    : host_(host),
+      fps_(options.fps > 0 ? options.fps : 30),
+      folder_(options.folder),
+      view_(std::make_unique<View>()) {
   objects_ = MakeHead();
   materials_ = MakeHead();
   shaders_ = MakeHead();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace hyxel::host {
 class Host;
 class Node;
 class ParticleSystem;
+class View;
 
 struct DocumentOptions {
   std::int32_t fps = 30;
@@ -76,6 +78,8 @@ class Document {
   Container& Settings(std::int32_t instance) { return settings_[instance]; }
   // The active render settings: image size, render engine and what the renderer reads.
   Container& renderSettings() { return renderSettings_; }
+  // The document's one view: what plug-ins draw into and whose camera renders use.
+  View& view() const { return *view_; }
 
   // Evaluates the document at its time, in the host's order: the animation tracks of every
   // object (when `animation` is set), the dirty checks of every plug-in object, then the
@@ -103,6 +107,7 @@ class Document {
   std::string folder_;
   std::map<std::int32_t, Container> settings_;
   Container renderSettings_;
+  std::unique_ptr<View> view_;
 };
 
 }  // namespace hyxel::host

@@ -11,6 +11,7 @@
 #include "host/container.h"
 #include "host/document.h"
 #include "host/host.h"
+#include "host/interface_calls.h"
 #include "host/node.h"
 #include "host/particle_system.h"
 #include "utilities/exception_guard.h"
@@ -19,68 +20,7 @@ namespace hyxel::host {
 
 namespace {
 
-// Handles are the host's own objects.
-Node* N(HxNode* node) {
-  return reinterpret_cast<Node*>(node);
-}
-const Node* N(const HxNode* node) {
-  return reinterpret_cast<const Node*>(node);
-}
-HxNode* H(Node* node) {
-  return reinterpret_cast<HxNode*>(node);
-}
-Document* D(HxDocument* document) {
-  return reinterpret_cast<Document*>(document);
-}
-const Document* D(const HxDocument* document) {
-  return reinterpret_cast<const Document*>(document);
-}
-HxDocument* H(Document* document) {
-  return reinterpret_cast<HxDocument*>(document);
-}
-Container* C(HxContainer* container) {
-  return reinterpret_cast<Container*>(container);
-}
-const Container* C(const HxContainer* container) {
-  return reinterpret_cast<const Container*>(container);
-}
-HxContainer* H(Container* container) {
-  return reinterpret_cast<HxContainer*>(container);
-}
-
-Host& Current() {
-  return *Host::Current();
-}
-
-// The host's console, for an exception caught at the table.
-void ReportToConsole(const char* line) {
-  if (Host* host = Host::Current()) host->PrintLine(line);
-}
-
-// Runs a call for the library; nothing the host throws may reach it.
-template <class Result, class Call>
-Result Guard(Result failure, Call&& call) noexcept {
-  return Guarded(failure, ReportToConsole, std::forward<Call>(call));
-}
-
-template <class Call>
-void GuardVoid(Call&& call) noexcept {
-  GuardedVoid(ReportToConsole, std::forward<Call>(call));
-}
-
-// Copies `text` into a caller's buffer (cut, always terminated); answers the full length.
-std::int32_t CopyText(const std::string& text, char* buffer, std::int32_t capacity) {
-  if (buffer != nullptr && capacity > 0) {
-    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(capacity - 1));
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-  }
-  return static_cast<std::int32_t>(std::min<std::size_t>(text.size(), INT32_MAX));
-}
-
-std::string Text(const char* text) {
-  return text ? std::string(text) : std::string();
-}
+using namespace calls;  // NOLINT: the handle casts and the guard
 
 // ---- registration and resources
 
@@ -880,6 +820,9 @@ const HxHostInterface kInterface = {
     &EmitterServiceTable(),
     &MaterialServiceTable(),
     &PreviewServiceTable(),
+    &DrawServiceTable(),
+    &GradientServiceTable(),
+    &RenderServiceTable(),
 };
 
 }  // namespace

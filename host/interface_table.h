@@ -16,5 +16,9 @@ const HxAnimationService& AnimationServiceTable();
 const HxDialogService& DialogServiceTable();
 const HxPolygonizeService& PolygonizeServiceTable();
 const HxEmitterService& EmitterServiceTable();
+// Each service group keeps its table in its own interface_<service>.cpp.
+const HxDrawService& DrawServiceTable();
+const HxGradientService& GradientServiceTable();
+const HxRenderService& RenderServiceTable();
 
 }  // namespace hyxel::host

@@ -97,6 +97,8 @@ extern "C" {
 #define HX_TYPE_EMITTER 5109
 #define HX_TYPE_NULL 5140
 #define HX_TYPE_RENDER_INSTANCE 5126
+#define HX_TYPE_SPHERE 5160 /* sphere primitive */
+#define HX_TYPE_DISC 5164   /* disc primitive */
 #define HX_TYPE_TAG_POINT 5600
 #define HX_TYPE_TAG_POLYGON 5604
 #define HX_TYPE_POINT_OBJECT 5155 /* abstract: objects with points (polygon objects derive) */
@@ -157,6 +159,18 @@ extern "C" {
 #define HX_CAMERA_NEAR_CLIP 1203         /* real, default 0 */
 #define HX_CAMERA_FAR_CLIP_ENABLED 1204  /* bool, default off */
 #define HX_CAMERA_FAR_CLIP 1205          /* real, default 100000 */
+#define HX_OBJECT_GENERATOR_ON 906       /* objects: the generator switch (bool, default on) */
+#define HX_INSTANCE_LINK 1001            /* render instances: link to the object they repeat */
+#define HX_INSTANCE_RENDER 1002          /* render instances: rendered as real geometry (bool) */
+#define HX_SPHERE_RADIUS 1110            /* sphere primitive: radius (real) */
+#define HX_SPHERE_SEGMENTS 1111          /* sphere primitive: segments (int) */
+#define HX_SPHERE_TYPE 1112              /* sphere primitive: 0 standard (int) */
+#define HX_SPHERE_PERFECT 1113           /* sphere primitive: rendered as a perfect sphere (bool) */
+#define HX_DISC_INNER_RADIUS 1160        /* disc primitive: inner radius (real) */
+#define HX_DISC_OUTER_RADIUS 1161        /* disc primitive: outer radius (real) */
+#define HX_DISC_RINGS 1162               /* disc primitive: rings from inside out (real, >= 1) */
+#define HX_DISC_SEGMENTS 1163            /* disc primitive: segments around (int) */
+#define HX_VIEW_DRAW_MODE 1888           /* views: what the view draws now; 2 the normal pass */
 
 /* Library IDs for find_library. */
 #define HX_LIBRARY_PARTICLES 1001428      /* answers const HxParticleService* */
@@ -188,6 +202,15 @@ extern "C" {
 /* Dirty flags of nodes. */
 #define HX_DIRTY_MATRIX 2
 #define HX_DIRTY_DATA 4
+
+/* Draw passes and the answers of a draw call. */
+#define HX_DRAW_PASS_OBJECT 0
+#define HX_DRAW_PASS_HIGHLIGHT 2
+#define HX_DRAW_PASS_HANDLES 3
+#define HX_DRAW_ERROR 0
+#define HX_DRAW_DRAWN 1
+#define HX_DRAW_SKIP 2
+#define HX_VIEW_DRAWING_NORMAL 2 /* value of HX_VIEW_DRAW_MODE in the normal pass */
 
 /* Message box style of warnings. */
 #define HX_MESSAGE_BOX_WARNING 48
@@ -259,6 +282,43 @@ typedef struct HxMaterialSample {
 #define HX_CALC_VOLUMETRIC 6
 typedef struct HxTrack HxTrack; /* an animation track of one parameter component */
 typedef struct HxCurve HxCurve; /* the keys of a track */
+typedef struct HxView HxView;   /* a viewport that records what is drawn */
+typedef struct HxGradientRender HxGradientRender; /* a gradient prepared for evaluation */
+
+/* What the host tells an object's draw call about the object. */
+typedef struct HxDrawHelp {
+  int32_t size;
+  HxMatrix global_matrix; /* the object's global matrix */
+} HxDrawHelp;
+
+/* The render settings a shader is prepared with. */
+typedef struct HxRenderSetup {
+  int32_t size;
+  HxDocument* document;
+  int32_t width, height;
+} HxRenderSetup;
+
+/* What the renderer hit: `source` is the object whose geometry was hit, `instance` the
+ * render instance (HX_TYPE_RENDER_INSTANCE) that placed it there, or null. */
+typedef struct HxRayObject {
+  int32_t size;
+  HxNode* source;
+  HxNode* instance;
+} HxRayObject;
+
+typedef struct HxVolumeData {
+  int32_t size;
+  const HxRayObject* ray_object; /* null outside geometry */
+  HxVector point;                /* the hit point, world space */
+} HxVolumeData;
+
+/* One shader sample. */
+typedef struct HxChannelData {
+  int32_t size;
+  HxVector uvw;
+  double time;
+  const HxVolumeData* volume; /* null when the sample comes from outside a render */
+} HxChannelData;
 
 /* Message data. */
 typedef struct HxButtonMessage {
@@ -349,6 +409,12 @@ typedef struct HxNodeClass {
   void (*calculate)(void* instance, HxNode* material, int32_t operation, HxMaterialSample* sample);
   /* Materials: the host's further sample call after the volumetric one. */
   HxBool (*calculate_further)(void* instance, HxNode* material, HxMaterialSample* sample);
+  /* Objects: draws `op` in `view` for one draw pass; answers HX_DRAW_*. */
+  int32_t (*draw)(void* instance, HxNode* op, int32_t pass, HxView* view, const HxDrawHelp* help);
+  /* Shaders: prepared before a render (0 success), released after it, sampled between. */
+  int32_t (*init_render)(void* instance, HxNode* shader, const HxRenderSetup* setup);
+  void (*free_render)(void* instance, HxNode* shader);
+  HxVector (*output)(void* instance, HxNode* shader, const HxChannelData* data);
 } HxNodeClass;
 
 typedef struct HxCommandClass {
@@ -694,6 +760,49 @@ typedef struct HxAnimationService {
    * track when needed; answers the key's index, -1 when the object has no such parameter. */
   int32_t (*record_key)(HxNode* op, int32_t id, int32_t component, HxTime time);
 } HxAnimationService;
+/* Drawing in a view. Positions are in the space of the drawing matrix; colours are 0..1. */
+typedef struct HxDrawService {
+  int32_t size;
+  int32_t version;
+  /* The active view of a document (null without one). */
+  HxView* (*active_view)(HxDocument* document);
+  int32_t (*get_parameter)(HxView* view, int32_t id); /* e.g. HX_VIEW_DRAW_MODE */
+  void (*set_matrix)(HxView* view, HxMatrix matrix);
+  /* Resets the draw state (pen, point size, z-buffer) before drawing; mode 0 is the default. */
+  void (*reset)(HxView* view, int32_t mode);
+  void (*set_pen)(HxView* view, HxVector color);
+  /* `count` points; `colors` holds `color_components` floats per point (3) or is null for the
+   * pen colour; `normals` may be null. */
+  void (*draw_points)(HxView* view, const HxVector* points, int32_t count, const float* colors,
+                      int32_t color_components, const HxVector* normals);
+  /* The unit circle of `matrix`: off + cos(a) v1 + sin(a) v2. */
+  void (*draw_circle)(HxView* view, HxMatrix matrix);
+  void (*draw_line)(HxView* view, HxVector a, HxVector b, int32_t flags);
+  /* The view's scene camera (an object of the document) and its own editor camera; null
+   * when it has none. */
+  HxNode* (*scene_camera)(HxView* view);
+  HxNode* (*editor_camera)(HxView* view);
+} HxDrawService;
+
+/* Colour gradients (HX_VALUE_GRADIENT entries) evaluated at positions 0..1. */
+typedef struct HxGradientService {
+  int32_t size;
+  int32_t version;
+  /* Prepares the knots for evaluation; null for no knots. */
+  HxGradientRender* (*prepare)(const HxGradientKnot* knots, int32_t count,
+                               const HxRenderSetup* setup);
+  HxVector (*evaluate)(const HxGradientRender* gradient, double position);
+  void (*release)(HxGradientRender* gradient);
+} HxGradientService;
+
+/* Geometry for renders (tags are copied with the polygon service). */
+typedef struct HxRenderService {
+  int32_t size;
+  int32_t version;
+  /* A primitive (HX_TYPE_SPHERE, HX_TYPE_DISC) with the given parameters, generated as a
+   * polygon object the caller owns; null for other types. */
+  HxNode* (*make_primitive)(int32_t type, const HxContainer* parameters, double level_of_detail);
+} HxRenderService;
 
 /* ---- dialogs ---------------------------------------------------------------------------- */
 
@@ -881,6 +990,9 @@ typedef struct HxHostInterface {
   const HxEmitterService* emitters;
   const HxMaterialService* material;
   const HxPreviewService* preview;
+  const HxDrawService* draw;
+  const HxGradientService* gradient;
+  const HxRenderService* render;
 } HxHostInterface;
 
 /* The library's one export. `action` is an HX_ACTION_* code; at system init `first` is the

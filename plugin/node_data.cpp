@@ -38,4 +38,18 @@ bool ObjectData::ModifyObject(HostObject, HostDocument, HostObject, const HostMa
 
 void ObjectData::CheckDirty(HostObject, HostDocument) {}
 
+DrawResult ObjectData::Draw(HostObject, std::int32_t, HostView, const HostMatrix&) {
+  return DrawResult::kSkip;
+}
+
+std::int32_t ShaderData::InitRender(HostNode, const HxRenderSetup&) {
+  return 0;
+}
+
+void ShaderData::FreeRender(HostNode) {}
+
+HostVector ShaderData::Output(HostNode, const HxChannelData&) {
+  return {};
+}
+
 }  // namespace hyxel

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "plugin/host_node.h"
+#include "plugin/host_view.h"
 
 namespace hyxel {
 
@@ -35,9 +36,20 @@ class ObjectData : public NodeData {
                             const HostMatrix& opMatrix, const HostMatrix& modifierMatrix,
                             double levelOfDetail, std::int32_t flags, void* thread);
   virtual void CheckDirty(HostObject op, HostDocument document);
+  // Draws the object in `view` for one draw pass (HX_DRAW_PASS_*); `globalMatrix` is the
+  // object's. The default draws nothing and answers skip.
+  virtual DrawResult Draw(HostObject op, std::int32_t pass, HostView view,
+                          const HostMatrix& globalMatrix);
 };
 
-class ShaderData : public NodeData {};
+class ShaderData : public NodeData {
+ public:
+  // Before a render: 0 when the shader is ready.
+  virtual std::int32_t InitRender(HostNode shader, const HxRenderSetup& setup);
+  virtual void FreeRender(HostNode shader);
+  // The colour of one sample; the default is black.
+  virtual HostVector Output(HostNode shader, const HxChannelData& data);
+};
 
 // Materials. Every default leaves the sample as it is; InitRender answers 0 (success).
 class MaterialData : public NodeData {

@@ -111,6 +111,42 @@ void ObjectCheckDirty(void* instance, HxNode* op, HxDocument* document) {
   });
 }
 
+std::int32_t ObjectDraw(void* instance, HxNode* op, std::int32_t pass, HxView* view,
+                        const HxDrawHelp* help) {
+  return Guarded<std::int32_t>(HX_DRAW_ERROR, [&] {
+    ObjectData* object = Object(instance);
+    const HostMatrix global = help ? HostMatrix(help->global_matrix) : HostMatrix();
+    return static_cast<std::int32_t>(
+        object ? object->Draw(HostNode(op), pass, HostView(view), global) : DrawResult::kSkip);
+  });
+}
+
+ShaderData* Shader(void* instance) {
+  return dynamic_cast<ShaderData*>(Instance(instance));
+}
+
+std::int32_t ShaderInitRender(void* instance, HxNode* node, const HxRenderSetup* setup) {
+  return Guarded<std::int32_t>(1, [&] {
+    ShaderData* shader = Shader(instance);
+    const HxRenderSetup none{static_cast<std::int32_t>(sizeof(HxRenderSetup)), nullptr, 0, 0};
+    return shader ? shader->InitRender(HostNode(node), setup ? *setup : none) : 1;
+  });
+}
+
+void ShaderFreeRender(void* instance, HxNode* node) {
+  GuardedVoid([&] {
+    if (ShaderData* shader = Shader(instance)) shader->FreeRender(HostNode(node));
+  });
+}
+
+HxVector ShaderOutput(void* instance, HxNode* node, const HxChannelData* data) {
+  return Guarded<HxVector>(HxVector{0, 0, 0}, [&]() -> HxVector {
+    ShaderData* shader = Shader(instance);
+    if (!shader || !data) return HxVector{0, 0, 0};
+    return shader->Output(HostNode(node), *data);
+  });
+}
+
 CommandData* Command(void* instance) {
   return static_cast<CommandData*>(instance);
 }
@@ -178,6 +214,12 @@ bool RegisterNodePlugin(const NodePluginInfo& plugin, HostBitmap* icon) {
     record.get_virtual_objects = ObjectVirtualObjects;
     record.modify_object = ObjectModify;
     record.check_dirty = ObjectCheckDirty;
+    record.draw = ObjectDraw;
+  }
+  if (plugin.kind == HX_PLUGIN_SHADER) {
+    record.init_render = ShaderInitRender;
+    record.free_render = ShaderFreeRender;
+    record.output = ShaderOutput;
   }
   if (plugin.kind == HX_PLUGIN_MATERIAL) FillMaterialSlots(record);
   ClassRecords().push_back(record);

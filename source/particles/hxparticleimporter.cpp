@@ -8,6 +8,7 @@
 
 #include "plugin/host_utilities.h"
 #include "source/particles/particle_file_check.h"
+#include "source/particles/particle_gradient.h"
 #include "source/particles/particle_importer_ids.h"
 #include "source/particles/particle_material.h"
 #include "source/particles/particle_subframe.h"
@@ -20,12 +21,6 @@ namespace {
 // Runs once the last container that shares the holder has gone.
 void ReleaseHolder(void* address) {
   delete static_cast<SharedFrameCache*>(address);
-}
-
-void WriteDefaultGradient(HostContainer& bc) {
-  const HxGradientKnot blue{{0, 0, 1}, 1.0, 0.0, 0.5, 0};
-  const HxGradientKnot red{{1, 0, 0}, 1.0, 1.0, 0.5, 0};
-  bc.SetGradient(PI_COLOR_GRADIENT, {blue, red});
 }
 
 bool DisplayShowsColor(const HostContainer& bc) {
@@ -68,7 +63,7 @@ bool HXParticleImporter::Init(HostNode node) {
   bc.SetInt32(PI_CIRCLE_PLANE, 0);
   bc.SetReal(PI_CIRCLE_RADIUS, 0.02);
   bc.SetInt32(PI_COLOR_PROPERTY, 0);
-  WriteDefaultGradient(bc);
+  bc.SetGradient(PI_COLOR_GRADIENT, DefaultGradientKnots());
   bc.SetBool(PI_AUTO_RANGE, true);
   bc.SetReal(PI_RANGE_MIN, 0.0);
   bc.SetReal(PI_RANGE_MAX, 0.0);

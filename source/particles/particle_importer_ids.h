@@ -71,6 +71,7 @@ enum ParticleImporterParameter : std::int32_t {
   PI_FOUND_MIN = 1068,
   PI_FOUND_MAX = 1069,
   PI_CREATE_MATERIAL = 1070,
+  PI_INSTANCE_COLOR = 99999,  // the colour of one render copy, read by the particle shader
 };
 
 inline constexpr std::int32_t kParticleImporterId = 1026261;
