@@ -85,6 +85,7 @@ CachedFrame LoadFrame(FrameCache& cache, const FrameSequence& sequence, std::int
 // old frame is freed just before its slot loads, so that its memory serves the new one
 // instead of going back to the system and being faulted in again.
 void LoadSlots(FrameCache& cache, const FrameSequence& sequence, std::int32_t first) {
+  ++cache.generation;
   for (std::size_t i = 0; i < cache.slots.size(); ++i) {
     cache.slots[i].Reset();
     if (sequence.path.empty()) continue;
@@ -167,6 +168,7 @@ std::string_view CacheModeName(std::int32_t mode) {
 }
 
 void InitFrameCache(FrameCache& cache, const FrameSequence& sequence) {
+  ++cache.generation;
   cache.firstCached = 0;
   cache.lastCached = 0;
   cache.currentFrame = -1;
@@ -182,6 +184,7 @@ void InitFrameCache(FrameCache& cache, const FrameSequence& sequence) {
 }
 
 void ClearFrameCache(FrameCache& cache) {
+  ++cache.generation;
   for (CachedFrame& slot : cache.slots) slot.Reset();
   cache.firstCached = -1;
   cache.lastCached = -1;

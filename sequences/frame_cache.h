@@ -59,6 +59,9 @@ struct FrameCache {
   // a fresh or cleared cache holds none, whatever the two fields say.
   bool holdsFrames = false;
   std::int64_t loadCount = 0;  // frame files tried since the cache was set up
+  // Moves whenever a frame the cache held may have been freed or replaced (a load, a clear,
+  // a set-up); never goes back, so a frame borrowed under one value is safe while it holds.
+  std::uint64_t generation = 0;
 };
 
 // The copies the host makes of one importer object share one cache through this holder

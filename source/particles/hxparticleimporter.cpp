@@ -38,6 +38,7 @@ bool HXParticleImporter::Init(HostNode node) {
   lastTransferFrame = -1;
   lastTime = -1.0;
   nextFrame = nullptr;
+  displayFrame = DisplayFrame{};
   transfer.matchIds = false;
   ResetIdTable(&transfer.idTable);
 
@@ -79,6 +80,7 @@ void HXParticleImporter::Free(HostNode) {
     DetachFrameCache(*cacheHolder);
     cacheHolder = nullptr;
     nextFrame = nullptr;
+    displayFrame.Drop();
     FreeTransferredParticles(transfer);
     HostParticleSystem system = transfer.System();
     if (HostNode group = transfer.particleGroup.Get()) system.FreeGroup(group);
@@ -110,6 +112,7 @@ bool HXParticleImporter::Message(HostNode node, std::int32_t type, void* data) {
 
 void HXParticleImporter::ResetSharedCache() {
   nextFrame = nullptr;
+  displayFrame.Drop();
   if (cacheHolder != nullptr) ResetFrameCache(cacheHolder->cache, sequence);
 }
 

@@ -11,6 +11,7 @@
 #include "plugin/value_source.h"
 #include "sequences/frame_cache.h"
 #include "sequences/frame_sequence.h"
+#include "source/particles/particle_display.h"
 #include "source/particles/particle_transfer.h"
 
 namespace hyxel {
@@ -24,6 +25,8 @@ class HXParticleImporter : public ObjectData {
   bool Message(HostNode node, std::int32_t type, void* data) override;
   Enabling GetDEnabling(HostNode node, std::int32_t id) override;
   HostObject GetVirtualObjects(HostObject op, HxHierarchyHelp* help) override;
+  DrawResult Draw(HostObject op, std::int32_t pass, HostView view,
+                  const HostMatrix& globalMatrix) override;
 
  private:
   void ParametersChanged(HostObject op);
@@ -42,6 +45,7 @@ class HXParticleImporter : public ObjectData {
   std::int32_t lastTransferFrame = -1;
   double lastTime = -1.0;
   const ParticleFile* nextFrame = nullptr;  // borrowed from the cache for one sub-frame step
+  DisplayFrame displayFrame;                // the frame drawn last (particle_importer_draw)
 };
 
 }  // namespace hyxel
