@@ -177,6 +177,8 @@ TEST(ParticleCommandsTest, DemoWritesASequenceThatReadsBack) {
   std::vector<std::string> frames;
   std::vector<std::string> exported;
   for (const auto& entry : std::filesystem::directory_iterator(out)) {
+    // The frames and the exported round trip; the folder also holds the demo's preview image.
+    if (entry.path().extension() != ".bin") continue;
     const std::string name = entry.path().filename().string();
     (name.rfind("roundtrip_", 0) == 0 ? exported : frames).push_back(name);
   }

@@ -53,6 +53,9 @@ class ImporterSession {
   std::vector<std::string> TakeMessages();
   // The host and the document the importer lives in (to run commands on it).
   host::Host& host() { return host_; }
+  // The document and the importer that Open made.
+  host::Document& document() { return *document_; }
+  host::Node& importer() { return *importer_; }
 
  private:
   bool Apply(const ParameterSetting& setting, std::string& error);

@@ -1,8 +1,8 @@
 // hyxel demo: writes a short generated splash as a particle BIN sequence, plays it through
-// the particle importer in a headless document of the reference host and prints one summary
-// line per frame of what the importer's particle group holds; then exports the imported
-// particles through the particle exporter, imports that sequence again and checks that the
-// particles match the generated ones.
+// the particle importer in a headless document of the reference host, prints one summary
+// line per frame of what the importer's particle group holds and writes a preview image of
+// the last frame; then exports the imported particles through the particle exporter, imports
+// that sequence again and checks that the particles match the generated ones.
 
 #include <stdlib.h>
 
@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "formats/particles/bin_particle_file.h"
+#include "formats/particles/particle_file.h"
 #include "tools/hyxel/command.h"
 #include "tools/hyxel/importer_session.h"
 #include "tools/hyxel/particle_export_driver.h"
 #include "tools/hyxel/plugin_library_path.h"
+#include "tools/hyxel/preview.h"
 
 namespace hyxel::tool {
 
@@ -136,11 +138,16 @@ bool WriteFrame(const std::string& path, int frame, const std::vector<Drop>& dro
   return true;
 }
 
-// Plays the written sequence through the importer, from its first frame file.
-bool PlaySequence(const std::string& library, const std::string& firstFile, std::string& error) {
+// Plays the written sequence through the importer, from its first frame file, and writes a
+// preview of the last frame coloured by speed to `previewPath`.
+bool PlaySequence(const std::string& library, const std::string& firstFile,
+                  const std::string& previewPath, std::string& error) {
   ImporterSession session;
   bool badUsage = false;
-  if (!session.Start(library, error) || !session.Open(firstFile, kFps, {}, error, badUsage)) {
+  PreviewRequest preview;
+  preview.property = PROPERTY_VELOCITY;
+  if (!session.Start(library, error) ||
+      !OpenParticlePreview(session, firstFile, kFps, preview, error, badUsage)) {
     return false;
   }
   std::cout << "playing frames " << session.firstFrame() << " to " << session.lastFrame()
@@ -160,6 +167,13 @@ bool PlaySequence(const std::string& library, const std::string& firstFile, std:
                   f.max.y, f.meanSpeed);
     std::cout << line << "\n";
   }
+  const PreviewResult shown =
+      WriteParticlePreview(session, session.lastFrame(), preview, previewPath);
+  if (!shown.ok) {
+    error = shown.error;
+    return false;
+  }
+  std::cout << "preview of frame " << session.lastFrame() << ": " << previewPath << "\n";
   return true;
 }
 
@@ -291,7 +305,8 @@ int RunDemo(const DemoArguments& args) {
       return kExitBadInput;
     }
   }
-  if (!PlaySequence(library, first, error) || !RoundTrip(library, folder, first, error)) {
+  if (!PlaySequence(library, first, (folder / "splash_preview.png").string(), error) ||
+      !RoundTrip(library, folder, first, error)) {
     std::cerr << "hyxel: demo: " << error << "\n";
     return kExitBadInput;
   }

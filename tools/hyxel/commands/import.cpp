@@ -13,6 +13,7 @@
 #include "tools/hyxel/commands/import_scene.h"
 #include "tools/hyxel/commands/play_frames.h"
 #include "tools/hyxel/file_format.h"
+#include "tools/hyxel/frame_range.h"
 #include "tools/hyxel/importer_session.h"
 #include "tools/hyxel/json_text.h"
 #include "tools/hyxel/mesh_import_session.h"
@@ -34,30 +35,13 @@ struct ImportArguments {
   SceneImportArguments scene;  // flags of SD scenes
 };
 
-// "A:B" with A <= B.
-std::optional<std::pair<std::int32_t, std::int32_t>> ParseFrames(const std::string& text) {
-  const std::size_t colon = text.find(':');
-  if (colon == std::string::npos) return std::nullopt;
-  try {
-    std::size_t used = 0;
-    const std::string a = text.substr(0, colon), b = text.substr(colon + 1);
-    const int first = std::stoi(a, &used);
-    if (used != a.size()) return std::nullopt;
-    const int last = std::stoi(b, &used);
-    if (used != b.size() || first > last) return std::nullopt;
-    return std::make_pair(first, last);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
 Json VectorJson(const HxVector& v) {
   return Json::array({v.x, v.y, v.z});
 }
 
 int RunImport(const ImportArguments& args) {
   std::optional<std::pair<std::int32_t, std::int32_t>> frames;
-  if (!args.frames.empty() && !(frames = ParseFrames(args.frames))) {
+  if (!args.frames.empty() && !(frames = ParseFrameRange(args.frames))) {
     std::cerr << "hyxel: import: --frames " << args.frames << ": expected A:B with A <= B\n";
     return kExitBadUsage;
   }
