@@ -327,6 +327,7 @@ void Host::FreeDocument(Document* document) {
 }
 
 Node* Host::Alloc(std::int32_t type) {
+  if (type != 0 && type == refusedType_) return nullptr;
   const RegisteredPlugin* plugin = FindPlugin(type);
   if (plugin != nullptr && plugin->kind == HX_PLUGIN_COMMAND) return nullptr;
   if (plugin == nullptr && HostTypes().count(type) == 0) return nullptr;

@@ -128,6 +128,8 @@ class Host {
   std::int32_t versionType() const { return versionType_; }
   void SetRenderPath(std::optional<std::string> path) { renderPath_ = std::move(path); }
   const std::optional<std::string>& renderPath() const { return renderPath_; }
+  // Alloc refuses nodes of this type from now on (0: none), as a host out of memory would.
+  void RefuseAllocation(std::int32_t type) { refusedType_ = type; }
   // Whether the host offers the particle system library.
   void SetParticleLibraryAvailable(bool available) { particleLibrary_ = available; }
   bool particleLibraryAvailable() const { return particleLibrary_; }
@@ -155,6 +157,7 @@ class Host {
   std::int32_t versionType_ = 0;
   std::optional<std::string> renderPath_;
   bool particleLibrary_ = true;
+  std::int32_t refusedType_ = 0;
   bool started_ = false;  // system init succeeded, so the end is due
   Dialogs dialogs_{*this};
 };

@@ -11,6 +11,7 @@
 #include "source/particles/particle_gradient.h"
 #include "source/particles/particle_importer_ids.h"
 #include "source/particles/particle_material.h"
+#include "source/particles/particle_render_copies.h"
 #include "source/particles/particle_subframe.h"
 #include "utilities/text_utils.h"
 
@@ -76,6 +77,7 @@ bool HXParticleImporter::Init(HostNode node) {
 }
 
 void HXParticleImporter::Free(HostNode) {
+  renderInstances.FreeAll();
   if (cacheHolder != nullptr) {
     DetachFrameCache(*cacheHolder);
     cacheHolder = nullptr;
@@ -101,7 +103,9 @@ bool HXParticleImporter::Message(HostNode node, std::int32_t type, void* data) {
       break;
     case HX_MSG_RENDER_NOTIFICATION: {
       const auto* render = static_cast<const HxRenderNotification*>(data);
-      if (render != nullptr) node.Container().SetBool(PI_RENDERING, render->start != 0);
+      if (render == nullptr) break;
+      node.Container().SetBool(PI_RENDERING, render->start != 0);
+      if (render->start == 0) renderInstances.FreeAll();
       break;
     }
     default:
@@ -294,6 +298,9 @@ HostObject HXParticleImporter::GetVirtualObjects(HostObject op, HxHierarchyHelp*
   if (cacheHolder == nullptr) AttachFrameCache(op);
   UpdateFrame(op, time.Get(), frame, fps);
   if (HostNode graph = op.GetTag(HX_TYPE_TAG_GRAPH)) graph.ExecuteGraph();
+  if (op.Container().GetBool(PI_RENDERING) && cacheHolder != nullptr) {
+    BuildRenderObjects({transfer, cacheHolder->cache, sequence, displayFrame}, renderInstances, op);
+  }
   return HostObject();
 }
 

@@ -13,6 +13,7 @@
 #include "sequences/frame_sequence.h"
 #include "source/particles/particle_display.h"
 #include "source/particles/particle_transfer.h"
+#include "source/particles/render_object_list.h"
 
 namespace hyxel {
 
@@ -46,6 +47,7 @@ class HXParticleImporter : public ObjectData {
   double lastTime = -1.0;
   const ParticleFile* nextFrame = nullptr;  // borrowed from the cache for one sub-frame step
   DisplayFrame displayFrame;                // the frame drawn last (particle_importer_draw)
+  RenderObjectList renderInstances;         // the copies of the running render
 };
 
 }  // namespace hyxel
