@@ -4,6 +4,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
+#include <string>
 
 #include "plugin/host_api.h"
 #include "utilities/text_utils.h"
@@ -88,7 +90,7 @@ std::int32_t FirstLiveParticle(const HostParticleSystem& system, const std::int3
   return -1;
 }
 
-std::string ResolveSequencePath(const std::string& fileName) {
+std::string ResolveSequencePath(const std::string& fileName, std::string* refusal) {
   std::string folder;
   const std::int32_t versionType = HostApi()->registration->version_type();
   if (versionType >= 8 && versionType <= 10) {
@@ -100,7 +102,14 @@ std::string ResolveSequencePath(const std::string& fileName) {
     }
   }
   if (folder.empty()) folder = HostDocument::Active().GetFolder();
-  return JoinPath(fileName, folder).value_or("");
+  const std::string joined =
+      JoinPath(fileName, folder, std::numeric_limits<std::size_t>::max()).value_or("");
+  if (joined.size() <= kMaxTextLength) return joined;
+  if (refusal != nullptr) {
+    *refusal = "path too long: " + std::to_string(joined.size()) + " characters, at most " +
+               std::to_string(kMaxTextLength);
+  }
+  return {};
 }
 
 }  // namespace hyxel

@@ -54,7 +54,8 @@ std::int32_t FirstLiveParticle(const HostParticleSystem& system, const std::int3
 
 // The absolute path of a sequence file given by a file name parameter: relative names
 // resolve against the render server's folder on render machines, else the active
-// document's folder. Empty when the result would not fit kMaxTextLength.
-std::string ResolveSequencePath(const std::string& fileName);
+// document's folder. Empty when the result would not fit kMaxTextLength; `refusal` (when
+// given) then says so: "path too long: N characters, at most 511".
+std::string ResolveSequencePath(const std::string& fileName, std::string* refusal = nullptr);
 
 }  // namespace hyxel

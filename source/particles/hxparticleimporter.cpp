@@ -136,7 +136,9 @@ void HXParticleImporter::ParametersChanged(HostObject op) {
     lastTransferFrame = -1;
   }
 
-  const std::string path = ResolveSequencePath(bc.GetText(PI_FILE));
+  std::string refusal;
+  const std::string path = ResolveSequencePath(bc.GetText(PI_FILE), &refusal);
+  if (!refusal.empty()) ShowMessage("%s", refusal.c_str());
   if (sequence.path.empty() || sequence.path != path) {
     if (CheckParticleFile(path, sequence.type) && SetSequenceFromFile(sequence, path)) {
       bc.SetInt32(PI_FRAME_DIGITS, sequence.frameDigits);

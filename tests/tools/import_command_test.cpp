@@ -94,6 +94,7 @@ TEST(ImportCommandTest, BadFilesAndUsageSayWhat) {
       {"import " + s.File(0) + " --set PI_SCALE=big", 2, "is not a valid real"},
       {"import " + s.File(0) + " --set 1013", 2, "expected ID=VALUE"},
       {"import " + s.File(0) + " --frames 3:1", 2, "expected A:B"},
+      {"import /" + std::string(520, 'd') + "/fluid_00000.bin", 1, "File name too long"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);

@@ -328,6 +328,18 @@ TEST_F(ParticleImporterTest, ACopyMakesTheGroupAgainWhenTheOriginalFreedIt) {
   EXPECT_EQ(system().AllocatedCount(), 0);
 }
 
+TEST_F(ParticleImporterTest, APathTooLongIsRefusedWithItsLength) {
+  host::Node* op = AddImporter(WriteFrame(0, Particles({1})));
+  host.ClearMessages();
+  const std::string picked = "/" + std::string(520, 'd') + "/fluid_00000.bin";
+  Pick(op, picked);
+  EXPECT_EQ(MessageTexts(),
+            std::vector<std::string>{"path too long: " + std::to_string(picked.size()) +
+                                     " characters, at most 511"});
+  EXPECT_EQ(op->data().GetText(PI_FILE), dir.File("fluid_00000.bin"));  // the sequence in use
+  host.Free(op);
+}
+
 TEST_F(ParticleImporterTest, AGroupThatCannotBeAllocatedIsReportedAndMadeLater) {
   WriteFrame(1, Particles({4, 5}));
   system().SetGroupAllowance(0);
