@@ -51,7 +51,7 @@ class SDExporterTest : public ::testing::Test {
  protected:
   SDExporterTest() {
     started = host.Start(HYXEL_PLUGIN_LIBRARY);
-    document.SetName("shot.c4d");
+    document.SetName("shot.scene");
     document.SetTimeRange({0, 25}, {10, 25});
   }
   void SetUp() override { ASSERT_TRUE(started) << host.errors().front(); }
@@ -120,7 +120,7 @@ TEST_F(SDExporterTest, WritesSampledFramesGeometryAndCameraAndRestoresTheTime) {
   auto stream = OpenSDStream(path + ".sd", &error);
   ASSERT_TRUE(stream) << error;
   const SDHeader& header = stream->file->header;
-  EXPECT_EQ(header.sceneName, "shot.c4d");
+  EXPECT_EQ(header.sceneName, "shot.scene");
   EXPECT_EQ(header.firstFrame, 0);
   EXPECT_EQ(header.lastFrame, 3);
   EXPECT_EQ(header.hasCamera, 1);
