@@ -114,27 +114,27 @@ extern "C" {
 #define HX_TYPE_PARTICLE_GROUP 1090001 /* groups of the particle system */
 
 /* Parameters of host nodes. */
-#define HX_TEXTURE_TAG_MATERIAL 1010  /* texture tags: link to their material */
-#define HX_MATERIAL_COLOR 2100        /* materials: base colour (vector) */
-#define HX_MATERIAL_COLOR_SHADER 8000 /* materials: link to the colour shader */
+#define HX_TEXTURE_TAG_MATERIAL 1010   /* texture tags: link to their material */
+#define HX_MATERIAL_COLOR 2100         /* materials: base colour (vector) */
+#define HX_MATERIAL_COLOR_SHADER 8000  /* materials: link to the colour shader */
 #define HX_MATERIAL_COLOR_TEXTURE 8001 /* materials: image file of the colour channel */
 #define HX_TEXTURE_TAG_PROJECTION 1004 /* texture tags: how the material is projected */
 #define HX_PROJECTION_UVW 6            /* projection by the object's UVW tag */
-#define HX_MATERIAL_TRANSPARENCY 2200 /* materials: transparency (vector) */
-#define HX_MATERIAL_REFLECTION 2300   /* materials: reflection (vector) */
-#define HX_MATERIAL_ALPHA 2400        /* materials: alpha (real) */
-#define HX_MATERIAL_RENDER_INFO 2500  /* materials: render-info flags (integer) */
-#define HX_PARTICLE_SYSTEM_LIMIT 54   /* particle systems: the most particles they hold */
-#define HX_PARTICLE_GROUP_VIEW 1000   /* particle groups: viewport view type (6: hidden) */
-#define HX_PHONG_ANGLE_LIMIT 1000     /* phong tags: whether the angle limits smoothing (bool) */
-#define HX_PHONG_ANGLE 1001           /* phong tags: the smoothing angle in radians (real) */
-#define HX_RENDER_WIDTH 5008          /* render settings: image width (real) */
-#define HX_RENDER_HEIGHT 5009         /* render settings: image height (real) */
-#define HX_RENDER_ENGINE 5300         /* render settings: plug-in ID of the render engine */
-#define HX_RENDER_SETTING_5002 5002   /* render settings: set to 1 by material previews */
-#define HX_TYPE_CUBE 5159             /* cube primitive */
-#define HX_CUBE_SIZE 1100             /* cube primitive: edge lengths (vector) */
-#define HX_CUBE_SEGMENTS_X 1101       /* cube primitive: segments along x (int) */
+#define HX_MATERIAL_TRANSPARENCY 2200  /* materials: transparency (vector) */
+#define HX_MATERIAL_REFLECTION 2300    /* materials: reflection (vector) */
+#define HX_MATERIAL_ALPHA 2400         /* materials: alpha (real) */
+#define HX_MATERIAL_RENDER_INFO 2500   /* materials: render-info flags (integer) */
+#define HX_PARTICLE_SYSTEM_LIMIT 54    /* particle systems: the most particles they hold */
+#define HX_PARTICLE_GROUP_VIEW 1000    /* particle groups: viewport view type (6: hidden) */
+#define HX_PHONG_ANGLE_LIMIT 1000      /* phong tags: whether the angle limits smoothing (bool) */
+#define HX_PHONG_ANGLE 1001            /* phong tags: the smoothing angle in radians (real) */
+#define HX_RENDER_WIDTH 5008           /* render settings: image width (real) */
+#define HX_RENDER_HEIGHT 5009          /* render settings: image height (real) */
+#define HX_RENDER_ENGINE 5300          /* render settings: plug-in ID of the render engine */
+#define HX_RENDER_SETTING_5002 5002    /* render settings: set to 1 by material previews */
+#define HX_TYPE_CUBE 5159              /* cube primitive */
+#define HX_CUBE_SIZE 1100              /* cube primitive: edge lengths (vector) */
+#define HX_CUBE_SEGMENTS_X 1101        /* cube primitive: segments along x (int) */
 #define HX_CUBE_SEGMENTS_Y 1102
 #define HX_CUBE_SEGMENTS_Z 1103
 #define HX_LIGHT_PARAMETER_90000 90000 /* lights: the vector the melt preview sets */

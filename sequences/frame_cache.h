@@ -3,8 +3,8 @@
 // a host frame to the file frame that plays at it.
 
 #include <cstdint>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <variant>
 #include <vector>

@@ -81,8 +81,7 @@ TEST(TextOutputTest, FloatsAsTheyAreHeldLabelledStatisticsAndCutLists) {
   const auto info = RunHyxel("info " + bin);
   ASSERT_EQ(info.exitCode, 0) << info.err;
   EXPECT_NE(info.out.find("scale: 15.000001\n"), std::string::npos) << info.out;
-  EXPECT_NE(info.out.find("pressure:\n  min: 1.5\n  max: 2.25\n  mean: 1.875\n"),
-            std::string::npos)
+  EXPECT_NE(info.out.find("pressure:\n  min: 1.5\n  max: 2.25\n  mean: 1.875\n"), std::string::npos)
       << info.out;
   // JSON keeps the record's fields as they are.
   const auto json = nlohmann::json::parse(RunHyxel("info --json " + bin).out);
@@ -92,8 +91,7 @@ TEST(TextOutputTest, FloatsAsTheyAreHeldLabelledStatisticsAndCutLists) {
   ASSERT_EQ(dump.exitCode, 0) << dump.err;
   EXPECT_NE(dump.out.find("particles: 3 entries\n"), std::string::npos) << dump.out;
   EXPECT_NE(dump.out.find("velocitySquared="), std::string::npos) << dump.out;
-  EXPECT_NE(dump.out.find("--limit 3: 3 of 10 particles shown\n"), std::string::npos)
-      << dump.out;
+  EXPECT_NE(dump.out.find("--limit 3: 3 of 10 particles shown\n"), std::string::npos) << dump.out;
   EXPECT_EQ(RunHyxel("dump --limit 20 " + bin).out.find("--limit"), std::string::npos);
 }
 

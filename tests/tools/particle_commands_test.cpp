@@ -82,10 +82,9 @@ TEST(ParticleCommandsTest, InfoAndDumpShowEveryFormatThroughTheHandle) {
     const json& second = dump["properties"][1];
     EXPECT_EQ(second["id"], 2);
     EXPECT_EQ(second["position"][0], 2.0);
-    for (const char* name :
-         {"velocitySquared", "normalSquared", "forceSquared", "textureU", "textureV", "neighbors",
-          "age", "isolation", "viscosity", "density", "pressure", "mass", "temperature",
-          "vorticitySquared"}) {
+    for (const char* name : {"velocitySquared", "normalSquared", "forceSquared", "textureU",
+                             "textureV", "neighbors", "age", "isolation", "viscosity", "density",
+                             "pressure", "mass", "temperature", "vorticitySquared"}) {
       EXPECT_TRUE(second.contains(name)) << name;
     }
     if (c.format == "particle BIN") {

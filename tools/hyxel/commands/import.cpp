@@ -111,8 +111,8 @@ int RunImport(const ImportArguments& args) {
                   {"uvTag", f.uvTag}};
     };
     played = PlayFrames(session, frames ? frames->first : session.firstFrame(),
-                        frames ? frames->second : session.lastFrame(), describe,
-                        error, disk ? &*disk : nullptr, "MI_");
+                        frames ? frames->second : session.lastFrame(), describe, error,
+                        disk ? &*disk : nullptr, "MI_");
   } else {
     ImporterSession session;
     if (!session.Start(library, error) ||
@@ -128,8 +128,8 @@ int RunImport(const ImportArguments& args) {
                   {"boundsMax", VectorJson(f.max)}};
     };
     played = PlayFrames(session, frames ? frames->first : session.firstFrame(),
-                        frames ? frames->second : session.lastFrame(), describe,
-                        error, disk ? &*disk : nullptr, "PI_");
+                        frames ? frames->second : session.lastFrame(), describe, error,
+                        disk ? &*disk : nullptr, "PI_");
   }
   const Json document = {{"file", args.file}, {"frames", played}};
   if (args.json) {

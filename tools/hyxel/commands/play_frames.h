@@ -23,8 +23,7 @@ namespace hyxel::tool {
 // importer's messages are named, and each of them fails the command.
 template <class Session, class Describe>
 Json PlayFrames(Session& session, std::int32_t first, std::int32_t last, Describe&& describe,
-                std::string& error, const FramesOnDisk* disk = nullptr,
-                const char* prefix = "") {
+                std::string& error, const FramesOnDisk* disk = nullptr, const char* prefix = "") {
   Json played = Json::array();
   for (std::int32_t frame = first; frame <= last; ++frame) {
     bool loaded = false;

@@ -91,11 +91,10 @@ bool RefuseSceneOptions(const InspectArguments& args, const std::string& path) {
 // 4000 particles shown".
 void PrintLimitNote(const Json& document, const InspectOptions& options, std::ostream& out) {
   if (!options.limit) return;
-  static constexpr std::pair<const char*, const char*> kLists[] = {
-      {"particles", "loadedCount"},
-      {"properties", "loadedCount"},
-      {"vertices", "vertexCount"},
-      {"faces", "keptFaceCount"}};
+  static constexpr std::pair<const char*, const char*> kLists[] = {{"particles", "loadedCount"},
+                                                                   {"properties", "loadedCount"},
+                                                                   {"vertices", "vertexCount"},
+                                                                   {"faces", "keptFaceCount"}};
   for (const auto& [list, count] : kLists) {
     if (!document.contains(list) || !document.contains(count) ||
         !document[count].is_number_integer()) {

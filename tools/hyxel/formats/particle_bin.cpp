@@ -57,7 +57,7 @@ class ParticleBinFormat : public FileFormat {
     d["particleCount"] = f.particleCount;
     d["radius"] = FloatJson(f.radius);
     // The header's statistics over the frame's particles: minimum, maximum, mean.
-    const auto statistics = [&options](const float (&v)[3]) {
+    const auto statistics = [&options](const float(&v)[3]) {
       if (!options.forPeople) return FloatsJson(v);
       return Json{{"min", FloatJson(v[0])}, {"max", FloatJson(v[1])}, {"mean", FloatJson(v[2])}};
     };
