@@ -49,6 +49,13 @@ Bytes FloatBytes(const std::vector<float>& values) {
   return Bytes(bytes, bytes + values.size() * sizeof(float));
 }
 
+// Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on a literal plus a temporary.
+std::string NumberedName(const char* prefix, int number) {
+  std::string name = prefix;
+  name += std::to_string(number);
+  return name;
+}
+
 Bytes Data(const HxcChannel* channel) {
   if (channel == nullptr) return {};
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(channel->data.data());
@@ -173,7 +180,7 @@ TEST(HxcParticleFileTest, ManyChannelsInflateTogetherAndTheFirstBadOneIsNamed) {
   for (int k = 0; k < 11; ++k) {
     std::vector<float> values(kParticles);
     for (int p = 0; p < kParticles; ++p) values[p] = static_cast<float>(k * 100 + p);
-    channels.push_back(Channel("c" + std::to_string(k), CHANNEL_FLOAT, FloatBytes(values)));
+    channels.push_back(Channel(NumberedName("c", k), CHANNEL_FLOAT, FloatBytes(values)));
   }
   channels.push_back(Channel("id", CHANNEL_FLOAT, FloatBytes(id)));
   for (float percent : {100.0f, 50.0f}) {
@@ -185,7 +192,7 @@ TEST(HxcParticleFileTest, ManyChannelsInflateTogetherAndTheFirstBadOneIsNamed) {
     for (int k = 0; k < 11; ++k) {
       const int stride = percent == 100.0f ? 1 : 2;
       for (int p : {0, 1, loaded - 1}) {
-        EXPECT_EQ(HxcChannelValue(read.record.get(), "c" + std::to_string(k), p),
+        EXPECT_EQ(HxcChannelValue(read.record.get(), NumberedName("c", k), p),
                   static_cast<float>(k * 100 + p * stride));
       }
     }
