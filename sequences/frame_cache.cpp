@@ -25,22 +25,19 @@ std::int32_t Saturate(std::int64_t frame) {
       frame, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
-std::int32_t SlotCountFor(const FrameSequence& sequence) {
-  std::int64_t count = 0;
+// The slots the sequence's mode asks for, before the bound.
+std::int64_t RequestedSlots(const FrameSequence& sequence) {
   switch (sequence.cacheMode) {
     case CACHE_CURRENT_FRAME:
-      count = 1;
-      break;
+      return 1;
     case CACHE_CORE_FRAMES:
-      count = 2 * static_cast<std::int64_t>(std::max(sequence.coreFrames, 0)) + 1;
-      break;
+      return 2 * static_cast<std::int64_t>(std::max(sequence.coreFrames, 0)) + 1;
     case CACHE_ALL_FRAMES:
-      count = static_cast<std::int64_t>(sequence.lastFrame) - sequence.firstFrame + 1;
-      break;
+      return std::max<std::int64_t>(
+          static_cast<std::int64_t>(sequence.lastFrame) - sequence.firstFrame + 1, 0);
     default:
       return 0;
   }
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(count, 0, kMaxCacheSlots));
 }
 
 // Reads an opened frame with the load percentage and closes its file; the slot keeps the
@@ -108,6 +105,24 @@ const CachedFrame* Slot(const FrameCache& cache, std::int32_t frame) {
   return &cache.slots[index];
 }
 
+// A frame of a bounded All Frames range past the slots, loaded on its own and kept until
+// another one is asked for.
+const CachedFrame* FrameBeyondSlots(FrameCache& cache, const FrameSequence& sequence,
+                                    std::int32_t fileFrame) {
+  const std::int64_t lastInRange = std::int64_t{sequence.lastFrame} - sequence.frameOffset;
+  if (!cache.bounded || !cache.holdsFrames || fileFrame <= cache.lastCached ||
+      fileFrame > lastInRange) {
+    return nullptr;
+  }
+  if (fileFrame != cache.beyondFrame) {
+    ++cache.generation;
+    cache.beyondSlots.Reset();
+    cache.beyondFrame = fileFrame;
+    if (!sequence.path.empty()) cache.beyondSlots = LoadFrame(cache, sequence, fileFrame);
+  }
+  return cache.beyondSlots.empty() ? nullptr : &cache.beyondSlots;
+}
+
 }  // namespace
 
 CachedFrame::CachedFrame(std::unique_ptr<ParticleFile> particles) {
@@ -167,6 +182,22 @@ std::string_view CacheModeName(std::int32_t mode) {
   }
 }
 
+std::string FrameCacheBoundNote(const FrameSequence& sequence) {
+  const std::int64_t requested = RequestedSlots(sequence);
+  if (requested <= kMaxCacheSlots) return {};
+  const std::string held = std::to_string(kMaxCacheSlots);
+  if (sequence.cacheMode == CACHE_CORE_FRAMES) {
+    return "the Core Frames window of " + std::to_string(requested) +
+           " frames is longer than the cache holds (" + held + "): it holds " + held +
+           " frames at a time";
+  }
+  const std::int64_t lastHeld =
+      std::int64_t{sequence.firstFrame} - sequence.frameOffset + kMaxCacheSlots - 1;
+  return "the All Frames range of " + std::to_string(requested) +
+         " frames is longer than the cache holds (" + held + "): frames past file frame " +
+         std::to_string(lastHeld) + " load one at a time, as in Current Frame";
+}
+
 void InitFrameCache(FrameCache& cache, const FrameSequence& sequence) {
   ++cache.generation;
   cache.firstCached = 0;
@@ -174,7 +205,9 @@ void InitFrameCache(FrameCache& cache, const FrameSequence& sequence) {
   cache.currentFrame = -1;
   cache.holdsFrames = false;
   cache.loadCount = 0;
-  cache.slotCount = SlotCountFor(sequence);
+  const std::int64_t requested = RequestedSlots(sequence);
+  cache.bounded = requested > kMaxCacheSlots;
+  cache.slotCount = static_cast<std::int32_t>(std::min<std::int64_t>(requested, kMaxCacheSlots));
   cache.slots.clear();
   cache.slots.resize(static_cast<std::size_t>(cache.slotCount));
   if (sequence.cacheMode == CACHE_ALL_FRAMES) {
@@ -186,6 +219,8 @@ void InitFrameCache(FrameCache& cache, const FrameSequence& sequence) {
 void ClearFrameCache(FrameCache& cache) {
   ++cache.generation;
   for (CachedFrame& slot : cache.slots) slot.Reset();
+  cache.beyondSlots.Reset();
+  cache.beyondFrame = -1;
   cache.firstCached = -1;
   cache.lastCached = -1;
   cache.currentFrame = -1;
@@ -220,6 +255,7 @@ const CachedFrame* GetCachedFrame(FrameCache& cache, const FrameSequence& sequen
         break;
       case CACHE_ALL_FRAMES:
         found = Slot(cache, fileFrame);
+        if (found == nullptr) found = FrameBeyondSlots(cache, sequence, fileFrame);
         break;
       default:
         break;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -25,8 +26,9 @@ enum CacheMode : std::int32_t {
 // for another code.
 std::string_view CacheModeName(std::int32_t mode);
 
-// The most slots a cache allocates, whatever range or window it is given; frames past
-// them answer null.
+// The most slots a cache allocates, whatever range or window it is given. An All Frames
+// range longer than that holds its first kMaxCacheSlots frames and loads each later one on
+// its own, as Current Frame does; a longer Core Frames window holds kMaxCacheSlots frames.
 inline constexpr std::int32_t kMaxCacheSlots = 100000;
 
 // One slot of the cache: a particle frame (sequence types 0, 1, 5), a mesh frame
@@ -59,6 +61,11 @@ struct FrameCache {
   // a fresh or cleared cache holds none, whatever the two fields say.
   bool holdsFrames = false;
   std::int64_t loadCount = 0;  // frame files tried since the cache was set up
+  // Set up for a range or window longer than kMaxCacheSlots.
+  bool bounded = false;
+  // All Frames past the slots: the one frame asked for last, as Current Frame holds it.
+  CachedFrame beyondSlots;
+  std::int32_t beyondFrame = -1;  // its file frame; -1 for none
   // Moves whenever a frame the cache held may have been freed or replaced (a load, a clear,
   // a set-up); never goes back, so a frame borrowed under one value is safe while it holds.
   std::uint64_t generation = 0;
@@ -71,6 +78,10 @@ struct SharedFrameCache {
   std::int32_t useCount = 0;
   FrameCache cache;
 };
+
+// The one line the importers show when the sequence's range or window is longer than the
+// cache holds; empty when it fits.
+std::string FrameCacheBoundNote(const FrameSequence& sequence);
 
 // Sets the cache up for the sequence's mode; All Frames loads the whole range here.
 void InitFrameCache(FrameCache& cache, const FrameSequence& sequence);

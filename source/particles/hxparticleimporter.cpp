@@ -118,6 +118,15 @@ void HXParticleImporter::ResetSharedCache() {
   nextFrame = nullptr;
   displayFrame.Drop();
   if (cacheHolder != nullptr) ResetFrameCache(cacheHolder->cache, sequence);
+  NoteCacheBound();
+}
+
+void HXParticleImporter::NoteCacheBound() {
+  const std::string note = FrameCacheBoundNote(sequence);
+  if (!note.empty() && note != notedCacheBound) {
+    PrintConsole("Particle importer: %s", note.c_str());
+  }
+  notedCacheBound = note;
 }
 
 void HXParticleImporter::ParametersChanged(HostObject op) {
@@ -252,7 +261,13 @@ void HXParticleImporter::AttachFrameCache(HostObject op) {
   // A copy that was never told of its parameters sets the cache up for them, not for the
   // defaults of Init.
   RereadParameters(bc);
+  const bool setsUp = holder->useCount < 1;
   hyxel::AttachFrameCache(*holder, sequence);
+  // A copy that finds the cache set up leaves the note to the copy that set it up.
+  if (setsUp)
+    NoteCacheBound();
+  else
+    notedCacheBound = FrameCacheBoundNote(sequence);
   if (!transfer.particleSystem.Get()) {
     SetupParticleSystem(transfer, op);
     // Setting up may evaluate the document, transferring before the group existed.

@@ -5,6 +5,7 @@
 // to the importer's particle group. It generates no geometry of its own.
 
 #include <cstdint>
+#include <string>
 
 #include "formats/particles/particle_file.h"
 #include "plugin/node_data.h"
@@ -35,6 +36,8 @@ class HXParticleImporter : public ObjectData {
   // Copies the range, playback and load settings and the sources from the container.
   void CopyPlaybackParameters(const HostContainer& bc);
   void ResetSharedCache();
+  // Says once on the console when the range or window is longer than the cache holds.
+  void NoteCacheBound();
   void AttachFrameCache(HostObject op);
   void UpdateFrame(HostObject op, double seconds, std::int32_t frame, std::int32_t fps);
   void SubFrameStep(HostObject op, std::int32_t frame, double dt, std::int32_t fps);
@@ -48,6 +51,7 @@ class HXParticleImporter : public ObjectData {
   const ParticleFile* nextFrame = nullptr;  // borrowed from the cache for one sub-frame step
   DisplayFrame displayFrame;                // the frame drawn last (particle_importer_draw)
   RenderObjectList renderInstances;         // the copies of the running render
+  std::string notedCacheBound;              // the bound note shown last, empty for none
 };
 
 }  // namespace hyxel

@@ -230,6 +230,50 @@ TEST_F(FrameCacheTest, BoundsTheSlotsOfAnyRangeOrWindow) {
   EXPECT_EQ(GetCachedFrame(cache, sequence, 1), nullptr);
 }
 
+TEST_F(FrameCacheTest, AnAllFramesRangePastTheBoundLoadsItsLaterFramesOneAtATime) {
+  const std::int32_t lastHeld = kMaxCacheSlots - 1;
+  WriteMeshFrames(lastHeld, lastHeld + 1);
+  WriteMeshFrames(lastHeld + 4, lastHeld + 4);
+  sequence.cacheMode = CACHE_ALL_FRAMES;
+  sequence.lastFrame = lastHeld + 5;
+  EXPECT_EQ(FrameCacheBoundNote(sequence),
+            "the All Frames range of 100005 frames is longer than the cache holds (100000): "
+            "frames past file frame 99999 load one at a time, as in Current Frame");
+  InitFrameCache(cache, sequence);
+  EXPECT_EQ(cache.slotCount, kMaxCacheSlots);
+  EXPECT_EQ(cache.loadCount, kMaxCacheSlots);
+  struct Step {
+    std::int32_t asked;
+    std::int32_t shown;  // -1 for none
+    std::int64_t loads;  // total so far
+  };
+  const Step steps[] = {
+      {lastHeld, lastHeld, kMaxCacheSlots},              // a slot
+      {lastHeld + 1, lastHeld + 1, kMaxCacheSlots + 1},  // past the slots: loaded on its own
+      {lastHeld + 1, lastHeld + 1, kMaxCacheSlots + 1},  // and kept while asked for
+      {lastHeld + 2, -1, kMaxCacheSlots + 2},            // no such file
+      {lastHeld + 4, lastHeld + 4, kMaxCacheSlots + 3},
+      {lastHeld + 6, -1, kMaxCacheSlots + 3},  // outside the range: nothing loads
+      {lastHeld, lastHeld, kMaxCacheSlots + 3},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.asked);
+    EXPECT_EQ(FrameOf(GetCachedFrame(cache, sequence, step.asked)), step.shown);
+    EXPECT_EQ(cache.loadCount, step.loads);
+  }
+  ClearFrameCache(cache);
+  EXPECT_EQ(GetCachedFrame(cache, sequence, lastHeld + 4), nullptr);
+
+  // A window bounded the same way keeps moving as a window does.
+  sequence.cacheMode = CACHE_CORE_FRAMES;
+  sequence.coreFrames = kMaxCacheSlots;
+  EXPECT_EQ(FrameCacheBoundNote(sequence),
+            "the Core Frames window of 200001 frames is longer than the cache holds (100000): "
+            "it holds 100000 frames at a time");
+  sequence.coreFrames = (kMaxCacheSlots - 1) / 2;
+  EXPECT_EQ(FrameCacheBoundNote(sequence), "");
+}
+
 TEST_F(FrameCacheTest, TheLastCopyToDetachEmptiesTheSharedCache) {
   WriteMeshFrames(0, 3);
   sequence.cacheMode = CACHE_ALL_FRAMES;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,24 @@ TEST_F(ParticleImporterTest, AGroupThatCannotBeAllocatedIsReportedAndMadeLater) 
   EXPECT_EQ(GroupIds().size(), 2u);
   host.Free(op);
   EXPECT_EQ(system().AllocatedCount(), 0);
+}
+
+TEST_F(ParticleImporterTest, ARangeLongerThanTheCacheIsNotedOnceAndStillPlays) {
+  const std::int32_t past = kMaxCacheSlots + 2;  // a frame past the cache's slots
+  host::Node* op = AddImporter(WriteFrame(0, Particles({1})));
+  WriteFrame(past, Particles({4, 5}));
+  Set(op, PI_LAST_FRAME, past);
+  Set(op, PI_CACHE_MODE, CACHE_ALL_FRAMES);
+  EvaluateAt(past);
+  EXPECT_EQ(GroupIds().size(), 2u);
+  EvaluateAt(0);
+  EXPECT_EQ(GroupIds().size(), 1u);
+  Set(op, PI_LOAD_PERCENT, 50.0);  // sets the cache up again: the same note is not repeated
+  const std::string note =
+      "Particle importer: the All Frames range of 100003 frames is longer than the cache "
+      "holds (100000): frames past file frame 99999 load one at a time, as in Current Frame";
+  EXPECT_EQ(std::count(host.consoleLines().begin(), host.consoleLines().end(), note), 1);
+  host.Free(op);
 }
 
 }  // namespace
