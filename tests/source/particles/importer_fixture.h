@@ -32,13 +32,18 @@ class ImporterTest : public ::testing::Test {
     for (std::int64_t id : ids) particles.push_back(MakeBinParticle(id));
     return particles;
   }
-  // Writes fluid_<frame>.bin (five digits) and answers its path.
-  std::string WriteFrame(std::int32_t frame, const std::vector<BinParticle>& particles,
-                         const std::string& prefix = "fluid_") {
+  // The path of fluid_<frame>.bin (five digits).
+  std::string FramePath(std::int32_t frame, const std::string& prefix = "fluid_") const {
     char name[64];
     std::snprintf(name, sizeof name, "%s%05d.bin", prefix.c_str(), frame);
-    WriteBinFrame(dir.File(name), 12, particles);
     return dir.File(name);
+  }
+  // Writes that file and answers its path.
+  std::string WriteFrame(std::int32_t frame, const std::vector<BinParticle>& particles,
+                         const std::string& prefix = "fluid_") {
+    const std::string path = FramePath(frame, prefix);
+    WriteBinFrame(path, 12, particles);
+    return path;
   }
 
   // A new importer in the document, told to show `path`.

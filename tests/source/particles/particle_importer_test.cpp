@@ -375,5 +375,127 @@ TEST_F(ParticleImporterTest, ARangeLongerThanTheCacheIsNotedOnceAndStillPlays) {
   host.Free(op);
 }
 
+// One parameter, set and announced.
+struct Setting {
+  std::int32_t id;
+  host::Value value;
+};
+
+TEST_F(ParticleImporterTest, PlaybackAndCacheParametersReachTheFrameCache) {
+  std::vector<std::int64_t> ids(40);
+  for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = static_cast<std::int64_t>(i) + 1;
+  for (std::int32_t f = 1; f <= 9; ++f) WriteFrame(f, Particles(ids));
+  const std::string first = WriteFrame(0, Particles(ids));
+  std::int32_t halfCount = 0;  // what a read at 50 percent keeps
+  {
+    auto handle = OpenParticleFile(first, false, SEQ_PARTICLE_BIN);
+    ASSERT_EQ(ReadParticleFrame(handle.get(), 50.0f), 1);
+    halfCount = LoadedParticleCount(handle.get());
+    ASSERT_LT(halfCount, 40);
+  }
+
+  struct Case {
+    const char* what;
+    std::vector<Setting> setup;   // before the first evaluation
+    std::int32_t before;          // host frame evaluated first; -1 for none
+    std::vector<Setting> change;  // after it
+    std::int32_t at;              // host frame evaluated last
+    std::int32_t shown;           // file frame it shows; -1 for none
+    std::int32_t slots;
+    std::int64_t loads;  // since the cache was last set up
+    std::int32_t particles;
+  };
+  const Case cases[] = {
+      {"current frame", {}, -1, {}, 3, 3, 1, 1, 40},
+      {"core frames",
+       {{PI_CACHE_MODE, CACHE_CORE_FRAMES}, {PI_CORE_FRAMES, 2}},
+       -1,
+       {},
+       3,
+       3,
+       5,
+       5,
+       40},
+      {"all frames", {{PI_CACHE_MODE, CACHE_ALL_FRAMES}}, -1, {}, 3, 3, 10, 10, 40},
+      {"a new window sets the cache up again",
+       {{PI_CACHE_MODE, CACHE_CORE_FRAMES}},
+       3,
+       {{PI_CORE_FRAMES, 1}},
+       4,
+       4,
+       3,
+       3,
+       40},
+      {"a new mode sets the cache up again",
+       {{PI_CACHE_MODE, CACHE_CORE_FRAMES}, {PI_CORE_FRAMES, 1}},
+       3,
+       {{PI_CACHE_MODE, CACHE_CURRENT_FRAME}},
+       4,
+       4,
+       1,
+       1,
+       40},
+      {"a new load percentage reads the frames again",
+       {{PI_CACHE_MODE, CACHE_CORE_FRAMES}, {PI_CORE_FRAMES, 1}},
+       0,
+       {{PI_LOAD_PERCENT, 50.0}},
+       0,
+       0,
+       3,
+       3,
+       halfCount},
+      {"offset", {{PI_FRAME_OFFSET, 2}}, -1, {}, 5, 3, 1, 1, 40},
+      {"offset before the first file", {{PI_FRAME_OFFSET, 2}}, -1, {}, 1, -1, 1, 0, 0},
+      {"reverse", {{PI_REVERSE, true}}, -1, {}, 2, 7, 1, 1, 40},
+      {"past the range", {}, -1, {}, 12, -1, 1, 0, 0},
+      {"hold", {{PI_HOLD_LAST, true}}, -1, {}, 12, 9, 1, 1, 40},
+      {"hold and reverse", {{PI_HOLD_LAST, true}, {PI_REVERSE, true}}, -1, {}, 12, 0, 1, 1, 40},
+      {"freeze", {}, 4, {{PI_FREEZE, true}}, 7, 4, 1, 1, 40},
+  };
+  // The first importer in a document makes the system's channels and evaluates time 0 once
+  // on the way: let that happen before the cases count loads.
+  host::Node* maker = AddImporter(first);
+  EvaluateAt(3);
+  host.Free(maker);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host::Node* op = AddImporter(first);
+    for (const Setting& s : c.setup) Set(op, s.id, s.value);
+    if (c.before >= 0) EvaluateAt(c.before);
+    for (const Setting& s : c.change) Set(op, s.id, s.value);
+    EvaluateAt(c.at);
+    EXPECT_EQ(op->data().GetText(PI_LOADED_FILE), c.shown < 0 ? std::string() : FramePath(c.shown));
+    const auto* holder = static_cast<SharedFrameCache*>(op->data().GetPointer(PI_SHARED_CACHE));
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->cache.slotCount, c.slots);
+    EXPECT_EQ(holder->cache.loadCount, c.loads);
+    EXPECT_EQ(static_cast<std::int32_t>(GroupIds().size()), c.particles);
+    host.Free(op);
+  }
+}
+
+TEST_F(ParticleImporterTest, ACopyAttachingAloneSetsTheCacheUpForItsOwnParameters) {
+  for (std::int32_t f = 1; f <= 9; ++f) WriteFrame(f, Particles({1, 2}));
+  host::Node* op = AddImporter(WriteFrame(0, Particles({1, 2})));
+  Set(op, PI_CACHE_MODE, CACHE_CORE_FRAMES);
+  Set(op, PI_CORE_FRAMES, 2);
+  Set(op, PI_FRAME_OFFSET, 1);
+  EvaluateAt(0);
+  host::Node* copy = host.Copy(op);  // never told of its parameters
+  auto* holder = static_cast<SharedFrameCache*>(op->data().GetPointer(PI_SHARED_CACHE));
+  ASSERT_NE(holder, nullptr);
+  host.Free(op);
+  ASSERT_EQ(holder->useCount, 0);  // the copy is the first to attach again
+
+  doc.InsertLast(copy);
+  EvaluateAt(5);
+  EXPECT_EQ(holder->useCount, 1);
+  EXPECT_EQ(holder->cache.slotCount, 5);
+  EXPECT_EQ(holder->cache.firstCached, 4);
+  EXPECT_EQ(copy->data().GetText(PI_LOADED_FILE), FramePath(4));
+  EXPECT_EQ(GroupIds().size(), 2u);
+  host.Free(copy);
+}
+
 }  // namespace
 }  // namespace hyxel::testing
