@@ -1,7 +1,8 @@
 // The material service of the interface table: a render's objects and material calculations.
 
 #include "host/interface_table.h"
-#include "host/material_render.h"
+#include "host/material_calculation.h"
+#include "host/render.h"
 
 namespace hyxel::host {
 

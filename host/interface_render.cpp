@@ -2,7 +2,7 @@
 
 #include "host/interface_calls.h"
 #include "host/interface_table.h"
-#include "host/render.h"
+#include "host/render_primitives.h"
 
 namespace hyxel::host {
 

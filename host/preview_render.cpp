@@ -6,8 +6,8 @@
 #include "host/bitmap.h"
 #include "host/document.h"
 #include "host/host.h"
-#include "host/material_render.h"
 #include "host/node.h"
+#include "host/render.h"
 
 namespace hyxel::host {
 
@@ -45,11 +45,10 @@ std::int32_t RenderToBitmap(Host& host, Document* document, const Container& set
   if (document == nullptr || bitmap == nullptr) return 1;
   HxVector color{0, 0, 0};
   {
-    MaterialRenderPass pass(host, *document);
-    for (const RenderObject& object : pass.render().objects) {
-      if (object.geometry->polygons().empty()) continue;
-      if (auto sample = pass.Shade({object.link, 0, {1.0 / 3, 1.0 / 3, 1.0 / 3, 0.0}})) {
-        color = sample->color;
+    RenderPass pass(host, *document);
+    for (const RenderSample& sample : pass.Samples()) {
+      if (sample.surface) {
+        color = sample.surface->color;
         break;
       }
     }

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <numbers>
-#include <set>
 
 #include "host/class_slots.h"
 #include "host/container.h"
 #include "host/document.h"
 #include "host/host.h"
+#include "host/material_calculation.h"
+#include "host/math.h"
 #include "host/node.h"
 #include "host/registered_plugin.h"
 
@@ -17,60 +17,8 @@ namespace hyxel::host {
 
 namespace {
 
-std::int32_t Segments(const Container& parameters, std::int32_t id) {
-  return std::clamp(parameters.GetInt32(id, 24), 3, 1024);
-}
-
-// Rings of points around the Y axis: ring r at height heights[r] with radius radii[r].
-void AddRing(Node* polygon, double radius, double height, std::int32_t segments) {
-  for (std::int32_t s = 0; s < segments; ++s) {
-    const double a = 2.0 * std::numbers::pi * s / segments;
-    polygon->points().push_back({radius * std::cos(a), height, radius * std::sin(a)});
-  }
-}
-
-// Quads between two consecutive rings that start at point indices a and b.
-void JoinRings(Node* polygon, std::int32_t a, std::int32_t b, std::int32_t segments) {
-  for (std::int32_t s = 0; s < segments; ++s) {
-    const std::int32_t t = (s + 1) % segments;
-    polygon->polygons().push_back({a + s, a + t, b + t, b + s});
-  }
-}
-
-void BuildSphere(Node* polygon, const Container& parameters) {
-  const double radius = parameters.GetReal(HX_SPHERE_RADIUS, 100.0);
-  const std::int32_t segments = Segments(parameters, HX_SPHERE_SEGMENTS);
-  const std::int32_t rings = std::max(2, segments / 2);
-  polygon->points().push_back({0, radius, 0});
-  for (std::int32_t r = 1; r < rings; ++r) {
-    const double theta = std::numbers::pi * r / rings;
-    AddRing(polygon, radius * std::sin(theta), radius * std::cos(theta), segments);
-  }
-  polygon->points().push_back({0, -radius, 0});
-  const auto bottom = static_cast<std::int32_t>(polygon->points().size()) - 1;
-  for (std::int32_t s = 0; s < segments; ++s) {
-    const std::int32_t t = (s + 1) % segments;
-    polygon->polygons().push_back({0, 1 + t, 1 + s, 1 + s});
-    const std::int32_t last = 1 + (rings - 2) * segments;
-    polygon->polygons().push_back({last + s, last + t, bottom, bottom});
-  }
-  for (std::int32_t r = 0; r + 2 < rings; ++r) {
-    JoinRings(polygon, 1 + r * segments, 1 + (r + 1) * segments, segments);
-  }
-}
-
-void BuildDisc(Node* polygon, const Container& parameters) {
-  const double inner = std::max(0.0, parameters.GetReal(HX_DISC_INNER_RADIUS, 0.0));
-  const double outer = std::max(inner, parameters.GetReal(HX_DISC_OUTER_RADIUS, 100.0));
-  const std::int32_t segments = Segments(parameters, HX_DISC_SEGMENTS);
-  const auto rings =
-      static_cast<std::int32_t>(std::clamp(parameters.GetReal(HX_DISC_RINGS, 1.0), 1.0, 256.0));
-  for (std::int32_t r = 0; r <= rings; ++r) {
-    AddRing(polygon, inner + (outer - inner) * r / rings, 0.0, segments);
-  }
-  for (std::int32_t r = 0; r < rings; ++r) {
-    JoinRings(polygon, r * segments, (r + 1) * segments, segments);
-  }
+const HxNodeClass* ClassOf(const Node* node) {
+  return node != nullptr && node->instance() != nullptr ? node->plugin()->nodeClass : nullptr;
 }
 
 Node* MaterialOfTags(Node* node) {
@@ -82,61 +30,193 @@ Node* MaterialOfTags(Node* node) {
   return found;
 }
 
-// The material of the texture tag that applies: the instance's own, else the nearest one on
-// the object or above it.
-Node* AppliedMaterial(Node* object, Node* instance) {
-  if (instance != nullptr) {
-    if (Node* material = MaterialOfTags(instance)) return material;
-  }
-  for (Node* n = object; n != nullptr; n = n->up()) {
+Node* NearestMaterial(Node* node) {
+  for (Node* n = node; n != nullptr; n = n->up()) {
     if (Node* material = MaterialOfTags(n)) return material;
   }
   return nullptr;
 }
 
-struct Target {
-  Node* object;
-  Node* instance;
-  HxVector point;
+// The material of the texture tag that applies: the instance's own, else the nearest one on
+// the geometry or above it, else (for a generator's cache) the nearest one on the generator.
+Node* AppliedMaterial(const RenderObject& object) {
+  if (object.instance != nullptr) {
+    if (Node* material = MaterialOfTags(object.instance)) return material;
+  }
+  if (Node* material = NearestMaterial(object.geometry)) return material;
+  return object.link != object.geometry ? NearestMaterial(object.link) : nullptr;
+}
+
+class Collector {
+ public:
+  explicit Collector(std::vector<RenderObject>& objects) : objects_(objects) {}
+
+  void Add(Node* op) {
+    if (op->type() == HX_TYPE_POLYGON) Push(op, op, nullptr, op->GlobalMatrix());
+    if (op->type() == HX_TYPE_RENDER_INSTANCE && op->data().GetBool(HX_INSTANCE_RENDER)) {
+      Node* linked = op->data().GetLink(HX_INSTANCE_LINK);
+      if (linked != nullptr && linked != op) {
+        // The linked hierarchy is shown at the instance's place.
+        const Matrix place = Multiply(op->GlobalMatrix(), Invert(linked->GlobalMatrix()));
+        AddTree(linked, nullptr, op, place);
+      }
+    }
+    if (Node* cache = op->cache()) AddTree(cache, op, nullptr, Matrix());
+  }
+
+ private:
+  // Every polygon object of the tree under `root`; `link` stands for all of them when set.
+  void AddTree(Node* node, Node* link, Node* instance, const Matrix& place) {
+    if (node->type() == HX_TYPE_POLYGON) {
+      Push(link ? link : node, node, instance, Multiply(place, node->GlobalMatrix()));
+    }
+    for (Node* child = node->down(); child != nullptr; child = child->next()) {
+      AddTree(child, link, instance, place);
+    }
+  }
+  void Push(Node* link, Node* geometry, Node* instance, const HxMatrix& matrix) {
+    RenderObject object{link, geometry, instance, nullptr, matrix};
+    object.material = AppliedMaterial(object);
+    objects_.push_back(object);
+  }
+
+  std::vector<RenderObject>& objects_;
 };
 
-void CollectPolygons(Node* node, Node* instance, const HxVector& point,
-                     std::vector<Target>& targets) {
-  if (node->type() == HX_TYPE_POLYGON) targets.push_back({node, instance, point});
-  for (Node* child = node->down(); child != nullptr; child = child->next()) {
-    CollectPolygons(child, instance, instance ? point : child->GlobalMatrix().off, targets);
+HxVector Weighted(const std::vector<HxVector>& points, const HxPolygon& polygon,
+                  const std::array<double, 4>& w) {
+  const std::int32_t corners[4] = {polygon.a, polygon.b, polygon.c, polygon.d};
+  HxVector p{0, 0, 0};
+  for (std::size_t k = 0; k < 4; ++k) {
+    p = Add(p, Scale(points[static_cast<std::size_t>(corners[k])], w[k]));
   }
+  return p;
 }
 
-void CollectTargets(Node* op, std::vector<Target>& targets) {
-  if (op->type() == HX_TYPE_POLYGON) targets.push_back({op, nullptr, op->GlobalMatrix().off});
-  if (op->type() == HX_TYPE_RENDER_INSTANCE && op->data().GetBool(HX_INSTANCE_RENDER)) {
-    Node* linked = op->data().GetLink(HX_INSTANCE_LINK);
-    if (linked != nullptr && linked != op)
-      CollectPolygons(linked, op, op->GlobalMatrix().off, targets);
-  }
-  if (Node* cache = op->cache()) CollectPolygons(cache, nullptr, op->GlobalMatrix().off, targets);
+HxVector FaceNormal(const HxVector& a, const HxVector& b, const HxVector& c) {
+  const HxVector u{b.x - a.x, b.y - a.y, b.z - a.z}, v{c.x - a.x, c.y - a.y, c.z - a.z};
+  HxVector n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+  const double length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+  if (length > 0.0) n = Scale(n, 1.0 / length);
+  return n;
 }
 
-const HxNodeClass* ClassOf(const Node* node) {
-  return node != nullptr && node->instance() != nullptr ? node->plugin()->nodeClass : nullptr;
+double Seconds(HxTime time) {
+  return static_cast<double>(time.numerator) /
+         static_cast<double>(std::max<std::int64_t>(1, time.denominator));
 }
 
 }  // namespace
 
-Node* MakePrimitive(Host& host, std::int32_t type, const Container& parameters) {
-  if (type != HX_TYPE_SPHERE && type != HX_TYPE_DISC) return nullptr;
-  Node* polygon = host.Alloc(HX_TYPE_POLYGON);
-  if (polygon == nullptr) return nullptr;
-  polygon->data() = parameters;
-  polygon->data().SetInt32(HX_PRIMITIVE_TYPE, type);
-  polygon->SetName(type == HX_TYPE_SPHERE ? "Sphere" : "Disc");
-  if (type == HX_TYPE_SPHERE) {
-    BuildSphere(polygon, parameters);
-  } else {
-    BuildDisc(polygon, parameters);
+RenderPass::RenderPass(Host&, Document& document, const RenderSettings& settings)
+    : document_(document) {
+  render_.document = &document;
+  Collector collector(render_.objects);
+  for (Node* op : document.Objects()) collector.Add(op);
+
+  const HxRenderSetup setup{static_cast<std::int32_t>(sizeof(HxRenderSetup)),
+                            reinterpret_cast<HxDocument*>(&document), settings.width,
+                            settings.height};
+  for (const RenderObject& object : render_.objects) {
+    Node* shader =
+        object.material ? object.material->data().GetLink(HX_MATERIAL_COLOR_SHADER) : nullptr;
+    if (shader == nullptr || std::find(shaders_.begin(), shaders_.end(), shader) != shaders_.end())
+      continue;
+    auto init = HX_CLASS_SLOT(ClassOf(shader), init_render);
+    if (init == nullptr || init(shader->instance(), reinterpret_cast<HxNode*>(shader), &setup) == 0)
+      shaders_.push_back(shader);
   }
-  return polygon;
+  for (Node* material : document.Materials()) {
+    if (PrepareMaterial(material, handle())) materials_.push_back(material);
+  }
+}
+
+RenderPass::~RenderPass() {
+  for (Node* material : materials_) ReleaseMaterial(material);
+  for (Node* shader : shaders_) {
+    if (auto release = HX_CLASS_SLOT(ClassOf(shader), free_render))
+      release(shader->instance(), reinterpret_cast<HxNode*>(shader));
+  }
+}
+
+std::vector<RenderSample> RenderPass::Samples() {
+  constexpr HxVector kGrey{0.8, 0.8, 0.8};
+  std::vector<RenderSample> samples;
+  samples.reserve(render_.objects.size());
+  for (RenderObject& object : render_.objects) {
+    RenderSample sample;
+    sample.object = object.geometry;
+    sample.instance = object.instance;
+    sample.material = object.material;
+    sample.point = object.matrix.off;
+    sample.surface = Shade(object, 0, {1.0 / 3, 1.0 / 3, 1.0 / 3, 0.0}, HX_CALC_SURFACE);
+    sample.color = kGrey;
+    if (object.material != nullptr) {
+      sample.shader = object.material->data().GetLink(HX_MATERIAL_COLOR_SHADER);
+      if (object.material->type() == HX_TYPE_MATERIAL) {
+        sample.color = object.material->data().GetVector(HX_MATERIAL_COLOR, kGrey);
+      } else if (sample.surface) {
+        sample.color = sample.surface->color;
+      }
+    }
+    auto output = HX_CLASS_SLOT(ClassOf(sample.shader), output);
+    if (output != nullptr &&
+        std::find(shaders_.begin(), shaders_.end(), sample.shader) != shaders_.end()) {
+      const HxRayObject ray{static_cast<std::int32_t>(sizeof(HxRayObject)),
+                            reinterpret_cast<HxNode*>(sample.object),
+                            reinterpret_cast<HxNode*>(sample.instance)};
+      const HxVolumeData volume{static_cast<std::int32_t>(sizeof(HxVolumeData)), &ray,
+                                sample.point};
+      const HxChannelData channel{static_cast<std::int32_t>(sizeof(HxChannelData)),
+                                  {0, 0, 0},
+                                  Seconds(document_.time()),
+                                  &volume};
+      sample.color =
+          output(sample.shader->instance(), reinterpret_cast<HxNode*>(sample.shader), &channel);
+    }
+    samples.push_back(std::move(sample));
+  }
+  return samples;
+}
+
+std::optional<HxMaterialSample> RenderPass::Shade(const MaterialHit& hit, std::int32_t operation) {
+  for (RenderObject& object : render_.objects) {
+    if (object.link == hit.object && object.instance == hit.instance) {
+      return Shade(object, hit.polygon, hit.weights, operation);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<HxMaterialSample> RenderPass::Shade(RenderObject& object, std::int32_t index,
+                                                  const std::array<double, 4>& weights,
+                                                  std::int32_t operation) {
+  const std::vector<HxPolygon>& polygons = object.geometry->polygons();
+  const std::vector<HxVector>& points = object.geometry->points();
+  if (object.material == nullptr || index < 0 ||
+      static_cast<std::size_t>(index) >= polygons.size()) {
+    return std::nullopt;
+  }
+  const HxPolygon polygon = polygons[static_cast<std::size_t>(index)];
+  for (const std::int32_t corner : {polygon.a, polygon.b, polygon.c, polygon.d}) {
+    if (corner < 0 || static_cast<std::size_t>(corner) >= points.size()) return std::nullopt;
+  }
+  HxMaterialSample sample{};
+  sample.size = sizeof sample;
+  sample.render_object = reinterpret_cast<HxRenderObject*>(&object);
+  sample.polygon = index;
+  sample.corners[0] = polygon.a;
+  sample.corners[1] = polygon.b;
+  sample.corners[2] = polygon.c;
+  sample.corners[3] = polygon.d;
+  for (std::size_t k = 0; k < 4; ++k) sample.weights[k] = weights[k];
+  sample.position = Transform(object.matrix, Weighted(points, polygon, weights));
+  sample.normal = FaceNormal(points[static_cast<std::size_t>(polygon.a)],
+                             points[static_cast<std::size_t>(polygon.b)],
+                             points[static_cast<std::size_t>(polygon.c)]);
+  InitMaterialCalculation(object.material, &sample, operation);
+  CalculateMaterial(object.material, operation, &sample);
+  return sample;
 }
 
 void NotifyRender(Host& host, Document& document, bool start) {
@@ -150,70 +230,21 @@ void NotifyRender(Host& host, Document& document, bool start) {
   }
 }
 
-std::vector<RenderSample> RenderPass(Host&, Document& document, const RenderSettings& settings) {
-  std::vector<Target> targets;
-  for (Node* op : document.Objects()) CollectTargets(op, targets);
-
-  std::vector<RenderSample> samples;
-  std::vector<Node*> shaders;
-  for (const Target& target : targets) {
-    RenderSample sample;
-    sample.object = target.object;
-    sample.instance = target.instance;
-    sample.point = target.point;
-    sample.material = AppliedMaterial(target.object, target.instance);
-    if (sample.material != nullptr) {
-      sample.shader = sample.material->data().GetLink(HX_MATERIAL_COLOR_SHADER);
-      if (sample.shader != nullptr &&
-          std::find(shaders.begin(), shaders.end(), sample.shader) == shaders.end()) {
-        shaders.push_back(sample.shader);
-      }
-    }
-    samples.push_back(sample);
-  }
-
-  const HxRenderSetup setup{static_cast<std::int32_t>(sizeof(HxRenderSetup)),
-                            reinterpret_cast<HxDocument*>(&document), settings.width,
-                            settings.height};
-  std::set<Node*> prepared;
-  for (Node* shader : shaders) {
-    auto init = HX_CLASS_SLOT(ClassOf(shader), init_render);
-    if (init == nullptr || init(shader->instance(), reinterpret_cast<HxNode*>(shader), &setup) == 0)
-      prepared.insert(shader);
-  }
-  for (RenderSample& sample : samples) {
-    const Container* material = sample.material ? &sample.material->data() : nullptr;
-    sample.color = material ? material->GetVector(HX_MATERIAL_COLOR, {0.8, 0.8, 0.8})
-                            : HxVector{0.8, 0.8, 0.8};
-    auto output = HX_CLASS_SLOT(ClassOf(sample.shader), output);
-    if (output == nullptr || prepared.count(sample.shader) == 0) continue;
-    const HxRayObject ray{static_cast<std::int32_t>(sizeof(HxRayObject)),
-                          reinterpret_cast<HxNode*>(sample.object),
-                          reinterpret_cast<HxNode*>(sample.instance)};
-    const HxVolumeData volume{static_cast<std::int32_t>(sizeof(HxVolumeData)), &ray, sample.point};
-    const HxChannelData channel{
-        static_cast<std::int32_t>(sizeof(HxChannelData)),
-        {0, 0, 0},
-        static_cast<double>(document.time().numerator) /
-            static_cast<double>(std::max<std::int64_t>(1, document.time().denominator)),
-        &volume};
-    sample.color =
-        output(sample.shader->instance(), reinterpret_cast<HxNode*>(sample.shader), &channel);
-  }
-  for (Node* shader : prepared) {
-    if (auto release = HX_CLASS_SLOT(ClassOf(shader), free_render))
-      release(shader->instance(), reinterpret_cast<HxNode*>(shader));
-  }
-  return samples;
-}
-
-std::vector<RenderSample> RenderDocument(Host& host, Document& document,
+std::vector<RenderedTime> RenderDocument(Host& host, Document& document,
+                                         std::span<const HxTime> times,
                                          const RenderSettings& settings) {
+  const HxTime now = document.time();
+  const std::span<const HxTime> at = times.empty() ? std::span<const HxTime>(&now, 1) : times;
+  std::vector<RenderedTime> rendered;
   NotifyRender(host, document, true);
-  document.Execute();
-  std::vector<RenderSample> samples = RenderPass(host, document, settings);
+  for (const HxTime time : at) {
+    document.SetTime(time);
+    document.Execute();
+    RenderPass pass(host, document, settings);
+    rendered.push_back({time, pass.Samples()});
+  }
   NotifyRender(host, document, false);
-  return samples;
+  return rendered;
 }
 
 }  // namespace hyxel::host

@@ -8,6 +8,7 @@
 #include "host/host.h"
 #include "host/interface_table.h"
 #include "host/render.h"
+#include "host/render_primitives.h"
 
 namespace hyxel::host {
 namespace {
@@ -115,7 +116,7 @@ TEST_F(RenderPassTest, ShadesEveryRenderObjectThroughItsMaterial) {
   document->InsertLast(hidden);
   Node* instance = Instance(tagged, {10, 20, 30});
 
-  const std::vector<RenderSample> samples = RenderPass(host, *document);
+  const std::vector<RenderSample> samples = RenderPass(host, *document).Samples();
   ASSERT_EQ(samples.size(), 5u);  // tagged, child, bare, and the instance's tagged and child
   EXPECT_EQ(Find(samples, tagged, nullptr)->material, grey);
   EXPECT_EQ(Find(samples, tagged, nullptr)->color.y, 0.4);
@@ -142,7 +143,7 @@ TEST_F(RenderPassTest, TheParticleShaderGivesTheColourOfTheRenderedInstance) {
   Node* other = Polygon();
   Assign(other, particle);
 
-  const std::vector<RenderSample> samples = RenderPass(host, *document);
+  const std::vector<RenderSample> samples = RenderPass(host, *document).Samples();
   const auto color = [&](Node* object, Node* in) { return Find(samples, object, in)->color; };
   EXPECT_EQ(color(prototype, instance).x, 0.2);
   EXPECT_EQ(color(prototype, instance).y, 0.5);
@@ -152,6 +153,43 @@ TEST_F(RenderPassTest, TheParticleShaderGivesTheColourOfTheRenderedInstance) {
   EXPECT_EQ(color(part, nullptr).x, 0.9);
   const HxVector black = color(other, nullptr);
   EXPECT_EQ(black.x + black.y + black.z, 0.0);
+}
+
+TEST_F(RenderPassTest, ARenderShadesTheSurfaceWhereEachObjectIsPlacedAtEveryTime) {
+  Node* grey = Material({0.3, 0.4, 0.5}, nullptr);
+  Node* square = Polygon();
+  square->points() = {{0, 0, 0}, {3, 0, 0}, {0, 3, 0}, {3, 3, 0}};
+  square->polygons() = {{0, 1, 2, 2}, {1, 3, 2, 2}};
+  Matrix m;
+  m.off = {100, 0, 0};
+  square->SetLocalMatrix(m);
+  Assign(square, grey);
+  Node* instance = Instance(square, {0, 50, 0});
+  Node* empty = Polygon();  // no polygon: nothing to shade
+  Assign(empty, grey);
+
+  const HxTime times[] = {{2, 25}, {5, 50}};
+  const std::vector<RenderedTime> render = RenderDocument(host, *document, times);
+  ASSERT_EQ(render.size(), 2u);
+  EXPECT_EQ(render[1].time.numerator, 5);
+  EXPECT_EQ(document->time().denominator, 50);  // left at the last time
+  for (const RenderedTime& at : render) {
+    const RenderSample* own = Find(at.samples, square, nullptr);
+    const RenderSample* shown = Find(at.samples, square, instance);
+    ASSERT_TRUE(own && own->surface && shown && shown->surface);
+    // The centre of polygon 0 is (1, 1, 0) on the object, then where it is placed.
+    EXPECT_EQ(own->surface->position.x, 101.0);
+    EXPECT_EQ(shown->surface->position.x, 1.0);
+    EXPECT_EQ(shown->surface->position.y, 51.0);
+    EXPECT_EQ(own->surface->normal.z, 1.0);
+    EXPECT_EQ(own->surface->color.z, 0.5);
+    EXPECT_EQ(own->surface->weights[1], 1.0 / 3);
+    EXPECT_FALSE(Find(at.samples, empty, nullptr)->surface.has_value());
+  }
+  RenderPass pass(host, *document);
+  EXPECT_FALSE(pass.Shade({square, 2}).has_value());  // no such polygon
+  EXPECT_FALSE(pass.Shade({empty, 0}).has_value());
+  EXPECT_EQ(pass.Shade({square, 1, {0, 0, 1, 0}, instance})->position.y, 53.0);
 }
 
 }  // namespace

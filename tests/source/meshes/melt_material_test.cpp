@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "host/bitmap.h"
-#include "host/material_render.h"
+#include "host/material_calculation.h"
 #include "host/preview_render.h"
+#include "host/render.h"
 #include "source/meshes/mesh_importer_ids.h"
 #include "tests/source/meshes/mesh_importer_fixture.h"
 
@@ -66,7 +67,7 @@ class MeltMaterialTest : public MeshImporterTest {
 
   // The surface colour at polygon 0 with corner weights (0.5, 0.25, 0.25, 0).
   HxVector ColorAt(host::Node* op, std::int32_t polygon = 0) {
-    host::MaterialRenderPass pass(host, doc);
+    host::RenderPass pass(host, doc);
     const auto sample = pass.Shade({op, polygon, {0.5, 0.25, 0.25, 0.0}});
     EXPECT_TRUE(sample.has_value());
     return sample ? sample->color : HxVector{-1, -1, -1};
@@ -145,7 +146,7 @@ TEST_F(MeltMaterialTest, RenderInfoIsTheUnionOfTheListedMaterials) {
   host::Node* op = AddSurface({});
   AddTextureTags(op, {red, blue, melt});
   EXPECT_EQ(host::MaterialRenderInfo(melt), 0);  // no render yet
-  host::MaterialRenderPass pass(host, doc);
+  host::RenderPass pass(host, doc);
   EXPECT_EQ(host::MaterialRenderInfo(melt), 2 | 8);
 }
 
@@ -166,6 +167,36 @@ TEST_F(MeltMaterialTest, TheImportersMaterialsBlendByTheMapsOfTheMeshItBuilt) {
   ASSERT_NE(EvaluateAt(op, 0), nullptr);
   // Each vertex holds the weights 1/6, 1/6 and 2/3: red and blue take the first two.
   ExpectNear(ColorAt(op), {1.0 / 6, 0, 1.0 / 6}, 1e-6);
+}
+
+TEST_F(MeltMaterialTest, ARenderWithMotionBlurShadesTheMeshMovedToEachSubFrame) {
+  const MeshBinShape shape{.vertexCount = 3, .faceCount = 1, .weightCount = 3, .velocity = true};
+  std::vector<std::string> files;
+  for (int frame = 0; frame <= 2; ++frame) files.push_back(WriteFrame(frame, shape));
+  host::Node* op = AddImporter(files[0]);
+  AddTextureTags(op, {red, blue, melt});
+
+  // Frame 1, then the half-frame sample that shows frame 2 moved back by half a frame.
+  const HxTime times[] = {{1, 25}, {3, 50}};
+  const std::vector<host::RenderedTime> render = host::RenderDocument(host, doc, times);
+  ASSERT_EQ(render.size(), 2u);
+  std::vector<HxVector> centres;
+  for (const host::RenderedTime& at : render) {
+    ASSERT_EQ(at.samples.size(), 1u);
+    const host::RenderSample& sample = at.samples.front();
+    EXPECT_EQ(sample.material, melt);
+    ASSERT_TRUE(sample.surface.has_value());
+    ExpectNear(sample.color, {1.0 / 6, 0, 1.0 / 6}, 1e-6);  // the melt blend at every time
+    centres.push_back(sample.surface->position);
+  }
+  EXPECT_EQ(render.back().samples.front().object, op->cache());  // the mesh built last
+  EXPECT_EQ(op->data().GetText(MI_LOADED_FILE), files[2]);
+  EXPECT_FALSE(op->data().GetBool(MI_RENDERING));  // the render ended
+  // The three file velocities (1, i, 2) average (1, 1, 2): 100 units a second at 25 fps.
+  const double halfFrame = 0.5 * 100.0 / 25.0;
+  ExpectNear(
+      {centres[1].x - centres[0].x, centres[1].y - centres[0].y, centres[1].z - centres[0].z},
+      {-halfFrame, -halfFrame, -2 * halfFrame}, 1e-9);
 }
 
 }  // namespace
@@ -202,7 +233,9 @@ TEST_F(MeltMaterialTest, ThePreviewShowsACopyOnTheCubeUnderTheLight) {
   host::Node* copy = preview.Materials().front();
   EXPECT_EQ(copy->type(), kMeltMaterialId);
   EXPECT_NE(copy, melt);
-  EXPECT_EQ(host::MaterialRenderPass::MaterialOf(cube), copy);
+  ASSERT_EQ(cube->Tags().size(), 1u);
+  EXPECT_EQ(cube->Tags().front()->type(), HX_TYPE_TAG_TEXTURE);
+  EXPECT_EQ(cube->Tags().front()->data().GetLink(HX_TEXTURE_TAG_MATERIAL), copy);
 
   HxPreviewInfoMessage info{sizeof info, {}};
   EXPECT_TRUE(host.SendMessage(melt, HX_MSG_PREVIEW_INFO, &info));

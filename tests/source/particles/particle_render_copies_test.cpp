@@ -10,6 +10,7 @@
 
 #include "host/drawing.h"
 #include "host/render.h"
+#include "host/render_primitives.h"
 #include "host/view.h"
 #include "source/particles/hxparticleshader.h"
 #include "source/particles/particle_importer_ids.h"
@@ -184,7 +185,7 @@ TEST_F(RenderCopiesTest, CopiesTakeTheirParticlesColoursThroughTheMaterial) {
   ExpectNear(ColorAt(0), {0, 0, 1});
   ExpectNear(ColorAt(200), {1, 0, 0});
   // The render pass shades each copy with its own colour.
-  for (const host::RenderSample& sample : host::RenderPass(host, doc)) {
+  for (const host::RenderSample& sample : host::RenderPass(host, doc).Samples()) {
     host::Node* shown = sample.instance ? sample.instance : sample.object;
     ExpectNear(sample.color, shown->data().GetVector(PI_INSTANCE_COLOR));
   }
