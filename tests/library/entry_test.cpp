@@ -172,7 +172,8 @@ TEST(EntryTest, TheHostMakesEveryNodePluginThroughItsAllocator) {
       EXPECT_EQ(node, nullptr);
       // A command with a modal dialog answers how the user closed it: here without a
       // script, so the dialog is closed at once and the command answers false.
-      const bool hasModalDialog = plugin->id == 1026262 || plugin->id == 1026263;
+      const bool hasModalDialog =
+          plugin->id == 1026262 || plugin->id == 1026263 || plugin->id == 1026928;
       EXPECT_EQ(host.ExecuteCommand(plugin->id), !hasModalDialog);
       continue;
     }
