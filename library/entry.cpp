@@ -9,6 +9,7 @@
 #include "plugin/plugin_registration.h"
 #include "plugin/plugin_resource.h"
 #include "utilities/exception_guard.h"
+#include "utilities/thread_pool.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ std::int32_t SystemInit(void* table, void* folder) {
     initCounter = 0;  // nothing was set up; a later system init starts afresh
     return HX_ENTRY_OLD_INTERFACE;
   }
+  // Inside a host the library starts no threads: the readers work on the calling thread.
+  hyxel::LimitSharedReadThreads(1);
   hyxel::SetHostApi(host);
   hyxel::SetLibraryFolder(static_cast<const char*>(folder));
   return HX_ENTRY_DONE;

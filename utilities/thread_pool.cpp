@@ -14,6 +14,10 @@ namespace {
 
 constexpr std::size_t kSharedReadThreads = 8;
 
+std::mutex sharedReadMutex;
+std::size_t sharedReadLimit = kSharedReadThreads;
+bool sharedReadStarted = false;
+
 // What the caller and the helpers of one ForEach share. Helpers that start after every
 // piece was taken only look at `next`, so the state lives as long as its last helper.
 struct ForEachState {
@@ -96,6 +100,10 @@ void ThreadPool::Submit(std::function<void()> task) {
 
 void ThreadPool::ForEach(std::size_t count, const std::function<void(std::size_t)>& body) {
   if (count == 0) return;
+  if (workers_.empty()) {  // the first failure stops the rest, as with helpers
+    for (std::size_t i = 0; i < count; ++i) body(i);
+    return;
+  }
   auto state = std::make_shared<ForEachState>();
   state->count = count;
   state->body = &body;
@@ -112,8 +120,19 @@ std::size_t HardwareThreads() {
 }
 
 ThreadPool& SharedReadPool() {
-  static ThreadPool pool(std::min(HardwareThreads(), kSharedReadThreads) - 1);
+  static ThreadPool pool([] {
+    std::lock_guard lock(sharedReadMutex);
+    sharedReadStarted = true;
+    return std::max<std::size_t>(1, std::min(HardwareThreads(), sharedReadLimit)) - 1;
+  }());
   return pool;
+}
+
+bool LimitSharedReadThreads(std::size_t threads) {
+  std::lock_guard lock(sharedReadMutex);
+  if (sharedReadStarted) return false;
+  sharedReadLimit = threads;
+  return true;
 }
 
 }  // namespace hyxel

@@ -18,7 +18,8 @@ namespace hyxel {
 
 class ThreadPool {
  public:
-  // Starts `threads` workers; with 0, Submit and ForEach run everything on the caller.
+  // Starts `threads` workers; with 0, Submit and ForEach run everything on the caller, in
+  // order and without locking.
   explicit ThreadPool(std::size_t threads);
   // Runs what was submitted, then joins the workers.
   ~ThreadPool();
@@ -51,5 +52,11 @@ std::size_t HardwareThreads();
 // A pool shared by the readers for the pieces of one file: at most 8 threads in all,
 // counting the caller, started at its first use.
 ThreadPool& SharedReadPool();
+
+// Caps the threads of SharedReadPool, counting the caller (1: every piece runs on the
+// caller and no thread is started). Only a call before the pool's first use counts; false
+// when the pool already exists. The plug-in library sets 1: inside a host, every read runs
+// on the host thread that asks for it.
+bool LimitSharedReadThreads(std::size_t threads);
 
 }  // namespace hyxel
