@@ -102,16 +102,21 @@ SceneFrame SceneImportSession::Play(std::int32_t frame) {
     }
     played.objects.push_back(std::move(state));
   }
-  for (host::Node* op : document_->Objects()) {
-    if (op->type() != HX_TYPE_CAMERA) continue;
-    const host::Matrix m = op->GlobalMatrix();
+  if (host::Node* camera = Camera()) {
+    const host::Matrix m = camera->GlobalMatrix();
     played.hasCamera = true;
     played.cameraPosition = m.off;
     played.cameraRotation = host::RotationOf(m);
-    played.focalLength = op->data().GetReal(HX_CAMERA_FOCAL_LENGTH);
-    break;
+    played.focalLength = camera->data().GetReal(HX_CAMERA_FOCAL_LENGTH);
   }
   return played;
+}
+
+host::Node* SceneImportSession::Camera() const {
+  for (host::Node* op : document_->Objects()) {
+    if (op->type() == HX_TYPE_CAMERA) return op;
+  }
+  return nullptr;
 }
 
 std::vector<ObjectKeys> SceneImportSession::Keys() const {

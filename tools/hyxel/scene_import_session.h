@@ -62,9 +62,12 @@ class SceneImportSession {
   std::vector<SceneMaterial> Materials() const;
   std::vector<std::string> TakeMessages();
   host::Document* document() const { return document_; }
+  // The objects the import moves (each with an animation object as its first child).
+  std::vector<host::Node*> ImportedObjects() const;
+  // The document's first camera, null without one.
+  host::Node* Camera() const;
 
  private:
-  std::vector<host::Node*> ImportedObjects() const;
   std::int32_t HostFrame(const HxTime& time) const;
 
   host::Host host_;

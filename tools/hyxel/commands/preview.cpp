@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "tools/hyxel/command.h"
+#include "tools/hyxel/commands/import_scene.h"
 #include "tools/hyxel/frame_range.h"
 #include "tools/hyxel/importer_session.h"
 #include "tools/hyxel/plugin_library_path.h"
 #include "tools/hyxel/preview.h"
+#include "tools/hyxel/scene_preview.h"
 
 namespace hyxel::tool {
 
@@ -109,6 +111,12 @@ int RunPreview(const PreviewArguments& args) {
     std::cerr << "hyxel: preview: " << error << "\n";
     return kExitBadInput;
   }
+  if (IsSceneFile(args.file)) {
+    if (args.display != "points" || args.color != "none" || !args.settings.empty()) {
+      return usage("--display, --color and --set apply to particle sequences, not to SD scenes");
+    }
+    return RunScenePreview({args.file, library, request.view, args.frame, frames, args.out});
+  }
   ImporterSession session;
   bool badUsage = false;
   if (!session.Start(library, error) ||
@@ -145,8 +153,11 @@ int RunPreview(const PreviewArguments& args) {
 void SetUpPreview(CLI::App& app, int& exitCode) {
   auto args = std::make_shared<PreviewArguments>();
   CLI::App* command = app.add_subcommand(
-      "preview", "Draw a frame of a particle sequence as the viewport shows it, into a PNG");
-  command->add_option("FILE", args->file, "One frame file of the sequence")->required();
+      "preview",
+      "Draw a frame of a particle sequence as the viewport shows it, or of an SD scene "
+      "through its camera, into a PNG");
+  command->add_option("FILE", args->file, "One frame file of the sequence, or an SD scene")
+      ->required();
   command->add_option("--frame", args->frame, "Document frame to draw (default: the first)");
   command->add_option("--frames", args->frames, "Frames to draw, A:B: one image each");
   command->add_option("--out", args->out,

@@ -1,0 +1,155 @@
+// `hyxel preview SCENE.sd`: the imported objects drawn through the imported camera, as it
+// moves and turns from frame to frame.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "formats/sd/sd_version.h"
+#include "formats/sd/sd_write.h"
+#include "host/bitmap.h"
+#include "tests/support/temp_dir.h"
+#include "tests/tools/run_hyxel.h"
+
+namespace hyxel {
+namespace {
+
+using testing::RunHyxel;
+using testing::TempDir;
+
+void Check(int written, const SDFile& file) {
+  if (written == 0) throw std::runtime_error(file.error);
+}
+
+// Frames 0 and 1: one triangle (-1,-1,0), (1,-1,0), (0,1,0) standing 5 units in front of a
+// camera at the origin with a horizontal view of 1 radian. At frame 1 the camera banks 90
+// degrees: its X axis points up the world's Y axis.
+void WriteTriangleScene(const std::string& path) {
+  std::string error;
+  std::unique_ptr<SDFile> file = OpenSDFile(path, true, &error);
+  if (file == nullptr) throw std::runtime_error(error);
+  SDHeader& header = file->header;
+  header.version = kSDWriteVersion;
+  header.hasCamera = 1;
+  header.objectCount = 1;
+  header.firstFrame = 0;
+  header.lastFrame = 1;
+  SDObjectHeader object;
+  object.name = "triangle";
+  object.vertexCount = 3;
+  object.triangleCount = 1;
+  object.colour[0] = 1.0f;
+  SetSDObjectSizes(object, kSDWriteVersion);
+  header.firstFrameOffset =
+      static_cast<std::int32_t>(107 + object.headerSize + object.geometrySize);
+  header.frameBlockSize = static_cast<std::int32_t>(280 + object.name.size());
+  Check(WriteSDHeader(*file), *file);
+  Check(WriteSDObjectHeader(*file, object), *file);
+  Check(WriteSDVertices(*file, std::vector<float>{-1, -1, 0, 1, -1, 0, 0, 1, 0}), *file);
+  SDFace face;
+  face.a = 0, face.b = 1, face.c = 2;
+  Check(WriteSDFace(*file, face), *file);
+  file->cameraHeader.fieldOfView = 1.0f;
+  Check(WriteSDCameraHeader(*file), *file);
+  // The host camera's X axis is the negated first row, its Z axis the negated third.
+  const float rows[2][12] = {{-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0},
+                             {0, -1, 0, 0, -1, 0, 0, 0, 0, 0, -1, 0}};
+  for (std::int32_t frame = 0; frame < 2; ++frame) {
+    Check(WriteSDFrameNumber(*file, frame), *file);
+    SDObjectFrame record;
+    record.name = object.name;
+    const float matrix[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 5};
+    std::copy(std::begin(matrix), std::end(matrix), record.matrix);
+    std::fill(std::begin(record.scale), std::end(record.scale), 1.0f);
+    Check(WriteSDObjectFrame(*file, record), *file);
+    file->cameraFrame = SDCameraFrame();
+    std::copy(std::begin(rows[frame]), std::end(rows[frame]), file->cameraFrame.matrix);
+    file->cameraFrame.matrix[15] = 1.0f;
+    Check(WriteSDCameraFrame(*file), *file);
+  }
+  Check(CloseSDFileStream(*file), *file);
+}
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+
+Rgb At(const host::Bitmap& image, int x, int y) {
+  const std::size_t i = (static_cast<std::size_t>(y) * image.width + x) * 4;
+  return {image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]};
+}
+
+const Rgb kBackground{41, 43, 48};
+const Rgb kObjectColour{204, 204, 204};  // the host's default display colour
+
+TEST(ScenePreviewCommandTest, DrawsTheObjectsThroughTheSceneCameraAsItTurns) {
+  TempDir dir;
+  const std::string scene = dir.File("triangle.sd");
+  WriteTriangleScene(scene);
+  const auto run = RunHyxel("preview " + scene + " --frames 0:1 --out " + dir.File("f_#.png"));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "wrote " + dir.File("f_0.png") +
+                         ": frame 0, 1 objects, through the scene's camera\nwrote " +
+                         dir.File("f_1.png") +
+                         ": frame 1, 1 objects, through the scene's camera\n");
+  // 640 x 480 with 320 / tan(0.5) = 586.2 pixels per unit of depth: the apex (0, 100, 500)
+  // lands 117 pixels above the centre, then, banked, 117 pixels right of it; the middle of
+  // the bottom edge 117 pixels below, then left of the centre.
+  struct Expected {
+    int frame;
+    int apexX, apexY;
+    int edgeX, edgeY;
+    int formerApexX, formerApexY;
+  };
+  for (const Expected& e :
+       {Expected{0, 320, 123, 320, 357, 437, 240}, Expected{1, 437, 240, 203, 240, 320, 123}}) {
+    SCOPED_TRACE(e.frame);
+    host::Bitmap image;
+    std::string error;
+    ASSERT_TRUE(image.Load(dir.File("f_" + std::to_string(e.frame) + ".png"), error)) << error;
+    ASSERT_EQ(image.width, 640);
+    ASSERT_EQ(image.height, 480);
+    EXPECT_EQ(At(image, e.apexX, e.apexY), kObjectColour);
+    EXPECT_EQ(At(image, e.edgeX, e.edgeY), kObjectColour);
+    EXPECT_EQ(At(image, e.formerApexX, e.formerApexY), kBackground);
+    EXPECT_EQ(At(image, 320, 240), kBackground);  // inside the triangle: a wireframe
+  }
+}
+
+TEST(ScenePreviewCommandTest, RefusesParticleOptionsAndBadScenes) {
+  TempDir dir;
+  const std::string scene = dir.File("triangle.sd");
+  WriteTriangleScene(scene);
+  const std::string truncated = dir.File("cut.sd");
+  {
+    const std::string bytes = testing::ReadText(scene);
+    std::FILE* out = std::fopen(truncated.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(bytes.data(), 1, 60, out);
+    std::fclose(out);
+  }
+  struct Case {
+    std::string arguments;
+    int exitCode;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {scene + " --color velocity", 2, "apply to particle sequences, not to SD scenes"},
+      {scene + " --set PI_SCALE=2", 2, "apply to particle sequences, not to SD scenes"},
+      {truncated, 1, "cut.sd"},
+      {dir.File("missing.sd"), 1, "missing.sd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const auto run = RunHyxel("preview " + c.arguments + " --out " + dir.File("x.png"));
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace hyxel
