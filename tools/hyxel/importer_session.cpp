@@ -3,13 +3,10 @@
 #include "tools/hyxel/importer_session.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <filesystem>
 
 #include "formats/particles/particle_file.h"
 #include "host/particle_system.h"
-#include "host/registered_plugin.h"
 #include "sequences/frame_cache.h"
 #include "sequences/frame_sequence.h"
 #include "tools/hyxel/file_format.h"
@@ -30,143 +27,10 @@ constexpr std::int32_t kReverseParameter = 1017;
 constexpr std::int32_t kSequenceTypeParameter = 1056;
 constexpr std::int32_t kLoadedFileParameter = 1058;
 
-template <typename T>
-bool ParseNumber(const std::string& text, T& value) {
-  const char* end = text.data() + text.size();
-  const auto [at, failure] = std::from_chars(text.data(), end, value);
-  return failure == std::errc() && at == end && !text.empty();
-}
-
-bool ParseVector(const std::string& text, HxVector& v) {
-  double c[3];
-  std::size_t start = 0;
-  for (int k = 0; k < 3; ++k) {
-    const std::size_t comma = k < 2 ? text.find(',', start) : text.size();
-    if (comma == std::string::npos) return false;
-    if (!ParseNumber(text.substr(start, comma - start), c[k])) return false;
-    start = comma + 1;
-  }
-  v = {c[0], c[1], c[2]};
-  return true;
-}
-
-bool ParseBool(const std::string& text, bool& value) {
-  if (text == "true" || text == "1" || text == "on") {
-    value = true;
-    return true;
-  }
-  if (text == "false" || text == "0" || text == "off") {
-    value = false;
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
-bool ImporterSession::Start(const std::string& library, std::string& error) {
-  if (host_.Start(library)) return true;
-  error = host_.errors().empty() ? library + ": the plug-in library did not start"
-                                 : host_.errors().front();
-  return false;
-}
-
-bool ImporterSession::Open(const std::string& file, std::int32_t fps,
-                           const std::vector<ParameterSetting>& settings, std::string& error,
-                           bool& badUsage) {
-  badUsage = false;
-  document_ = &host_.NewDocument({.fps = fps, .particleSystem = true, .folder = ""});
-  host_.SetActiveDocument(document_);
-  importer_ = host_.Alloc(kParticleImporter);
-  if (importer_ == nullptr) {
-    error = "the particle importer is not registered";
-    return false;
-  }
-  document_->InsertLast(importer_);
-  std::error_code failure;
-  const std::filesystem::path absolute = std::filesystem::absolute(file, failure);
-  importer_->data().SetFilename(kFileParameter, failure ? file : absolute.string());
-  host_.SendMessage(importer_, HX_MSG_PARAMETERS_CHANGED);
-  const std::vector<std::string> messages = TakeMessages();
-  if (!messages.empty()) {
-    error = file + ": " + messages.front();
-    return false;
-  }
-  for (const ParameterSetting& setting : settings) {
-    if (!Apply(setting, error)) {
-      badUsage = true;
-      return false;
-    }
-  }
-  // One announcement after all settings, as a user's edits in the attribute view would be.
-  if (!settings.empty()) host_.SendMessage(importer_, HX_MSG_PARAMETERS_CHANGED);
-  return true;
-}
-
-bool ImporterSession::Apply(const ParameterSetting& setting, std::string& error) {
-  return ApplyParameterSetting(host_, kParticleImporter, "the particle importer", importer_,
-                               setting, error);
-}
-
-bool ApplyParameterSetting(host::Host& host, std::int32_t pluginId, const std::string& label,
-                           host::Node* node, const ParameterSetting& setting, std::string& error) {
-  const host::RegisteredPlugin* plugin = host.FindPlugin(pluginId);
-  if (plugin == nullptr || node == nullptr) {
-    error = label + " is not registered";
-    return false;
-  }
-  const host::ResourceEntry* entry = nullptr;
-  std::int32_t id = 0;
-  const bool numeric = ParseNumber(setting.parameter, id);
-  for (const host::ResourceEntry& candidate : plugin->parameters) {
-    if (numeric ? candidate.id == id : candidate.symbol == setting.parameter) entry = &candidate;
-  }
-  if (entry == nullptr) {
-    error = "--set " + setting.parameter + ": " + label + " has no such parameter";
-    return false;
-  }
-  host::Container& bc = node->data();
-  const std::string& text = setting.value;
-  bool parsed = false;
-  switch (host::DescriptionValueType(entry->type)) {
-    case HX_VALUE_INT32: {
-      std::int32_t value = 0;
-      if ((parsed = ParseNumber(text, value))) bc.SetInt32(entry->id, value);
-      break;
-    }
-    case HX_VALUE_REAL: {
-      double value = 0.0;
-      if ((parsed = ParseNumber(text, value) && std::isfinite(value))) bc.SetReal(entry->id, value);
-      break;
-    }
-    case HX_VALUE_BOOL: {
-      bool value = false;
-      if ((parsed = ParseBool(text, value))) bc.SetBool(entry->id, value);
-      break;
-    }
-    case HX_VALUE_VECTOR: {
-      HxVector value{};
-      if ((parsed = ParseVector(text, value))) bc.SetVector(entry->id, value);
-      break;
-    }
-    case HX_VALUE_TEXT:
-      bc.SetText(entry->id, text);
-      parsed = true;
-      break;
-    case HX_VALUE_FILENAME:
-      bc.SetFilename(entry->id, text);
-      parsed = true;
-      break;
-    default:
-      error = "--set " + setting.parameter + ": " + entry->symbol + " cannot be set";
-      return false;
-  }
-  if (!parsed) {
-    error = "--set " + setting.parameter + ": \"" + text + "\" is not a valid " + entry->type +
-            " for " + entry->symbol;
-  }
-  return parsed;
-}
+ImporterSession::ImporterSession()
+    : PluginSession({kParticleImporter, kFileParameter, "the particle importer"}) {}
 
 std::int32_t ImporterSession::firstFrame() const {
   return importer_->data().GetInt32(kFirstFrameParameter);
@@ -225,13 +89,6 @@ std::string ImporterSession::FrameProblem(std::int32_t frame) const {
   }
   FreeParticleFile(std::move(handle));
   return problem;
-}
-
-std::vector<std::string> ImporterSession::TakeMessages() {
-  std::vector<std::string> texts;
-  for (const host::MessageBoxRecord& box : host_.messageBoxes()) texts.push_back(box.text);
-  host_.ClearMessages();
-  return texts;
 }
 
 }  // namespace hyxel::tool

@@ -3,7 +3,6 @@
 #include "tools/hyxel/mesh_import_session.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "formats/meshes/mesh_bin_file.h"
 #include "formats/meshes/mesh_handle.h"
@@ -34,44 +33,8 @@ bool IsMeshSequenceFile(const std::string& path) {
   return EndsWith(path, ".md", false) || (EndsWith(path, ".bin", false) && IsMeshBinFile(path));
 }
 
-bool MeshImportSession::Start(const std::string& library, std::string& error) {
-  if (host_.Start(library)) return true;
-  error = host_.errors().empty() ? library + ": the plug-in library did not start"
-                                 : host_.errors().front();
-  return false;
-}
-
-bool MeshImportSession::Open(const std::string& file, std::int32_t fps,
-                             const std::vector<ParameterSetting>& settings, std::string& error,
-                             bool& badUsage) {
-  badUsage = false;
-  document_ = &host_.NewDocument({.fps = fps, .particleSystem = true, .folder = ""});
-  host_.SetActiveDocument(document_);
-  importer_ = host_.Alloc(kMeshImporter);
-  if (importer_ == nullptr) {
-    error = "the mesh importer is not registered";
-    return false;
-  }
-  document_->InsertLast(importer_);
-  std::error_code failure;
-  const std::filesystem::path absolute = std::filesystem::absolute(file, failure);
-  importer_->data().SetFilename(kFile, failure ? file : absolute.string());
-  host_.SendMessage(importer_, HX_MSG_PARAMETERS_CHANGED);
-  const std::vector<std::string> messages = TakeMessages();
-  if (!messages.empty()) {
-    error = file + ": " + messages.front();
-    return false;
-  }
-  for (const ParameterSetting& setting : settings) {
-    if (!ApplyParameterSetting(host_, kMeshImporter, "the mesh importer", importer_, setting,
-                               error)) {
-      badUsage = true;
-      return false;
-    }
-  }
-  if (!settings.empty()) host_.SendMessage(importer_, HX_MSG_PARAMETERS_CHANGED);
-  return true;
-}
+MeshImportSession::MeshImportSession()
+    : PluginSession({kMeshImporter, kFile, "the mesh importer"}) {}
 
 std::int32_t MeshImportSession::firstFrame() const {
   return importer_->data().GetInt32(kFirstFrame);
@@ -130,13 +93,6 @@ std::string MeshImportSession::FrameProblem(std::int32_t frame) const {
   }
   FreeMesh(std::move(handle));
   return problem;
-}
-
-std::vector<std::string> MeshImportSession::TakeMessages() {
-  std::vector<std::string> texts;
-  for (const host::MessageBoxRecord& box : host_.messageBoxes()) texts.push_back(box.text);
-  host_.ClearMessages();
-  return texts;
 }
 
 }  // namespace hyxel::tool

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
-#include "tools/hyxel/importer_session.h"
+#include "tools/hyxel/plugin_session.h"
 
 namespace hyxel::tool {
 
@@ -25,25 +24,15 @@ struct ImportedMesh {
   std::string uvTag;                    // "HX_Mesh_UV" when the mesh has texture coordinates
 };
 
-class MeshImportSession {
+class MeshImportSession : public PluginSession {
  public:
-  bool Start(const std::string& library, std::string& error);
-  // Puts a mesh importer showing `file` into a new document at `fps`, then applies
-  // `settings`. False with the reason in `error` (`badUsage` for a refused setting).
-  bool Open(const std::string& file, std::int32_t fps,
-            const std::vector<ParameterSetting>& settings, std::string& error, bool& badUsage);
+  MeshImportSession();
   std::int32_t firstFrame() const;
   std::int32_t lastFrame() const;
   ImportedMesh Play(std::int32_t frame);
   // Why `frame` built nothing: the file it maps to and what is wrong with it; empty when the
   // frame lies outside the sequence or its file reads.
   std::string FrameProblem(std::int32_t frame) const;
-  std::vector<std::string> TakeMessages();
-
- private:
-  host::Host host_;
-  host::Document* document_ = nullptr;
-  host::Node* importer_ = nullptr;
 };
 
 }  // namespace hyxel::tool
