@@ -33,35 +33,6 @@ HxVector Normalized(const HxVector& v) {
   return length > 0.0 ? Scale(v, 1.0 / length) : HxVector{0, 0, 1};
 }
 
-// World positions to image positions.
-class Projection {
- public:
-  Projection(const RasterCamera& camera, std::int32_t width, std::int32_t height)
-      : position_(camera.position), cx_(width / 2.0), cy_(height / 2.0) {
-    forward_ = Normalized(Add(camera.target, Scale(camera.position, -1.0)));
-    HxVector up{0, 1, 0};
-    if (std::abs(Dot(up, forward_)) > 0.999) up = {0, 0, 1};
-    right_ = Normalized(Cross(up, forward_));
-    up_ = Cross(forward_, right_);
-    const double fov = std::clamp(camera.fieldOfView, 0.01, 3.0);
-    focal_ = cx_ / std::tan(fov / 2.0);
-  }
-
-  // False behind the camera.
-  bool Project(const HxVector& p, double& x, double& y) const {
-    const HxVector d = Add(p, Scale(position_, -1.0));
-    const double z = Dot(d, forward_);
-    if (!(z > 1e-6)) return false;
-    x = cx_ + Dot(d, right_) / z * focal_;
-    y = cy_ - Dot(d, up_) / z * focal_;
-    return std::isfinite(x) && std::isfinite(y);
-  }
-
- private:
-  HxVector position_, forward_, right_, up_;
-  double cx_, cy_, focal_;
-};
-
 void Grow(HxVector& lo, HxVector& hi, const HxVector& p) {
   if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return;
   lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
@@ -75,6 +46,31 @@ HxVector CirclePoint(const Matrix& m, double a) {
 constexpr int kCircleSegments = 48;
 
 }  // namespace
+
+Projection::Projection(const RasterCamera& camera, std::int32_t width, std::int32_t height)
+    : position_(camera.position), cx_(width / 2.0), cy_(height / 2.0) {
+  forward_ = Normalized(Add(camera.target, Scale(camera.position, -1.0)));
+  HxVector up{0, 1, 0};
+  if (std::abs(Dot(up, forward_)) > 0.999) up = {0, 0, 1};
+  right_ = Normalized(Cross(up, forward_));
+  up_ = Cross(forward_, right_);
+  const double fov = std::clamp(camera.fieldOfView, 0.01, 3.0);
+  focal_ = cx_ / std::tan(fov / 2.0);
+}
+
+bool Projection::Project(const HxVector& p, double& x, double& y) const {
+  double depth = 0.0;
+  return Project(p, x, y, depth);
+}
+
+bool Projection::Project(const HxVector& p, double& x, double& y, double& depth) const {
+  const HxVector d = Add(p, Scale(position_, -1.0));
+  depth = Dot(d, forward_);
+  if (!(depth > 1e-6)) return false;
+  x = cx_ + Dot(d, right_) / depth * focal_;
+  y = cy_ - Dot(d, up_) / depth * focal_;
+  return std::isfinite(x) && std::isfinite(y);
+}
 
 RasterImage::RasterImage(std::int32_t w, std::int32_t h, Color background)
     : width(std::max(0, w)), height(std::max(0, h)) {
@@ -124,6 +120,22 @@ void RasterImage::Line(double x0, double y0, double x1, double y1, Color color) 
   }
 }
 
+RasterCamera FramingCamera(const HxVector& lo, const HxVector& hi, double aspect) {
+  RasterCamera camera;
+  if (!(lo.x <= hi.x)) return camera;
+  const HxVector center{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+  const double radius =
+      std::max(1e-3, std::sqrt(Dot(Add(hi, Scale(lo, -1.0)), Add(hi, Scale(lo, -1.0)))) / 2);
+  // Far enough that a sphere around everything fits the narrower side of the image.
+  const double half = camera.fieldOfView / 2.0;
+  const double narrow = aspect >= 1.0 ? std::atan(std::tan(half) / aspect) : half;
+  const double distance = radius / std::sin(narrow) * 1.1;
+  const HxVector direction = Normalized({0.0, 0.35, -1.0});
+  camera.target = center;
+  camera.position = Add(center, Scale(direction, distance));
+  return camera;
+}
+
 RasterCamera FramingCamera(const DrawRecording& recording, double aspect) {
   constexpr double kInf = std::numeric_limits<double>::infinity();
   HxVector lo{kInf, kInf, kInf}, hi{-kInf, -kInf, -kInf};
@@ -150,19 +162,7 @@ RasterCamera FramingCamera(const DrawRecording& recording, double aspect) {
         break;
     }
   }
-  RasterCamera camera;
-  if (!(lo.x <= hi.x)) return camera;
-  const HxVector center{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
-  const double radius =
-      std::max(1e-3, std::sqrt(Dot(Add(hi, Scale(lo, -1.0)), Add(hi, Scale(lo, -1.0)))) / 2);
-  // Far enough that a sphere around everything fits the narrower side of the image.
-  const double half = camera.fieldOfView / 2.0;
-  const double narrow = aspect >= 1.0 ? std::atan(std::tan(half) / aspect) : half;
-  const double distance = radius / std::sin(narrow) * 1.1;
-  const HxVector direction = Normalized({0.0, 0.35, -1.0});
-  camera.target = center;
-  camera.position = Add(center, Scale(direction, distance));
-  return camera;
+  return FramingCamera(lo, hi, aspect);
 }
 
 RasterImage Rasterize(const DrawRecording& recording, const RasterCamera& camera,

@@ -31,6 +31,24 @@ struct RasterCamera {
   double fieldOfView = 0.9;
 };
 
+// World positions to image positions through a camera.
+class Projection {
+ public:
+  Projection(const RasterCamera& camera, std::int32_t width, std::int32_t height);
+  // False behind the camera; `depth` is the distance along the camera's view direction.
+  bool Project(const HxVector& p, double& x, double& y) const;
+  bool Project(const HxVector& p, double& x, double& y, double& depth) const;
+  const HxVector& position() const { return position_; }
+
+ private:
+  HxVector position_, forward_, right_, up_;
+  double cx_, cy_, focal_;
+};
+
+// A camera in front of the box from `lo` to `hi` (looking down +Z, a little from above) at a
+// distance that fits it into the image; the default camera for an empty box (lo above hi).
+RasterCamera FramingCamera(const HxVector& lo, const HxVector& hi, double aspect);
+
 // A camera in front of everything recorded (looking down +Z, a little from above) at a
 // distance that fits it into the image; the default camera for an empty recording.
 RasterCamera FramingCamera(const DrawRecording& recording, double aspect);

@@ -1,6 +1,7 @@
 // hyxel preview: puts a particle importer showing a sequence into a headless document, runs
 // the host's draw pass and paints what the importer drew into a PNG image, with a legend of
-// the colour gradient and the value range the frame spans.
+// the colour gradient and the value range the frame spans. A mesh sequence goes through the
+// mesh importer instead, and the mesh it built is painted shaded or as wire.
 
 #include <cmath>
 #include <iostream>
@@ -14,6 +15,7 @@
 #include "tools/hyxel/commands/import_scene.h"
 #include "tools/hyxel/frame_range.h"
 #include "tools/hyxel/importer_session.h"
+#include "tools/hyxel/mesh_preview.h"
 #include "tools/hyxel/plugin_library_path.h"
 #include "tools/hyxel/preview.h"
 #include "tools/hyxel/scene_preview.h"
@@ -29,7 +31,7 @@ struct PreviewArguments {
   std::optional<std::int32_t> frame;
   std::string frames;
   std::string out = "preview.png";
-  std::string display = "points";
+  std::string display;  // points for particles, shaded for meshes
   std::string color = "none";
   std::string size = "640x480";
   std::string camera;
@@ -67,6 +69,43 @@ std::optional<host::RasterCamera> ParseCamera(const std::string& text) {
   return camera;
 }
 
+int RunMeshPreview(const PreviewArguments& args, const PreviewRequest& particles,
+                   std::optional<std::pair<std::int32_t, std::int32_t>> frames,
+                   const std::string& library) {
+  MeshPreviewRequest request{particles.view, host::PolygonStyle::kShaded, particles.settings};
+  if (!ParseMeshStyleName(args.display.empty() ? "shaded" : args.display, request.style)) {
+    std::cerr << "hyxel: preview: --display " << args.display << ": expected shaded or wire\n";
+    return kExitBadUsage;
+  }
+  MeshImportSession session;
+  std::string error;
+  bool badUsage = false;
+  if (!session.Start(library, error) ||
+      !session.Open(args.file, kDocumentFps, request.settings, error, badUsage)) {
+    std::cerr << "hyxel: " << (badUsage ? "preview: " : "") << error << "\n";
+    return badUsage ? kExitBadUsage : kExitBadInput;
+  }
+  const std::int32_t first = frames ? frames->first : args.frame.value_or(session.firstFrame());
+  const std::int32_t last = frames ? frames->second : first;
+  int exit = kExitOk;
+  for (std::int32_t frame = first;; ++frame) {
+    const std::string out = frames ? FramePath(args.out, frame) : args.out;
+    const MeshPreviewResult result = WriteMeshPreview(session, frame, request, out);
+    if (!result.ok) {
+      std::cerr << "hyxel: " << result.error << "\n";
+      return kExitBadInput;
+    }
+    std::cout << "wrote " << out << ": frame " << frame << ", " << result.mesh.polygonCount
+              << " polygons\n";
+    for (const std::string& problem : result.problems) {
+      std::cerr << "hyxel: frame " << frame << ": " << problem << "\n";
+      exit = kExitBadInput;
+    }
+    if (frame == last) break;
+  }
+  return exit;
+}
+
 int RunPreview(const PreviewArguments& args) {
   const auto usage = [](const std::string& text) {
     std::cerr << "hyxel: preview: " << text << "\n";
@@ -80,10 +119,12 @@ int RunPreview(const PreviewArguments& args) {
     return usage("--camera " + args.camera +
                  ": expected PX,PY,PZ,TX,TY,TZ (a position and a different target)");
   }
-  if (!ParseDisplayName(args.display, request.display)) {
+  const bool mesh = IsMeshSequenceFile(args.file);
+  if (!mesh && !ParseDisplayName(args.display.empty() ? "points" : args.display, request.display)) {
     return usage("--display " + args.display + ": expected points, circles or box");
   }
-  if (!ParsePropertyName(args.color, request.property)) {
+  if (mesh && args.color != "none") return usage("--color applies to particle sequences only");
+  if (!mesh && !ParsePropertyName(args.color, request.property)) {
     return usage("--color " + args.color + ": expected none, a property name (" + PropertyNames() +
                  ") or its code 1 to 14");
   }
@@ -112,11 +153,12 @@ int RunPreview(const PreviewArguments& args) {
     return kExitBadInput;
   }
   if (IsSceneFile(args.file)) {
-    if (args.display != "points" || args.color != "none" || !args.settings.empty()) {
+    if (!args.display.empty() || args.color != "none" || !args.settings.empty()) {
       return usage("--display, --color and --set apply to particle sequences, not to SD scenes");
     }
     return RunScenePreview({args.file, library, request.view, args.frame, frames, args.out});
   }
+  if (mesh) return RunMeshPreview(args, request, frames, library);
   ImporterSession session;
   bool badUsage = false;
   if (!session.Start(library, error) ||
@@ -154,7 +196,7 @@ void SetUpPreview(CLI::App& app, int& exitCode) {
   auto args = std::make_shared<PreviewArguments>();
   CLI::App* command = app.add_subcommand(
       "preview",
-      "Draw a frame of a particle sequence as the viewport shows it, or of an SD scene "
+      "Draw a frame of a particle or mesh sequence as the viewport shows it, or of an SD scene "
       "through its camera, into a PNG");
   command->add_option("FILE", args->file, "One frame file of the sequence, or an SD scene")
       ->required();
@@ -163,7 +205,9 @@ void SetUpPreview(CLI::App& app, int& exitCode) {
   command->add_option("--out", args->out,
                       "Image to write (default preview.png); with --frames # marks the frame "
                       "number, e.g. frame_####.png");
-  command->add_option("--display", args->display, "points (default), circles or box");
+  command->add_option("--display", args->display,
+                      "Particles: points (default), circles or box; meshes: shaded (default) or "
+                      "wire");
   command->add_option("--color", args->color,
                       "Property to colour by: none (default), velocity, density, ... or 1-14");
   command->add_option("--size", args->size, "Image size WxH (default 640x480)");
