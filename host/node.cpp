@@ -24,6 +24,10 @@ bool Node::IsGenerator() const {
          (plugin_->info & HX_OBJECT_GENERATOR) != 0;
 }
 
+bool Node::HidesChildren() const {
+  return plugin_ == nullptr || (plugin_->info & HX_OBJECT_INPUT) != 0;
+}
+
 bool Node::IsModifier() const {
   return plugin_ != nullptr && plugin_->kind == HX_PLUGIN_OBJECT &&
          (plugin_->info & HX_OBJECT_MODIFIER) != 0;

@@ -39,6 +39,9 @@ class Node {
   void* instance() const { return instance_; }
   bool IsGenerator() const;
   bool IsModifier() const;
+  // Whether what the node built stands for its children too: host generators, and plug-in
+  // generators registered as taking their children as input.
+  bool HidesChildren() const;
 
   // Object tree (also groups below their system): the parent is null at the top level.
   Node* up() const;

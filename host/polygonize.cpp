@@ -36,7 +36,12 @@ void CopyPolygonized(Host& host, Node& source, Node* parent, Document& copy, boo
         copy.InsertLast(built, made);
       }
     }
-    return;  // the generator's children were its input
+    // Children a generator built from are part of its cache; others stay objects.
+    if (!source.HidesChildren()) {
+      for (Node* child : source.Children())
+        CopyPolygonized(host, *child, made, copy, keepAnimation);
+    }
+    return;
   }
   // A plain copy of this node alone: copy it, then take its copied children away and copy
   // the source's children the same way, so generators below it are replaced as well.

@@ -103,12 +103,14 @@ HostNode FindCounterpart(const HostDocument& document, const HostNode& object) {
 void CollectExportSources(const HostNode& object, ExportSources& list, const HostDocument& live,
                           bool recurse, bool groups) {
   const std::int32_t type = object.GetType();
+  bool importerShown = false;  // a mesh importer stands for the mesh it built as well
   if (IsMesh(type)) {
     list.push_back(std::make_unique<ExportSource>(ExportSource{object, nullptr}));
   } else if (type == HX_TYPE_NULL) {
     if (HostNode counterpart = FindCounterpart(live, object)) {
       if (IsMesh(counterpart.GetType())) {
         list.push_back(std::make_unique<ExportSource>(ExportSource{counterpart, nullptr}));
+        importerShown = counterpart.GetType() == kMeshImporterType;
       } else if (counterpart.GetType() == kGroupGeneratorType && groups) {
         std::vector<HostNode> parts;
         CollectParts(object, parts);
@@ -119,6 +121,9 @@ void CollectExportSources(const HostNode& object, ExportSources& list, const Hos
   }
   if (recurse) {
     for (HostNode child = object.GetDown(); child; child = child.GetNext()) {
+      // What the importer built has no counterpart among the live objects: offering it
+      // again would export the same mesh twice.
+      if (importerShown && !FindCounterpart(live, child)) continue;
       CollectExportSources(child, list, live, recurse, groups);
     }
   }

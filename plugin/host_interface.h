@@ -87,6 +87,7 @@ extern "C" {
 
 /* Object info flags. */
 #define HX_OBJECT_MODIFIER 0x1
+#define HX_OBJECT_INPUT 0x2 /* a generator that builds from its children (they are hidden) */
 #define HX_OBJECT_GENERATOR 0x4
 #define HX_PLUGIN_HIDDEN 0x10000000 /* kept out of the plug-ins menu */
 

@@ -7,7 +7,10 @@
 #include <string>
 
 #include "formats/particles/bin_particle_file.h"
+#include "formats/sd/sd_stream.h"
+#include "tests/support/mesh_fixtures.h"
 #include "tests/support/particle_fixtures.h"
+#include "tests/support/sd_fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/run_hyxel.h"
 
@@ -65,8 +68,73 @@ TEST_F(ExportCommandTest, RefusalsAndBadUsageExplainThemselves) {
     EXPECT_NE(run.err.find(c.error), std::string::npos) << c.arguments << ": " << run.err;
     EXPECT_EQ(run.out.find("wrote"), std::string::npos) << c.arguments;
   }
-  const auto mesh = RunHyxel("export mesh " + dir.File("drop_00000.bin") + " " + dir.File("m"));
-  EXPECT_EQ(mesh.exitCode, 2);
+  for (const char* kind : {"mesh", "sd"}) {
+    const auto run = RunHyxel(std::string("export ") + kind + " " + dir.File("drop_00000.bin") +
+                              " " + dir.File("m"));
+    EXPECT_EQ(run.exitCode, 2) << kind;
+    EXPECT_NE(run.err.find("expected a mesh sequence or an SD scene"), std::string::npos)
+        << run.err;
+  }
+}
+
+class MeshExportCommandTest : public ::testing::Test {
+ protected:
+  MeshExportCommandTest() {
+    for (int frame = 0; frame <= 2; ++frame) {
+      char name[32];
+      std::snprintf(name, sizeof name, "surf_%05d.bin", frame);
+      WriteMeshBinFixture(dir.File(name),
+                          {.vertexCount = 6, .faceCount = 4, .weightCount = 2, .velocity = true});
+    }
+  }
+  TempDir dir;
+};
+
+TEST_F(MeshExportCommandTest, AMeshSequenceComesBackByteForByte) {
+  const std::string out = dir.File("out/again_");
+  const auto run = RunHyxel("export mesh " + dir.File("surf_00000.bin") + " " + out +
+                            " --frames 1:2 --weights --velocity");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "status: Ready\nwrote " + out + "00001.bin\nwrote " + out + "00002.bin\n");
+  EXPECT_EQ(ReadFileBytes(out + "00002.bin"), ReadFileBytes(dir.File("surf_00002.bin")));
+
+  const auto refused = RunHyxel("export mesh " + dir.File("surf_00000.bin") + " " + out +
+                                " --weights --weight-count -1");
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_NE(refused.err.find("The weight count must not be negative!"), std::string::npos)
+      << refused.err;
+}
+
+TEST_F(MeshExportCommandTest, SequencesAndScenesWriteOneSDFile) {
+  const std::string sd = dir.File("out/surf.sd");
+  const auto run = RunHyxel("export sd " + dir.File("surf_00000.bin") + " " + sd + " --vertices");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "status: Ready\nwrote " + sd + "\n");
+  auto stream = OpenSDStream(sd);
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(stream->file->header.lastFrame, 2);
+  EXPECT_EQ(stream->file->header.hasCamera, 0);
+  ASSERT_EQ(stream->objects.size(), 1u);
+  EXPECT_EQ(stream->objects[0].vertexAnimated, 1);
+  EXPECT_EQ(stream->objects[0].vertexCount, 6);
+
+  // An imported scene: the objects below its reader and its camera go out again.
+  SDFixture fixture;
+  fixture.camera = true;
+  fixture.lastFrame = 4;
+  fixture.objects = {{"Box", 0, 4, 2, ""}, {"Wave", 1, 3, 1, ""}};
+  WriteSDFixture(dir.File("scene.sd"), fixture);
+  const std::string again = dir.File("out/again.sd");
+  const auto scene =
+      RunHyxel("export sd " + dir.File("scene.sd") + " " + again + " --frames 0:4 --camera 0");
+  ASSERT_EQ(scene.exitCode, 0) << scene.err;
+  stream = OpenSDStream(again);
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(stream->file->header.hasCamera, 1);
+  EXPECT_EQ(stream->file->header.lastFrame, 4);
+  ASSERT_EQ(stream->objects.size(), 2u);
+  EXPECT_EQ(stream->objects[0].name, "Box");
+  EXPECT_EQ(stream->objects[1].triangleCount, 1);
 }
 
 }  // namespace

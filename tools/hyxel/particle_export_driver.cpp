@@ -1,9 +1,5 @@
 #include "tools/hyxel/particle_export_driver.h"
 
-#include <filesystem>
-#include <map>
-#include <system_error>
-
 namespace hyxel::tool {
 
 namespace {
@@ -27,23 +23,11 @@ enum : std::int32_t {
   kVersion12 = 11004,
 };
 
-namespace fs = std::filesystem;
-
-// Modification stamps of the files in `folder`, to tell afterwards which ones were written.
-std::map<std::string, fs::file_time_type> Stamps(const std::string& folder) {
-  std::map<std::string, fs::file_time_type> stamps;
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    stamps[entry.path().string()] = entry.last_write_time(ec);
-  }
-  return stamps;
-}
-
 }  // namespace
 
-ParticleExportOutcome RunParticleExport(host::Host& host, const ParticleExportOptions& options) {
-  ParticleExportOutcome outcome;
-  const auto before = Stamps(options.folder);
+ExportOutcome RunParticleExport(host::Host& host, const ParticleExportOptions& options) {
+  ExportOutcome outcome;
+  const FileStamps before = StampFiles(options.folder);
   host.ClearMessages();
   host.dialogs().QueueModal([&](host::Dialog& d) {
     outcome.opened = true;
@@ -72,12 +56,7 @@ ParticleExportOutcome RunParticleExport(host::Host& host, const ParticleExportOp
   });
   host.ExecuteCommand(kParticleExporter);
   for (const auto& box : host.messageBoxes()) outcome.messages.push_back(box.text);
-  std::error_code ec;
-  for (const auto& [path, stamp] : Stamps(options.folder)) {
-    auto old = before.find(path);
-    if (fs::path(path).filename().string().rfind(options.name, 0) != 0) continue;
-    if (old == before.end() || old->second != stamp) outcome.written.push_back(path);
-  }
+  outcome.written = ChangedFiles(options.folder, options.name, before);
   return outcome;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "tools/hyxel/export_outcome.h"
 
 namespace hyxel::tool {
 
@@ -26,15 +27,6 @@ struct ParticleExportOptions {
   bool velocityFromMotion = false;
 };
 
-struct ParticleExportOutcome {
-  bool opened = false;                // the dialog opened
-  std::string refused;                // the first gadget the dialog did not take, if any
-  std::string status;                 // the status text after Export
-  std::vector<std::string> messages;  // message boxes shown
-  std::vector<std::string> written;   // files created or replaced, in frame order
-  std::vector<std::string> sources;   // the source menu's entries
-};
-
-ParticleExportOutcome RunParticleExport(host::Host& host, const ParticleExportOptions& options);
+ExportOutcome RunParticleExport(host::Host& host, const ParticleExportOptions& options);
 
 }  // namespace hyxel::tool

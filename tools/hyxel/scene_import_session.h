@@ -66,6 +66,8 @@ class SceneImportSession {
   std::vector<host::Node*> ImportedObjects() const;
   // The document's first camera, null without one.
   host::Node* Camera() const;
+  // The host the document lives in (to run commands on it).
+  host::Host& host() { return host_; }
 
  private:
   std::int32_t HostFrame(const HxTime& time) const;

@@ -232,7 +232,7 @@ bool RoundTrip(const std::string& library, const std::filesystem::path& folder,
     options.name = "roundtrip_";
     options.first = 0;
     options.last = kFrames - 1;
-    const ParticleExportOutcome outcome = RunParticleExport(session.host(), options);
+    const ExportOutcome outcome = RunParticleExport(session.host(), options);
     if (outcome.status != "Ready" || !outcome.messages.empty()) {
       error = "the export said: " +
               (outcome.messages.empty() ? outcome.status : outcome.messages.front());

@@ -1,6 +1,6 @@
-// hyxel export: builds a headless document from a sequence (through its importer), opens an
-// exporter's dialog, sets its gadgets from the options, presses Export and prints the
-// status and every file written.
+// hyxel export: builds a headless document from a sequence (through its importer) or from an
+// SD scene (through the SD importer), opens an exporter's dialog, sets its gadgets from the
+// options, presses Export and prints the status and every file written.
 
 #include <filesystem>
 #include <iostream>
@@ -9,9 +9,14 @@
 #include <string>
 
 #include "tools/hyxel/command.h"
+#include "tools/hyxel/commands/import_scene.h"
 #include "tools/hyxel/importer_session.h"
+#include "tools/hyxel/mesh_export_driver.h"
+#include "tools/hyxel/mesh_import_session.h"
 #include "tools/hyxel/particle_export_driver.h"
 #include "tools/hyxel/plugin_library_path.h"
+#include "tools/hyxel/scene_import_session.h"
+#include "tools/hyxel/sd_export_driver.h"
 
 namespace hyxel::tool {
 
@@ -30,6 +35,12 @@ struct ExportArguments {
   std::optional<std::int32_t> fps;
   std::optional<std::string> fluidName;
   bool velocityFromMotion = false;
+  bool weights = false;
+  std::optional<std::int32_t> weightCount;
+  bool velocity = false;
+  std::optional<double> scale;
+  std::optional<std::int32_t> camera;
+  bool vertices = false;
   std::string library;
 };
 
@@ -58,6 +69,53 @@ std::optional<FrameRange> ParseRange(const std::string& text) {
   return std::nullopt;  // more than three fields
 }
 
+// The document an exporter runs on: one importer session, whichever the input needs.
+class ExportDocument {
+ public:
+  // Opens `input`; false with the reason in `error` (`badUsage` for an input this kind of
+  // export does not take).
+  bool Open(const std::string& kind, const std::string& library, const std::string& input,
+            std::string& error, bool& badUsage) {
+    if (kind != "particles" && IsSceneFile(input)) {
+      scene_ = std::make_unique<SceneImportSession>();
+      return scene_->Start(library, error) &&
+             scene_->Open(input, kDocumentFps, SceneImportOptions{}, error);
+    }
+    if (kind != "particles" && IsMeshSequenceFile(input)) {
+      mesh_ = std::make_unique<MeshImportSession>();
+      return mesh_->Start(library, error) && mesh_->Open(input, kDocumentFps, {}, error, badUsage);
+    }
+    if (kind != "particles") {
+      error = "export: " + input + ": expected a mesh sequence or an SD scene to export as " + kind;
+      badUsage = true;
+      return false;
+    }
+    particles_ = std::make_unique<ImporterSession>();
+    return particles_->Start(library, error) &&
+           particles_->Open(input, kDocumentFps, {}, error, badUsage);
+  }
+  std::int32_t firstFrame() const {
+    return scene_ ? scene_->firstFrame() : mesh_ ? mesh_->firstFrame() : particles_->firstFrame();
+  }
+  std::int32_t lastFrame() const {
+    return scene_ ? scene_->lastFrame() : mesh_ ? mesh_->lastFrame() : particles_->lastFrame();
+  }
+  // Evaluates the document at `frame` so the importers have built what they show.
+  void Play(std::int32_t frame) {
+    if (scene_) scene_->Play(frame);
+    if (mesh_) mesh_->Play(frame);
+    if (particles_) particles_->Play(frame);
+  }
+  host::Host& host() {
+    return scene_ ? scene_->host() : mesh_ ? mesh_->host() : particles_->host();
+  }
+
+ private:
+  std::unique_ptr<ImporterSession> particles_;
+  std::unique_ptr<MeshImportSession> mesh_;
+  std::unique_ptr<SceneImportSession> scene_;
+};
+
 int RunExport(const ExportArguments& args) {
   std::optional<FrameRange> range;
   if (!args.frames.empty() && !(range = ParseRange(args.frames))) {
@@ -69,17 +127,18 @@ int RunExport(const ExportArguments& args) {
     return kExitBadUsage;
   }
   const std::filesystem::path out(args.out);
-  ParticleExportOptions options;
-  options.folder = out.has_parent_path() ? out.parent_path().string() : ".";
-  options.name = out.filename().string();
-  if (options.name.empty()) {
-    std::cerr << "hyxel: export: " << args.out << ": expected FOLDER/NAME, the files' prefix\n";
+  const std::string folder = out.has_parent_path() ? out.parent_path().string() : ".";
+  const std::string name = out.filename().string();
+  if (name.empty()) {
+    std::cerr << "hyxel: export: " << args.out
+              << (args.kind == "sd" ? ": expected the path of the SD file\n"
+                                    : ": expected FOLDER/NAME, the files' prefix\n");
     return kExitBadUsage;
   }
   std::error_code failure;
-  std::filesystem::create_directories(options.folder, failure);
+  std::filesystem::create_directories(folder, failure);
   if (failure) {
-    std::cerr << "hyxel: " << options.folder << ": " << failure.message() << "\n";
+    std::cerr << "hyxel: " << folder << ": " << failure.message() << "\n";
     return kExitBadInput;
   }
 
@@ -89,32 +148,64 @@ int RunExport(const ExportArguments& args) {
     std::cerr << "hyxel: export: " << error << "\n";
     return kExitBadInput;
   }
-  ImporterSession session;
+  ExportDocument document;
   bool badUsage = false;
-  if (!session.Start(library, error) ||
-      !session.Open(args.input, kDocumentFps, {}, error, badUsage)) {
+  if (!document.Open(args.kind, library, args.input, error, badUsage)) {
     std::cerr << "hyxel: " << error << "\n";
     return badUsage ? kExitBadUsage : kExitBadInput;
   }
-  options.first = range ? range->first : session.firstFrame();
-  options.last = range ? range->last : session.lastFrame();
-  options.step = range ? range->step : 1;
-  options.digits = args.digits;
-  options.source = args.source;
-  options.version = args.version;
-  options.fps = args.fps;
-  options.fluidName = args.fluidName;
-  options.velocityFromMotion = args.velocityFromMotion;
-  session.Play(options.first);  // the importer sets up its particle group
+  const std::int32_t first = range ? range->first : document.firstFrame();
+  const std::int32_t last = range ? range->last : document.lastFrame();
+  const std::int32_t step = range ? range->step : 1;
+  document.Play(first);  // the importers set up what they bring into the document
 
-  const ParticleExportOutcome outcome = RunParticleExport(session.host(), options);
+  ExportOutcome outcome;
+  if (args.kind == "particles") {
+    ParticleExportOptions options;
+    options.folder = folder;
+    options.name = name;
+    options.first = first;
+    options.last = last;
+    options.step = step;
+    options.digits = args.digits;
+    options.source = args.source;
+    options.version = args.version;
+    options.fps = args.fps;
+    options.fluidName = args.fluidName;
+    options.velocityFromMotion = args.velocityFromMotion;
+    outcome = RunParticleExport(document.host(), options);
+  } else if (args.kind == "mesh") {
+    MeshExportOptions options;
+    options.folder = folder;
+    options.name = name;
+    options.first = first;
+    options.last = last;
+    options.step = step;
+    options.digits = args.digits;
+    options.object = args.source;
+    options.weights = args.weights;
+    options.weightCount = args.weightCount;
+    options.velocity = args.velocity || args.velocityFromMotion;
+    options.velocityFromMotion = args.velocityFromMotion;
+    outcome = RunMeshExport(document.host(), options);
+  } else {
+    SDExportOptions options;
+    options.path = args.out;
+    options.first = first;
+    options.last = last;
+    options.step = step;
+    options.scale = args.scale;
+    options.camera = args.camera;
+    options.vertexMode = args.vertices;
+    outcome = RunSDExport(document.host(), options);
+  }
   if (!outcome.opened) {
-    std::cerr << "hyxel: export: the particle exporter's dialog did not open\n";
+    std::cerr << "hyxel: export: the " << args.kind << " exporter's dialog did not open\n";
     return kExitBadInput;
   }
   if (!outcome.refused.empty()) {
     std::cerr << "hyxel: export: the dialog does not take this " << outcome.refused
-              << " (sources: " << outcome.sources.size() << ")\n";
+              << " (choices: " << outcome.sources.size() << ")\n";
     return kExitBadUsage;
   }
   for (const std::string& message : outcome.messages) {
@@ -128,22 +219,39 @@ int RunExport(const ExportArguments& args) {
 void SetUpExport(CLI::App& app, int& exitCode) {
   auto args = std::make_shared<ExportArguments>();
   CLI::App* command = app.add_subcommand(
-      "export", "Import a sequence into a headless document and write it through an exporter");
-  command->add_option("kind", args->kind, "What to export")
+      "export",
+      "Import a sequence or an SD scene into a headless document and write it through an "
+      "exporter");
+  command->add_option("kind", args->kind, "What to export: particles, mesh or sd")
       ->required()
-      ->check(CLI::IsMember({"particles"}));
-  command->add_option("input", args->input, "A file of the sequence to import")->required();
-  command->add_option("out", args->out, "FOLDER/NAME: where and under which prefix to write")
+      ->check(CLI::IsMember({"particles", "mesh", "sd"}));
+  command
+      ->add_option("input", args->input,
+                   "A file of the sequence to import, or an SD scene (mesh and sd)")
       ->required();
-  command->add_option("--frames", args->frames, "A:B or A:B:STEP (default: the sequence)");
+  command
+      ->add_option("out", args->out,
+                   "FOLDER/NAME: where and under which prefix to write; for sd the SD file")
+      ->required();
+  command->add_option("--frames", args->frames, "A:B or A:B:STEP (default: the input's range)");
   command->add_option("--digits", args->digits, "Digits of the frame numbers (default 5)");
-  command->add_option("--source", args->source, "Entry of the source menu (default 0)");
-  command->add_option("--version", args->version, "File version of the frames: 9 or 12");
-  command->add_option("--fps", args->fps, "Frames per second written into the headers");
-  command->add_option("--fluid-name", args->fluidName, "Fluid name written into the headers");
-  command->add_option("--library", args->library, HYXEL_PLUGIN_LIBRARY_HELP);
+  command->add_option("--source", args->source,
+                      "Entry of the source menu (particles) or object menu (mesh); default 0");
+  command->add_option("--version", args->version, "particles: file version, 9 or 12");
+  command->add_option("--fps", args->fps, "particles: frames per second in the headers");
+  command->add_option("--fluid-name", args->fluidName, "particles: fluid name in the headers");
   command->add_flag("--velocity-from-motion", args->velocityFromMotion,
-                    "Velocities from the motion to the next frame");
+                    "particles, mesh: velocities from the motion to the next frame");
+  command->add_flag("--weights", args->weights, "mesh: write weights and texture coordinates");
+  command->add_option("--weight-count", args->weightCount,
+                      "mesh: weights per vertex (default: the object's weight maps)");
+  command->add_flag("--velocity", args->velocity, "mesh: write velocities from the speed maps");
+  command->add_option("--scale", args->scale, "sd: scale on top of the unit factor (default 1)");
+  command->add_option("--camera", args->camera,
+                      "sd: entry of the camera menu to write (default: no camera)");
+  command->add_flag("--vertices", args->vertices,
+                    "sd: write each object's vertices every frame, not only its matrix");
+  command->add_option("--library", args->library, HYXEL_PLUGIN_LIBRARY_HELP);
   command->callback([args, &exitCode] { exitCode = RunExport(*args); });
 }
 
