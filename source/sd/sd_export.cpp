@@ -1,11 +1,14 @@
 #include "source/sd/sd_export.h"
 
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "formats/sd/sd_file.h"
 #include "formats/sd/sd_version.h"
 #include "formats/sd/sd_write.h"
 #include "plugin/export_frames.h"
+#include "utilities/text_utils.h"
 
 namespace hyxel {
 
@@ -149,7 +152,29 @@ ExportSource& FreshSource(SDExportItem& item, ExportSources& fresh) {
   return *item.source;
 }
 
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
 }  // namespace
+
+std::string TexturePathOf(const HostNode& node, const HostDocument& document) {
+  HostTag tag = node ? node.GetTag(HX_TYPE_TAG_TEXTURE) : HostTag();
+  const HostNode material = tag ? tag.Container().GetLink(HX_TEXTURE_TAG_MATERIAL) : HostNode();
+  const std::string name =
+      material ? material.Container().GetText(HX_MATERIAL_COLOR_TEXTURE) : std::string();
+  if (name.empty()) return {};
+  // Where a relative texture is looked for: beside the document, then in its "tex" folder;
+  // when it is in neither, the path beside the document.
+  const std::string folder = document ? document.GetFolder() : std::string();
+  const std::optional<std::string> beside = JoinPath(name, folder);
+  if (folder.empty() || !beside || *beside == name || FileExists(*beside)) {
+    return beside.value_or(std::string());
+  }
+  const std::optional<std::string> inTex = JoinPath(name, folder + "/tex");
+  return inTex && FileExists(*inTex) ? *inTex : *beside;
+}
 
 HostNode GeometryNode(const HostNode& node) {
   if (node && node.GetType() == kMeshImporterType && node.GetCache()) return node.GetCache();
@@ -165,6 +190,7 @@ SDExportItem MakeExportItem(ExportSource& source, const std::string& name, bool 
   const Geometry g = GeometryOf(source);
   item.vertexCount = static_cast<std::int32_t>(g.points.size());
   for (const HxPolygon& p : g.polygons) item.triangleCount += p.c != p.d ? 2 : 1;
+  item.texturePath = TexturePathOf(source.node(), HostDocument::Active());
   return item;
 }
 

@@ -33,6 +33,10 @@ struct SDExportSettings {
 // The node whose geometry an export source carries: a mesh importer's built object.
 HostNode GeometryNode(const HostNode& node);
 
+// The colour texture of the node's first texture tag's material as a full path (resolved
+// against the document's folder); empty without one, or when the path would be too long.
+std::string TexturePathOf(const HostNode& node, const HostDocument& document);
+
 SDExportItem MakeExportItem(ExportSource& source, const std::string& name, bool vertexMode);
 
 // Writes the file, stepping `document` through the range and restoring its time; answers ""

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "host/animation.h"
 #include "host/host.h"
 #include "host/node.h"
+#include "tests/support/mesh_fixtures.h"
 #include "tests/support/temp_dir.h"
 
 namespace hyxel::testing {
@@ -39,6 +41,7 @@ enum : std::int32_t {
   kStatus = 10159,
   kExport = 10160,
   kClose = 10161,
+  kVertexMode = 10156,
 };
 
 std::int32_t Hash(const std::string& text) {
@@ -245,6 +248,119 @@ TEST_F(SDExporterTest, AFailedWriteKeepsTheOldFileAndSaysSo) {
   ASSERT_TRUE(d->Press(kExport));
   EXPECT_EQ(Messages(), std::vector<std::string>{"Could not open file to write: " + path});
   EXPECT_NE(d->Text(kStatus), "Ready");
+}
+
+TEST_F(SDExporterTest, APointCountThatChangesStopsTheExportAndNamesObjectAndFrame) {
+  // A mesh importer whose frame 2 has one vertex more.
+  for (std::int32_t frame = 0; frame <= 3; ++frame) {
+    char name[32];
+    std::snprintf(name, sizeof name, "surf_%04d.bin", frame);
+    WriteMeshBinFixture(dir.File(name), {.vertexCount = frame == 2 ? 4 : 3, .faceCount = 1});
+  }
+  host::Node* importer = host.Alloc(1026266);
+  document.InsertLast(importer);
+  importer->data().SetFilename(5002, dir.File("surf_0000.bin"));
+  host.SendMessage(importer, HX_MSG_PARAMETERS_CHANGED);
+  document.SetFrame(0);
+  document.Execute();
+  const std::string path = dir.File("a.sd");
+  WriteFileBytes(path, {1, 2, 3});  // what the user had
+  host::Dialog* d = Open();
+  ASSERT_TRUE(d->Enter(kFile, path));
+  ASSERT_TRUE(d->Choose(kNewRowMode, kVertexMode));
+  ASSERT_TRUE(d->Press(kAddAll));
+  ASSERT_EQ(d->RowIds(kExportList).size(), 1u);
+  ASSERT_TRUE(d->EnterInt(kEnd, 3));
+  ASSERT_TRUE(d->Press(kExport));
+  EXPECT_EQ(Messages(), std::vector<std::string>{"The point count of surf changes at frame 2 (3 "
+                                                 "to 4); the SD file was not written."});
+  EXPECT_EQ(ReadFileBytes(path), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 5);
+}
+
+TEST_F(SDExporterTest, FacesPastAShortUvwTagGetZerosAndTexturesGetTheirFullPath) {
+  host::Node* quad = AddQuad("quad");
+  quad->points().push_back({0, 200, 0});
+  quad->polygons().push_back({3, 2, 4, 4});
+  host::Node* uvw = host.MakeTag(quad, HX_TYPE_TAG_UVW, nullptr);
+  uvw->ResizeTagData(1);  // the quad's corners only
+  const HxVector corners[4] = {{0, 0, 0}, {1, 0, 0}, {1, 0.25, 0}, {0, 0.25, 0.5}};
+  std::memcpy(uvw->tagData(), corners, sizeof corners);
+  // A material whose texture lies in the "tex" folder beside the document.
+  document.SetFolder(dir.path().string());
+  std::filesystem::create_directory(dir.File("tex"));
+  WriteFileBytes(dir.File("tex/wood.png"), {0});
+  host::Node* material = host.Alloc(HX_TYPE_MATERIAL);
+  material->data().SetFilename(HX_MATERIAL_COLOR_TEXTURE, "wood.png");
+  document.InsertMaterial(material);
+  host::Node* texture = host.MakeTag(quad, HX_TYPE_TAG_TEXTURE, nullptr);
+  texture->data().SetLink(HX_TEXTURE_TAG_MATERIAL, material);
+
+  host::Dialog* d = Open();
+  const std::string path = dir.File("uv.sd");
+  ASSERT_TRUE(d->Enter(kFile, path));
+  ASSERT_TRUE(d->Press(kAddAll));
+  ASSERT_TRUE(d->EnterInt(kEnd, 0));
+  ASSERT_TRUE(d->Press(kExport));
+  ASSERT_TRUE(Messages().empty()) << Messages().front();
+
+  auto file = OpenSDFile(path, false);
+  ASSERT_TRUE(file);
+  ASSERT_EQ(ReadSDHeader(*file), 1);
+  SDObjectHeader object;
+  ASSERT_EQ(ReadSDObjectHeader(*file, object), 1);
+  EXPECT_EQ(object.texturePath, dir.File("tex") + "/wood.png");
+  std::vector<float> vertices;
+  ASSERT_EQ(ReadSDVertices(*file, object.vertexCount, vertices), 1);
+  ASSERT_EQ(object.triangleCount, 3);
+  std::vector<std::vector<float>> faces;
+  for (int f = 0; f < 3; ++f) {
+    ASSERT_EQ(ReadSDFace(*file), 1);
+    faces.emplace_back(file->face.uvw, file->face.uvw + 9);
+  }
+  EXPECT_EQ(faces[0], (std::vector<float>{0, 1, 0, 1, 1, 0, 1, 0.75f, 0}));  // v as 1 - v
+  EXPECT_EQ(faces[1], (std::vector<float>{0, 1, 0, 1, 0.75f, 0, 0, 0.75f, 0.5f}));
+  EXPECT_EQ(faces[2], std::vector<float>(9, 0.0f));  // past the tag's end
+}
+
+TEST_F(SDExporterTest, ImportingTheExportGivesBackTheMatrices) {
+  host::Node* quad = AddQuad("quad");
+  quad->SetRotation({0.5, 0.25, -0.75});
+  const std::string path = dir.File("trip.sd");
+  host::Dialog* d = Open();
+  ASSERT_TRUE(d->Enter(kFile, path));
+  ASSERT_TRUE(d->Press(kAddAll));
+  ASSERT_TRUE(d->Press(kExport));
+  ASSERT_TRUE(Messages().empty()) << Messages().front();
+
+  std::vector<host::Matrix> expected;
+  for (std::int32_t frame = 0; frame <= 10; ++frame) {
+    document.SetFrame(frame);
+    document.Execute();
+    expected.push_back(quad->GlobalMatrix());
+  }
+  host::Document& imported = host.NewDocument({.fps = 25, .particleSystem = false, .folder = ""});
+  host.SetActiveDocument(&imported);
+  host.dialogs().QueueModal([&](host::Dialog& importer) {
+    importer.Enter(10129, path);
+    importer.Press(10137);
+  });
+  host.ExecuteCommand(1026263);
+  ASSERT_TRUE(Messages().empty()) << Messages().front();
+  host::Node* copy = imported.FindObject("quad");
+  ASSERT_NE(copy, nullptr);
+  for (std::int32_t frame = 0; frame <= 10; ++frame) {
+    imported.SetFrame(frame);
+    imported.Execute();
+    const host::Matrix m = copy->GlobalMatrix();
+    const host::Matrix& e = expected[static_cast<std::size_t>(frame)];
+    const HxVector pairs[4][2] = {{m.off, e.off}, {m.v1, e.v1}, {m.v2, e.v2}, {m.v3, e.v3}};
+    for (const auto& [got, want] : pairs) {
+      EXPECT_NEAR(got.x, want.x, 1e-4 * (1 + std::abs(want.x))) << frame;
+      EXPECT_NEAR(got.y, want.y, 1e-4 * (1 + std::abs(want.y))) << frame;
+      EXPECT_NEAR(got.z, want.z, 1e-4 * (1 + std::abs(want.z))) << frame;
+    }
+  }
 }
 
 }  // namespace
