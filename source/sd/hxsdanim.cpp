@@ -90,8 +90,12 @@ HostNode HXSDAnim::ReaderGrandparent(HostNode node) const {
   return grandparent && grandparent.GetType() == kSDReaderId ? grandparent : HostNode();
 }
 
-HXSDReader* HXSDAnim::Reader() const {
-  return HXSDReader::Of(readerParent.Get());
+HXSDAnim::ReaderLink HXSDAnim::LinkOf(HostNode readerNode) {
+  return {readerNode, HXSDReader::Of(readerNode)};
+}
+
+HXSDAnim::ReaderLink HXSDAnim::LinkedReader() const {
+  return LinkOf(readerParent.Get());
 }
 
 void HXSDAnim::UpdateAnimName(HostNode node, HostNode newParent) {
@@ -143,8 +147,8 @@ void HXSDAnim::ReloadAnimFile(HostNode node) {
   reportedPath.clear();
 }
 
-bool HXSDAnim::IsVertexMode() const {
-  if (HXSDReader* reader = Reader()) {
+bool HXSDAnim::IsVertexMode(const ReaderLink& link) const {
+  if (HXSDReader* reader = link.reader) {
     const SDStream* stream = reader->CurrentStream();
     return stream != nullptr && targetIndex >= 0 &&
            static_cast<std::size_t>(targetIndex) < stream->objects.size() &&
@@ -153,22 +157,20 @@ bool HXSDAnim::IsVertexMode() const {
   return cursor != nullptr && cursor->target != nullptr && cursor->target->vertexMode == 1;
 }
 
-bool HXSDAnim::IsAnimActive(HostNode node) const {
+bool HXSDAnim::IsAnimActive(HostNode node, const ReaderLink& link) const {
   bool freeze = false;
-  if (readerParent.Get()) {
-    HXSDReader* reader = Reader();
-    if (reader == nullptr || reader->CurrentStream() == nullptr) return false;
-    freeze = readerParent.Get().Container().GetBool(SDR_FREEZE);
+  if (link.node) {
+    if (link.reader == nullptr || link.reader->CurrentStream() == nullptr) return false;
+    freeze = link.node.Container().GetBool(SDR_FREEZE);
   } else {
     freeze = node.Container().GetBool(SDA_FREEZE);
   }
-  return (!baked || IsVertexMode()) && !freeze;
+  return (!baked || IsVertexMode(link)) && !freeze;
 }
 
-bool HXSDAnim::IsReadyToBake() const {
-  if (readerParent.Get()) {
-    HXSDReader* reader = Reader();
-    return reader != nullptr && reader->CurrentStream() != nullptr && targetIndex >= 0;
+bool HXSDAnim::IsReadyToBake(const ReaderLink& link) const {
+  if (link.node) {
+    return link.reader != nullptr && link.reader->CurrentStream() != nullptr && targetIndex >= 0;
   }
   return cursor != nullptr && cursor->target != nullptr;
 }
@@ -187,13 +189,14 @@ void HXSDAnim::CheckDirty(HostObject op, HostDocument document) {
     ReloadAnimFile(op);
     changed = true;
   }
+  const ReaderLink link = LinkOf(reader);
   // A bake asked for at creation waits until the file's object is there to read.
-  if (createKeys && IsReadyToBake()) {
+  if (createKeys && IsReadyToBake(link)) {
     createKeys = false;
     BakeMatrixKeys(op, target.Get());
     changed = true;
   }
-  if (IsAnimActive(op)) {
+  if (IsAnimActive(op, link)) {
     const SDEvaluationTime time = EvaluationTimeOf(document);
     changed =
         changed || lastFrame != time.frame || lastTime != time.seconds || time.IsBetweenFrames();
@@ -206,7 +209,8 @@ bool HXSDAnim::ModifyObject(HostObject modifier, HostDocument document, HostObje
                             void*) {
   // Below a reader the file is there only once the reader has read it, after the dirty
   // checks: a bake still pending runs here.
-  if (createKeys && IsReadyToBake()) {
+  const ReaderLink link = LinkedReader();
+  if (createKeys && IsReadyToBake(link)) {
     createKeys = false;
     BakeMatrixKeys(modifier, target.Get());
     modifier.SetDirty(kDirtyMatrixAndData);
@@ -216,8 +220,8 @@ bool HXSDAnim::ModifyObject(HostObject modifier, HostDocument document, HostObje
   HostContainer bc = modifier.Container();
   const double s = bc.GetReal(SDA_SCALE, 1.0);
   std::optional<std::int32_t> shown;
-  if (IsAnimActive(modifier)) {
-    if (!readerParent.Get()) {
+  if (IsAnimActive(modifier, link)) {
+    if (!link.node) {
       const SDPlayback playback = PlaybackOf(bc);
       shown = playback.FileFrame(time.frame);
       if (lastFrame != time.frame) {
@@ -225,7 +229,7 @@ bool HXSDAnim::ModifyObject(HostObject modifier, HostDocument document, HostObje
         ReadCursorFrame(modifier, shown, current);
       }
       if (current.valid) {
-        ApplyAnimFrame(IsVertexMode(), current.record, current.vertices, op, opMatrix, s);
+        ApplyAnimFrame(IsVertexMode(link), current.record, current.vertices, op, opMatrix, s);
         if (time.IsBetweenFrames()) {
           if (!next.valid) ReadCursorFrame(modifier, playback.FileFrame(time.frame + 1), next);
           if (next.valid) BlendAnimFrame(modifier, op, opMatrix, time);
@@ -234,7 +238,7 @@ bool HXSDAnim::ModifyObject(HostObject modifier, HostDocument document, HostObje
         shown.reset();
       }
     } else {
-      HXSDReader* reader = Reader();
+      HXSDReader* reader = link.reader;
       const SDStream* stream = reader != nullptr ? reader->CurrentStream() : nullptr;
       const auto index = static_cast<std::size_t>(targetIndex);
       // The reader's file may have changed since the index was found: check it still names
@@ -292,7 +296,7 @@ void HXSDAnim::BlendAnimFrame(HostNode node, HostObject op, const HostMatrix& op
   for (int m = 0; m < 12; ++m) {
     blended.record.matrix[m] = lerp(current.record.matrix[m], next.record.matrix[m]);
   }
-  const bool vertexMode = IsVertexMode();
+  const bool vertexMode = IsVertexMode(ReaderLink());  // blending is for files followed alone
   if (vertexMode) {
     if (current.vertices.size() != next.vertices.size()) return;
     blended.vertices.resize(current.vertices.size());
@@ -327,9 +331,8 @@ void HXSDAnim::BakeMatrixKeys(HostNode node, HostObject targetObject) {
   }
   // The file and where the target's record lies in block k.
   const SDStream* stream = nullptr;
-  if (readerParent.Get()) {
-    HXSDReader* reader = Reader();
-    stream = reader != nullptr ? reader->CurrentStream() : nullptr;
+  if (const ReaderLink link = LinkedReader(); link.node) {
+    stream = link.reader != nullptr ? link.reader->CurrentStream() : nullptr;
     if (stream == nullptr || targetIndex < 0 ||
         static_cast<std::size_t>(targetIndex) >= stream->objects.size()) {
       return;

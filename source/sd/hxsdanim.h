@@ -43,13 +43,20 @@ class HXSDAnim : public ObjectData {
     bool valid = false;
   };
 
+  // The reader grandparent held, and its plug-in object: looked up once per call.
+  struct ReaderLink {
+    HostNode node;
+    HXSDReader* reader = nullptr;
+  };
+
   void UpdateAnimName(HostNode node, HostNode parent);
   HostNode ReaderGrandparent(HostNode node) const;
-  HXSDReader* Reader() const;
+  ReaderLink LinkedReader() const;
+  static ReaderLink LinkOf(HostNode readerNode);
   void ReloadAnimFile(HostNode node);
-  bool IsVertexMode() const;
-  bool IsAnimActive(HostNode node) const;
-  bool IsReadyToBake() const;
+  bool IsVertexMode(const ReaderLink& link) const;
+  bool IsAnimActive(HostNode node, const ReaderLink& link) const;
+  bool IsReadyToBake(const ReaderLink& link) const;
   void ReadCursorFrame(HostNode node, std::optional<std::int32_t> fileFrame, Frame& frame);
   void ApplyAnimFrame(bool vertexMode, const SDObjectFrame& record,
                       const std::vector<float>& vertices, HostObject op, const HostMatrix& opMatrix,

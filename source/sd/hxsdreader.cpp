@@ -51,7 +51,9 @@ HostObject HXSDReader::GetVirtualObjects(HostObject op, HxHierarchyHelp*) {
 
 HXSDReader* HXSDReader::Of(const HostNode& node) {
   if (!node || node.GetType() != kSDReaderId) return nullptr;
-  return dynamic_cast<HXSDReader*>(static_cast<NodeData*>(node.PluginInstance()));
+  // Nodes of this type are made only by this class's registration; every animation object
+  // asks at every evaluation, so the type check stands for a dynamic cast.
+  return static_cast<HXSDReader*>(static_cast<NodeData*>(node.PluginInstance()));
 }
 
 std::int32_t HXSDReader::LoadedFrameNumber() const {
