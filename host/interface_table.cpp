@@ -762,6 +762,27 @@ HxBool SetChannelValues(HxNode* s, std::int32_t count, const std::int32_t* ids, 
   });
 }
 
+void GetPositions(HxNode* s, std::int32_t count, const std::int32_t* ids, HxVector* v) {
+  if (S(s) != nullptr && ids != nullptr && v != nullptr)
+    S(s)->GetPositions(count, ids, v, {0, 0, 0});
+}
+void GetVelocities(HxNode* s, std::int32_t count, const std::int32_t* ids, HxVector* v) {
+  if (S(s) != nullptr && ids != nullptr && v != nullptr)
+    S(s)->GetVelocities(count, ids, v, {0, 0, 0});
+}
+void GetMasses(HxNode* s, std::int32_t count, const std::int32_t* ids, double* v) {
+  if (S(s) != nullptr && ids != nullptr && v != nullptr) S(s)->GetMasses(count, ids, v, 0.0);
+}
+void GetAges(HxNode* s, std::int32_t count, const std::int32_t* ids, HxTime* v) {
+  if (S(s) != nullptr && ids != nullptr && v != nullptr) S(s)->GetAges(count, ids, v, {0, 1});
+}
+HxBool GetChannelValues(HxNode* s, std::int32_t count, const std::int32_t* ids, std::int32_t index,
+                        void* values, std::int32_t valueType) {
+  return Guard<HxBool>(0, [&] {
+    return S(s) && S(s)->GetChannelValues(count, ids, index, values, valueType) ? 1 : 0;
+  });
+}
+
 const HxParticleService kParticles = {
     sizeof(HxParticleService),
     1,
@@ -802,6 +823,11 @@ const HxParticleService kParticles = {
     SetLives,
     SetAges,
     SetChannelValues,
+    GetPositions,
+    GetVelocities,
+    GetMasses,
+    GetAges,
+    GetChannelValues,
 };
 
 const HxHostInterface kInterface = {

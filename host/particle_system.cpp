@@ -344,4 +344,45 @@ bool ParticleSystem::GetChannelValue(std::int32_t id, std::int32_t index, void* 
   return true;
 }
 
+void ParticleSystem::GetPositions(std::int32_t count, const std::int32_t* ids, HxVector* values,
+                                  const HxVector& missing) const {
+  GetColumn(positions_, kPositionAttribute, count, ids, Particle().position, missing, values);
+}
+void ParticleSystem::GetVelocities(std::int32_t count, const std::int32_t* ids, HxVector* values,
+                                   const HxVector& missing) const {
+  GetColumn(velocities_, kVelocityAttribute, count, ids, Particle().velocity, missing, values);
+}
+void ParticleSystem::GetMasses(std::int32_t count, const std::int32_t* ids, double* values,
+                               double missing) const {
+  GetColumn(masses_, kMassAttribute, count, ids, Particle().mass, missing, values);
+}
+void ParticleSystem::GetAges(std::int32_t count, const std::int32_t* ids, HxTime* values,
+                             const HxTime& missing) const {
+  GetColumn(ages_, kAgeAttribute, count, ids, Particle().age, missing, values);
+}
+
+bool ParticleSystem::GetChannelValues(std::int32_t count, const std::int32_t* ids,
+                                      std::int32_t index, void* values,
+                                      std::int32_t valueType) const {
+  if (values == nullptr || ids == nullptr || count < 0 || index < 0 ||
+      static_cast<std::size_t>(index) >= channels_.size()) {
+    return false;
+  }
+  const Channel& channel = channels_[static_cast<std::size_t>(index)];
+  if (DataTypeOfValue(valueType) != channel.dataType) return false;
+  std::visit(
+      [&](const auto& stored) {
+        using T = typename std::decay_t<decltype(stored)>::value_type;
+        auto* out = static_cast<T*>(values);
+        for (std::int32_t i = 0; i < count; ++i) {
+          const std::int32_t id = ids[i];
+          const bool current = IsAllocated(id) && Read(channel.generations, id) ==
+                                                      generations_[static_cast<std::size_t>(id)];
+          out[i] = current ? Read(stored, id) : T{};
+        }
+      },
+      channel.values);
+  return true;
+}
+
 }  // namespace hyxel::host

@@ -110,6 +110,19 @@ class ParticleSystem {
                        std::int32_t valueType);
   bool GetChannelValue(std::int32_t id, std::int32_t index, void* value,
                        std::int32_t valueType) const;
+  // Bulk reads: element i of `values` receives what Find(ids[i]) holds, or `missing` for an
+  // id not allocated.
+  void GetPositions(std::int32_t count, const std::int32_t* ids, HxVector* values,
+                    const HxVector& missing) const;
+  void GetVelocities(std::int32_t count, const std::int32_t* ids, HxVector* values,
+                     const HxVector& missing) const;
+  void GetMasses(std::int32_t count, const std::int32_t* ids, double* values, double missing) const;
+  void GetAges(std::int32_t count, const std::int32_t* ids, HxTime* values,
+               const HxTime& missing) const;
+  // Element i of `values` receives the value of ids[i], zero where GetChannelValue reads
+  // none; false for a bad channel or value type.
+  bool GetChannelValues(std::int32_t count, const std::int32_t* ids, std::int32_t index,
+                        void* values, std::int32_t valueType) const;
   // The same for `count` particles; `values` is an array of the tag's type. Ids that are not
   // allocated are skipped.
   bool SetChannelValues(std::int32_t count, const std::int32_t* ids, std::int32_t index,
@@ -123,6 +136,19 @@ class ParticleSystem {
   template <class T>
   void SetColumn(std::vector<T>& column, std::uint8_t bit, std::int32_t count,
                  const std::int32_t* ids, const T* values);
+  template <typename T>
+  void GetColumn(const std::vector<T>& column, std::uint8_t bit, std::int32_t count,
+                 const std::int32_t* ids, const T& unset, const T& missing, T* values) const {
+    const std::size_t size = allocated_.size();
+    for (std::int32_t i = 0; i < count; ++i) {
+      const auto id = static_cast<std::uint32_t>(ids[i]);  // a negative id wraps past size
+      if (id >= size || allocated_[id] == 0) {
+        values[i] = missing;
+      } else {
+        values[i] = (written_[id] & bit) != 0 ? column[id] : unset;
+      }
+    }
+  }
   void StartGeneration(std::size_t id);
   // Calls write(id, i) for each ids[i] that is allocated.
   template <class Write>

@@ -669,6 +669,15 @@ typedef struct HxParticleService {
   /* `values` is an array of the type `value_type` names; 0 as for set_channel_value. */
   HxBool (*set_channel_values)(HxNode* system, int32_t count, const int32_t* ids, int32_t index,
                                const void* values, int32_t value_type);
+  /* Bulk reads: element i of `values` receives what the single call answers for ids[i]. */
+  void (*get_positions)(HxNode* system, int32_t count, const int32_t* ids, HxVector* values);
+  void (*get_velocities)(HxNode* system, int32_t count, const int32_t* ids, HxVector* values);
+  void (*get_masses)(HxNode* system, int32_t count, const int32_t* ids, double* values);
+  void (*get_ages)(HxNode* system, int32_t count, const int32_t* ids, HxTime* values);
+  /* Elements of ids whose particle is not allocated (or whose value was never set) read 0;
+   * answers 0 for a bad channel or a value type that does not fit it. */
+  HxBool (*get_channel_values)(HxNode* system, int32_t count, const int32_t* ids, int32_t index,
+                               void* values, int32_t value_type);
 } HxParticleService;
 
 /* The network-rendering library (HX_LIBRARY_NETWORK_RENDER) of render servers. */

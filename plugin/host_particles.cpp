@@ -3,6 +3,7 @@
 #include "plugin/host_particles.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "plugin/host_api.h"
 
@@ -249,6 +250,55 @@ bool HostParticleSystem::SetChannelValues(std::span<const std::int32_t> ids, std
   const auto* bytes = static_cast<const std::byte*>(values);
   for (std::size_t i = 0; i < ids.size(); ++i) {
     library_->set_channel_value(system_, ids[i], index, bytes + i * layout.size, valueType);
+  }
+  return true;
+}
+
+bool HostParticleSystem::HasBulkReads() const {
+  return library_->size >=
+         static_cast<std::int32_t>(offsetof(HxParticleService, get_channel_values) +
+                                   sizeof library_->get_channel_values);
+}
+
+void HostParticleSystem::Positions(std::span<const std::int32_t> ids, HxVector* values) const {
+  if (!*this) return;
+  if (HasBulkReads()) return library_->get_positions(system_, Count(ids), ids.data(), values);
+  for (std::size_t i = 0; i < ids.size(); ++i) values[i] = library_->get_position(system_, ids[i]);
+}
+
+void HostParticleSystem::Velocities(std::span<const std::int32_t> ids, HxVector* values) const {
+  if (!*this) return;
+  if (HasBulkReads()) return library_->get_velocities(system_, Count(ids), ids.data(), values);
+  for (std::size_t i = 0; i < ids.size(); ++i) values[i] = library_->get_velocity(system_, ids[i]);
+}
+
+void HostParticleSystem::Masses(std::span<const std::int32_t> ids, double* values) const {
+  if (!*this) return;
+  if (HasBulkReads()) return library_->get_masses(system_, Count(ids), ids.data(), values);
+  for (std::size_t i = 0; i < ids.size(); ++i) values[i] = library_->get_mass(system_, ids[i]);
+}
+
+void HostParticleSystem::Ages(std::span<const std::int32_t> ids, HxTime* values) const {
+  if (!*this) return;
+  if (HasBulkReads()) return library_->get_ages(system_, Count(ids), ids.data(), values);
+  for (std::size_t i = 0; i < ids.size(); ++i) values[i] = library_->get_age(system_, ids[i]);
+}
+
+bool HostParticleSystem::ChannelValues(std::span<const std::int32_t> ids, std::int32_t index,
+                                       void* values, std::int32_t valueType) const {
+  if (!*this) return false;
+  if (HasBulkReads()) {
+    return library_->get_channel_values(system_, Count(ids), ids.data(), index, values,
+                                        valueType) != 0;
+  }
+  const ChannelValueLayout layout = LayoutOf(valueType);
+  if (layout.size == 0 || library_->channel_type(system_, index) != layout.dataType) return false;
+  auto* bytes = static_cast<std::byte*>(values);
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    std::byte* value = bytes + i * layout.size;
+    if (library_->get_channel_value(system_, ids[i], index, value, valueType) == 0) {
+      std::memset(value, 0, layout.size);
+    }
   }
   return true;
 }

@@ -75,9 +75,18 @@ class HostParticleSystem {
   // `values` is an array of the type the tag names.
   bool SetChannelValues(std::span<const std::int32_t> ids, std::int32_t index, const void* values,
                         std::int32_t valueType);
+  // Bulk reads into arrays of ids.size() elements; a host without them is asked one particle
+  // at a time. A channel value that a particle does not have reads 0.
+  void Positions(std::span<const std::int32_t> ids, HxVector* values) const;
+  void Velocities(std::span<const std::int32_t> ids, HxVector* values) const;
+  void Masses(std::span<const std::int32_t> ids, double* values) const;
+  void Ages(std::span<const std::int32_t> ids, HxTime* values) const;
+  bool ChannelValues(std::span<const std::int32_t> ids, std::int32_t index, void* values,
+                     std::int32_t valueType) const;
 
  private:
   bool HasBulkCalls() const;
+  bool HasBulkReads() const;
 
   HostParticleSystem(const HxParticleService* library, HxNode* system)
       : library_(library), system_(system) {}

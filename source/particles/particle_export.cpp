@@ -80,11 +80,14 @@ std::unique_ptr<BinParticleFile> PrepareFile(const std::string& path,
   return file;
 }
 
-std::string Finish(std::unique_ptr<BinParticleFile> file) {
+// Writes the file and frees it; its records go back to `keep` when given.
+std::string Finish(std::unique_ptr<BinParticleFile> file,
+                   std::vector<BinParticle>* keep = nullptr) {
   file->particleCount = static_cast<std::int32_t>(file->particles.size());
   const bool written = WriteBinParticleFile(file.get()) == 1;
   std::string error =
       written ? std::string() : (file->error.empty() ? "write failed" : file->error);
+  if (keep != nullptr) keep->swap(file->particles);
   FreeBinParticleFile(std::move(file));
   return error;
 }
@@ -99,31 +102,62 @@ std::int32_t ExportChannel(const HostParticleSystem& system, const DataChannel& 
   return suffixed >= 0 ? suffixed : FindDataChannel(system, channel.name);
 }
 
-HxVector VectorValue(const HostParticleSystem& system, std::int32_t id, std::int32_t index) {
-  HxVector value{0, 0, 0};
-  if (index >= 0 && !system.GetChannelValue(id, index, &value, HX_CHANNEL_VALUE_VECTOR)) {
-    value = {0, 0, 0};
+// The data channels of a set of particles, read one channel at a time into the buffers; a
+// channel the system does not have reads 0.
+class ChannelColumns {
+ public:
+  ChannelColumns(const HostParticleSystem& system, std::span<const std::int32_t> ids,
+                 const std::array<std::int32_t, kTransferChannelCount>& indices,
+                 GroupFrameBuffers& buffers)
+      : buffers_(buffers) {
+    buffers.vectors.resize(kDataChannels.size());
+    buffers.integers.resize(kDataChannels.size());
+    buffers.reals.resize(kDataChannels.size());
+    for (std::size_t c = 0; c < kDataChannels.size(); ++c) {
+      buffers.vectors[c].clear();
+      buffers.integers[c].clear();
+      buffers.reals[c].clear();
+      if (indices[c] >= 0) Read(system, ids, indices[c], c);
+    }
   }
-  return value;
-}
+  HxVector Vector(std::size_t channel, std::size_t i) const {
+    const auto& column = buffers_.vectors[channel];
+    return i < column.size() ? column[i] : HxVector{0, 0, 0};
+  }
+  std::int32_t Integer(std::size_t channel, std::size_t i) const {
+    const auto& column = buffers_.integers[channel];
+    return i < column.size() ? column[i] : 0;
+  }
+  double Real(std::size_t channel, std::size_t i) const {
+    const auto& column = buffers_.reals[channel];
+    return i < column.size() ? column[i] : 0.0;
+  }
 
-std::int32_t IntegerValue(const HostParticleSystem& system, std::int32_t id, std::int32_t index) {
-  std::int32_t value = 0;
-  if (index >= 0 && !system.GetChannelValue(id, index, &value, HX_CHANNEL_VALUE_INT32)) value = 0;
-  return value;
-}
+ private:
+  template <typename T>
+  static void ReadInto(const HostParticleSystem& system, std::span<const std::int32_t> ids,
+                       std::int32_t index, std::vector<T>& column, std::int32_t valueType) {
+    column.resize(ids.size());
+    if (!system.ChannelValues(ids, index, column.data(), valueType)) column.clear();
+  }
+  void Read(const HostParticleSystem& system, std::span<const std::int32_t> ids, std::int32_t index,
+            std::size_t c) {
+    switch (kDataChannels[c].dataType) {
+      case HX_VALUE_VECTOR:
+        return ReadInto(system, ids, index, buffers_.vectors[c], HX_CHANNEL_VALUE_VECTOR);
+      case HX_VALUE_INT32:
+        return ReadInto(system, ids, index, buffers_.integers[c], HX_CHANNEL_VALUE_INT32);
+      default:
+        return ReadInto(system, ids, index, buffers_.reals[c], HX_CHANNEL_VALUE_REAL);
+    }
+  }
 
-double RealValue(const HostParticleSystem& system, std::int32_t id, std::int32_t index) {
-  double value = 0.0;
-  if (index >= 0 && !system.GetChannelValue(id, index, &value, HX_CHANNEL_VALUE_REAL)) value = 0.0;
-  return value;
-}
+  GroupFrameBuffers& buffers_;
+};
 
 std::vector<std::int32_t> AliveParticles(const HostParticleSystem& system, const HostNode& group) {
-  std::vector<std::int32_t> alive;
-  for (std::int32_t id : system.GroupParticles(group)) {
-    if (system.Alive(id)) alive.push_back(id);
-  }
+  std::vector<std::int32_t> alive = system.GroupParticles(group);
+  std::erase_if(alive, [&](std::int32_t id) { return !system.Alive(id); });
   return alive;
 }
 
@@ -161,7 +195,8 @@ std::string WriteEmitterFrame(const HostNode& emitter, const ParticleHeaderValue
 
 std::string WriteGroupFrame(HostDocument document, const HostNode& group,
                             const ParticleHeaderValues& header, bool velocityFromMotion,
-                            std::int32_t frame, const std::string& path) {
+                            std::int32_t frame, const std::string& path,
+                            GroupFrameBuffers& buffers) {
   HostParticleSystem system = HostParticleSystem::Of(document);
   if (!system) return "the document has no particle system";
   const std::int32_t fps = document.GetFps();
@@ -183,45 +218,60 @@ std::string WriteGroupFrame(HostDocument document, const HostNode& group,
   for (std::size_t c = 0; c < kDataChannels.size(); ++c) {
     channel[c] = ExportChannel(system, kDataChannels[c]);
   }
+  // Every value is read for all particles at once, then the records are built.
+  buffers.ids = AliveParticles(system, group);
+  const std::vector<std::int32_t>& alive = buffers.ids;
+  const std::size_t n = alive.size();
+  for (auto* column : {&buffers.positions, &buffers.velocities}) column->resize(n);
+  buffers.masses.resize(n);
+  buffers.ages.resize(n);
+  system.Positions(alive, buffers.positions.data());
+  system.Velocities(alive, buffers.velocities.data());
+  system.Masses(alive, buffers.masses.data());
+  system.Ages(alive, buffers.ages.data());
+  const ChannelColumns columns(system, alive, channel, buffers);
+
   Statistics speed, pressure, temperature;
-  for (std::int32_t id : AliveParticles(system, group)) {
-    const HostVector position = system.Position(id);
-    HostVector velocity = system.Velocity(id);
+  // The records of the last frame lend their memory: each record is set whole.
+  file->particles.swap(buffers.records);
+  file->particles.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const HostVector position = buffers.positions[i];
+    HostVector velocity = buffers.velocities[i];
     if (velocityFromMotion) {
-      auto it = next.find(id);
+      auto it = next.find(alive[i]);
       velocity =
           it == next.end() ? HostVector() : (HostVector(it->second) - position) * (fps * kToFile);
     }
-    BinParticle record;
+    BinParticle& record = file->particles[i];
+    record = BinParticle();
     SetFloats(record.position, position, kToFile);
     SetFloats(record.velocity, velocity);
-    SetFloats(record.force, VectorValue(system, id, channel[CHANNEL_FORCE_DATA]));
-    SetFloats(record.vorticity, VectorValue(system, id, channel[CHANNEL_VORTICITY_DATA]));
-    SetFloats(record.normal, VectorValue(system, id, channel[CHANNEL_NORMAL_DATA]));
-    SetFloats(record.texture, VectorValue(system, id, channel[CHANNEL_TEXTURE_DATA]));
-    record.neighbors = IntegerValue(system, id, channel[CHANNEL_NEIGHBORS_DATA]);
-    record.infobit =
-        static_cast<std::uint16_t>(IntegerValue(system, id, channel[CHANNEL_INFOBIT_DATA]));
-    record.isolation = static_cast<float>(RealValue(system, id, channel[CHANNEL_ISOLATION_DATA]));
-    record.viscosity = static_cast<float>(RealValue(system, id, channel[CHANNEL_VISCOSITY_DATA]));
-    record.density = static_cast<float>(RealValue(system, id, channel[CHANNEL_DENSITY_DATA]));
-    const double p = RealValue(system, id, channel[CHANNEL_PRESSURE_DATA]);
-    const double t = RealValue(system, id, channel[CHANNEL_TEMPERATURE_DATA]);
+    SetFloats(record.force, columns.Vector(CHANNEL_FORCE_DATA, i));
+    SetFloats(record.vorticity, columns.Vector(CHANNEL_VORTICITY_DATA, i));
+    SetFloats(record.normal, columns.Vector(CHANNEL_NORMAL_DATA, i));
+    SetFloats(record.texture, columns.Vector(CHANNEL_TEXTURE_DATA, i));
+    record.neighbors = columns.Integer(CHANNEL_NEIGHBORS_DATA, i);
+    record.infobit = static_cast<std::uint16_t>(columns.Integer(CHANNEL_INFOBIT_DATA, i));
+    record.isolation = static_cast<float>(columns.Real(CHANNEL_ISOLATION_DATA, i));
+    record.viscosity = static_cast<float>(columns.Real(CHANNEL_VISCOSITY_DATA, i));
+    record.density = static_cast<float>(columns.Real(CHANNEL_DENSITY_DATA, i));
+    const double p = columns.Real(CHANNEL_PRESSURE_DATA, i);
+    const double t = columns.Real(CHANNEL_TEMPERATURE_DATA, i);
     record.pressure = static_cast<float>(p);
     record.temperature = static_cast<float>(t);
-    record.age = static_cast<float>(system.Age(id).Get());
-    record.mass = static_cast<float>(system.Mass(id));
-    record.id = channel[CHANNEL_ID_DATA] >= 0 ? IntegerValue(system, id, channel[CHANNEL_ID_DATA])
-                                              : static_cast<std::int64_t>(id);
+    record.age = static_cast<float>(HostTime(buffers.ages[i]).Get());
+    record.mass = static_cast<float>(buffers.masses[i]);
+    record.id = channel[CHANNEL_ID_DATA] >= 0 ? columns.Integer(CHANNEL_ID_DATA, i)
+                                              : static_cast<std::int64_t>(alive[i]);
     speed.Add(Length(velocity));
     pressure.Add(p);
     temperature.Add(t);
-    file->particles.push_back(record);
   }
   speed.Store(file->speed);
   pressure.Store(file->pressure);
   temperature.Store(file->temperature);
-  return Finish(std::move(file));
+  return Finish(std::move(file), &buffers.records);
 }
 
 }  // namespace hyxel

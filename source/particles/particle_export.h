@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "formats/particles/bin_particle_file.h"
 #include "plugin/host_node.h"
 
 namespace hyxel {
@@ -26,10 +28,24 @@ struct ParticleHeaderValues {
 std::string WriteEmitterFrame(const HostNode& emitter, const ParticleHeaderValues& header,
                               std::int32_t frame, const std::string& path);
 
+// The arrays one group frame is gathered in, kept from frame to frame of an export so that
+// each frame reuses the memory of the last.
+struct GroupFrameBuffers {
+  std::vector<std::int32_t> ids;
+  std::vector<HxVector> positions, velocities;
+  std::vector<double> masses;
+  std::vector<HxTime> ages;
+  std::vector<std::vector<HxVector>> vectors;
+  std::vector<std::vector<std::int32_t>> integers;
+  std::vector<std::vector<double>> reals;
+  std::vector<BinParticle> records;
+};
+
 // Writes frame `frame` of the group's alive particles to `path` with the document at that
 // frame; with `velocityFromMotion` the velocities come from the positions at the next frame.
 std::string WriteGroupFrame(HostDocument document, const HostNode& group,
                             const ParticleHeaderValues& header, bool velocityFromMotion,
-                            std::int32_t frame, const std::string& path);
+                            std::int32_t frame, const std::string& path,
+                            GroupFrameBuffers& buffers);
 
 }  // namespace hyxel

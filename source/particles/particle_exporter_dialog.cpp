@@ -272,15 +272,17 @@ void ParticleExporterDialog::Export() {
   const HostTime remembered = document.GetTime();
   const std::int32_t fps = document.GetFps();
   report_ = ExportReport();
+  GroupFrameBuffers buffers;
   for (std::int64_t f : ExportFrames(first, last, step)) {
     const auto frame = static_cast<std::int32_t>(f);
     SetString(PE_STATUS, "Export frame " + std::to_string(frame));
     document.SetTime(HostTime::FromFrame(frame, fps));
     document.ExecutePasses();
     const std::string path = *FrameFilePath(folder, name, digits, f, "bin");
-    const std::string error = emitter ? WriteEmitterFrame(source, record.header, frame, path)
-                                      : WriteGroupFrame(document, source, record.header,
-                                                        record.velocityFromMotion, frame, path);
+    const std::string error =
+        emitter ? WriteEmitterFrame(source, record.header, frame, path)
+                : WriteGroupFrame(document, source, record.header, record.velocityFromMotion, frame,
+                                  path, buffers);
     if (error.empty()) {
       report_.Written(path);
     } else {

@@ -182,5 +182,46 @@ TEST_F(ParticleSystemTest, BulkCallsSkipBadIdsAndReusedIdsReadZeroChannelValues)
   EXPECT_EQ(density(2), 0.0);
 }
 
+TEST_F(ParticleSystemTest, BulkReadsAnswerWhatTheSingleReadsAnswer) {
+  ASSERT_EQ(p.add_channel(system, HX_VALUE_VECTOR, "force"), 0);
+  std::int32_t ids[3];
+  ASSERT_EQ(p.alloc_particles(system, 3, ids), 3);
+  p.set_position(system, 0, {1, 2, 3});
+  p.set_velocity(system, 2, {4, 5, 6});
+  p.set_mass(system, 0, 2.5);
+  p.set_age(system, 2, {3, 4});
+  const HxVector force{7, 8, 9};
+  p.set_channel_value(system, 2, 0, &force, HX_CHANNEL_VALUE_VECTOR);
+  p.free_particle(system, 1);
+  // Set, never set, freed, never allocated and negative ids.
+  const std::int32_t targets[] = {0, 2, 1, 99, -1};
+  HxVector positions[5], velocities[5], forces[5];
+  double masses[5];
+  HxTime ages[5];
+  p.get_positions(system, 5, targets, positions);
+  p.get_velocities(system, 5, targets, velocities);
+  p.get_masses(system, 5, targets, masses);
+  p.get_ages(system, 5, targets, ages);
+  ASSERT_TRUE(p.get_channel_values(system, 5, targets, 0, forces, HX_CHANNEL_VALUE_VECTOR));
+  for (std::size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(targets[i]);
+    const HxVector position = p.get_position(system, targets[i]);
+    const HxVector velocity = p.get_velocity(system, targets[i]);
+    HxVector one{0, 0, 0};
+    p.get_channel_value(system, targets[i], 0, &one, HX_CHANNEL_VALUE_VECTOR);
+    EXPECT_EQ(positions[i].x, position.x);
+    EXPECT_EQ(positions[i].z, position.z);
+    EXPECT_EQ(velocities[i].y, velocity.y);
+    EXPECT_EQ(masses[i], p.get_mass(system, targets[i]));
+    EXPECT_EQ(ages[i].numerator, p.get_age(system, targets[i]).numerator);
+    EXPECT_EQ(ages[i].denominator, p.get_age(system, targets[i]).denominator);
+    EXPECT_EQ(forces[i].x, one.x);
+    EXPECT_EQ(forces[i].z, one.z);
+  }
+  EXPECT_EQ(forces[1].z, 9.0);
+  EXPECT_EQ(masses[0], 2.5);
+  EXPECT_FALSE(p.get_channel_values(system, 5, targets, 0, masses, HX_CHANNEL_VALUE_REAL));
+}
+
 }  // namespace
 }  // namespace hyxel::host
