@@ -1,4 +1,4 @@
-// `hyxel preview SCENE.sd`: the imported objects drawn through the imported camera, as it
+// `hyxel preview SCENE.sd`: the imported objects painted through the imported camera, as it
 // moves and turns from frame to frame.
 
 #include <gtest/gtest.h>
@@ -86,38 +86,51 @@ Rgb At(const host::Bitmap& image, int x, int y) {
 const Rgb kBackground{41, 43, 48};
 const Rgb kObjectColour{204, 204, 204};  // the host's default display colour
 
-TEST(ScenePreviewCommandTest, DrawsTheObjectsThroughTheSceneCameraAsItTurns) {
+host::Bitmap Load(const std::string& path) {
+  host::Bitmap image;
+  std::string error;
+  EXPECT_TRUE(image.Load(path, error)) << path << ": " << error;
+  return image;
+}
+
+// 640 x 480 with 320 / tan(0.5) = 586.2 pixels per unit of depth: the apex (0, 100, 500)
+// lands 117 pixels above the centre and the bottom edge 117 below; banked, the apex lands 117
+// pixels right of the centre and the bottom edge as far left.
+TEST(ScenePreviewCommandTest, PaintsTheObjectsThroughTheSceneCameraAsItTurns) {
   TempDir dir;
   const std::string scene = dir.File("triangle.sd");
   WriteTriangleScene(scene);
   const auto run = RunHyxel("preview " + scene + " --frames 0:1 --out " + dir.File("f_#.png"));
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "wrote " + dir.File("f_0.png") +
-                         ": frame 0, 1 objects, through the scene's camera\nwrote " +
+                         ": frame 0, 1 objects, 1 polygons, through the scene's camera\nwrote " +
                          dir.File("f_1.png") +
-                         ": frame 1, 1 objects, through the scene's camera\n");
-  // 640 x 480 with 320 / tan(0.5) = 586.2 pixels per unit of depth: the apex (0, 100, 500)
-  // lands 117 pixels above the centre, then, banked, 117 pixels right of it; the middle of
-  // the bottom edge 117 pixels below, then left of the centre.
+                         ": frame 1, 1 objects, 1 polygons, through the scene's camera\n");
   struct Expected {
     int frame;
-    int apexX, apexY;
-    int edgeX, edgeY;
-    int formerApexX, formerApexY;
+    int insideX, insideY;    // just inside the apex
+    int outsideX, outsideY;  // just inside the apex of the other frame
   };
-  for (const Expected& e :
-       {Expected{0, 320, 123, 320, 357, 437, 240}, Expected{1, 437, 240, 203, 240, 320, 123}}) {
+  for (const Expected& e : {Expected{0, 320, 130, 430, 240}, Expected{1, 430, 240, 320, 130}}) {
     SCOPED_TRACE(e.frame);
-    host::Bitmap image;
-    std::string error;
-    ASSERT_TRUE(image.Load(dir.File("f_" + std::to_string(e.frame) + ".png"), error)) << error;
+    const host::Bitmap image = Load(dir.File("f_" + std::to_string(e.frame) + ".png"));
     ASSERT_EQ(image.width, 640);
     ASSERT_EQ(image.height, 480);
-    EXPECT_EQ(At(image, e.apexX, e.apexY), kObjectColour);
-    EXPECT_EQ(At(image, e.edgeX, e.edgeY), kObjectColour);
-    EXPECT_EQ(At(image, e.formerApexX, e.formerApexY), kBackground);
-    EXPECT_EQ(At(image, 320, 240), kBackground);  // inside the triangle: a wireframe
+    for (auto [x, y] : {std::pair{e.insideX, e.insideY}, {320, 240}}) {
+      const Rgb c = At(image, x, y);
+      EXPECT_TRUE(c.r == c.g && c.g == c.b && c.r > 150) << x << "," << y;  // lit grey
+    }
+    EXPECT_EQ(At(image, e.outsideX, e.outsideY), kBackground);
+    EXPECT_EQ(At(image, 5, 5), kBackground);
   }
+
+  // As wire edges: the edges in the display colour, the inside left empty.
+  const std::string wire = dir.File("wire.png");
+  ASSERT_EQ(RunHyxel("preview " + scene + " --frame 0 --display wire --out " + wire).exitCode, 0);
+  const host::Bitmap image = Load(wire);
+  EXPECT_EQ(At(image, 320, 123), kObjectColour);
+  EXPECT_EQ(At(image, 320, 357), kObjectColour);
+  EXPECT_EQ(At(image, 320, 240), kBackground);
 }
 
 TEST(ScenePreviewCommandTest, RefusesParticleOptionsAndBadScenes) {
@@ -138,8 +151,9 @@ TEST(ScenePreviewCommandTest, RefusesParticleOptionsAndBadScenes) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {scene + " --color velocity", 2, "apply to particle sequences, not to SD scenes"},
-      {scene + " --set PI_SCALE=2", 2, "apply to particle sequences, not to SD scenes"},
+      {scene + " --color velocity", 2, "--color applies to particle sequences only"},
+      {scene + " --set PI_SCALE=2", 2, "--set applies to particle and mesh sequences"},
+      {scene + " --display circles", 2, "--display circles: expected shaded or wire"},
       {truncated, 1, "cut.sd"},
       {dir.File("missing.sd"), 1, "missing.sd"},
   };

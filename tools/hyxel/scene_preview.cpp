@@ -1,13 +1,14 @@
-// Drawing an imported SD scene into a PNG.
+// Painting an imported SD scene into a PNG.
 
 #include "tools/hyxel/scene_preview.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <limits>
 
 #include "host/math.h"
 #include "host/node.h"
-#include "host/view.h"
 #include "tools/hyxel/command.h"
 #include "tools/hyxel/preview.h"
 
@@ -17,20 +18,6 @@ namespace {
 
 constexpr std::int32_t kDocumentFps = 25;
 
-// The edges of a polygon; a triangle repeats its third corner as the fourth.
-void DrawPolygonEdges(host::View& view, const std::vector<HxVector>& points,
-                      const HxPolygon& polygon) {
-  const std::int32_t corners[] = {polygon.a, polygon.b, polygon.c, polygon.d};
-  const int count = polygon.c == polygon.d ? 3 : 4;
-  for (int i = 0; i < count; ++i) {
-    const std::int32_t from = corners[i];
-    const std::int32_t to = corners[(i + 1) % count];
-    const auto size = static_cast<std::int32_t>(points.size());
-    if (from < 0 || to < 0 || from >= size || to >= size) continue;
-    view.DrawLine(points[static_cast<std::size_t>(from)], points[static_cast<std::size_t>(to)], 0);
-  }
-}
-
 // The camera's horizontal angle from its lens.
 double FieldOfView(const host::Node& camera) {
   const double focal = camera.data().GetReal(HX_CAMERA_FOCAL_LENGTH, 36.0);
@@ -39,37 +26,52 @@ double FieldOfView(const host::Node& camera) {
   return 2.0 * std::atan(aperture / (2.0 * focal));
 }
 
+// A camera that frames the world points of `objects`.
+host::RasterCamera FramingObjects(const std::vector<host::Node*>& objects, double aspect) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  HxVector lo{kInf, kInf, kInf}, hi{-kInf, -kInf, -kInf};
+  for (host::Node* op : objects) {
+    const host::Matrix world = op->GlobalMatrix();
+    for (const HxVector& point : op->points()) {
+      const HxVector p = host::Transform(world, point);
+      lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+      hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+  }
+  return host::FramingCamera(lo, hi, aspect);
+}
+
 }  // namespace
 
-host::RasterImage DrawScene(const SceneImportSession& session, const PreviewView& view) {
+ScenePicture PaintScene(const SceneImportSession& session, const PreviewView& view,
+                        host::PolygonStyle style) {
+  const std::vector<host::Node*> objects = session.ImportedObjects();
   host::Node* sceneCamera = view.camera ? nullptr : session.Camera();
-  // Through the scene's camera everything is drawn in the camera's own space, so that its
-  // bank turns the picture as well.
-  const host::Matrix toView =
-      sceneCamera != nullptr ? host::Invert(sceneCamera->GlobalMatrix()) : host::Matrix();
-  host::View drawing;
-  for (host::Node* op : session.ImportedObjects()) {
-    drawing.SetMatrix(host::Multiply(toView, op->GlobalMatrix()));
-    drawing.SetPen(op->data().GetVector(HX_OBJECT_COLOR, {0.8, 0.8, 0.8}));
-    if (op->polygons().empty()) {
-      drawing.DrawPoints(op->points().data(), static_cast<std::int32_t>(op->points().size()),
-                         nullptr, 0);
-    }
-    for (const HxPolygon& polygon : op->polygons())
-      DrawPolygonEdges(drawing, op->points(), polygon);
-  }
   host::RasterCamera camera;
+  // Through the scene's camera everything is placed in the camera's own space, so that its
+  // bank turns the picture as well.
+  host::Matrix toView;
   if (view.camera) {
     camera = *view.camera;
   } else if (sceneCamera != nullptr) {
+    toView = host::Invert(sceneCamera->GlobalMatrix());
     camera.position = {0, 0, 0};
     camera.target = {0, 0, 1};  // a host camera looks along its Z axis
     camera.fieldOfView = FieldOfView(*sceneCamera);
   } else {
-    camera =
-        host::FramingCamera(drawing.recording(), static_cast<double>(view.width) / view.height);
+    camera = FramingObjects(objects, static_cast<double>(view.width) / view.height);
   }
-  return host::Rasterize(drawing.recording(), camera, view.width, view.height, kPreviewBackground);
+  ScenePicture picture{host::RasterImage(view.width, view.height, kPreviewBackground), 0,
+                       sceneCamera != nullptr};
+  host::PolygonPainter painter(picture.image, camera);
+  for (host::Node* op : objects) {
+    const HxVector colour = op->data().GetVector(HX_OBJECT_COLOR, {0.8, 0.8, 0.8});
+    picture.polygons += painter.Paint(
+        *op, host::Multiply(toView, op->GlobalMatrix()),
+        {static_cast<float>(colour.x), static_cast<float>(colour.y), static_cast<float>(colour.z)},
+        style);
+  }
+  return picture;
 }
 
 int RunScenePreview(const ScenePreviewArguments& args) {
@@ -89,15 +91,14 @@ int RunScenePreview(const ScenePreviewArguments& args) {
   for (std::int32_t frame = first;; ++frame) {
     session.Play(frame);
     const std::string out = args.frames ? FramePath(args.out, frame) : args.out;
-    if (!host::WritePng(DrawScene(session, args.view), out, error)) {
+    const ScenePicture picture = PaintScene(session, args.view, args.style);
+    if (!host::WritePng(picture.image, out, error)) {
       std::cerr << "hyxel: " << error << "\n";
       return kExitBadInput;
     }
     std::cout << "wrote " << out << ": frame " << frame << ", " << session.ImportedObjects().size()
-              << " objects"
-              << (args.view.camera || session.Camera() == nullptr ? ""
-                                                                  : ", through the scene's camera")
-              << "\n";
+              << " objects, " << picture.polygons << " polygons"
+              << (picture.throughSceneCamera ? ", through the scene's camera" : "") << "\n";
     if (frame == last) break;
   }
   return kExitOk;

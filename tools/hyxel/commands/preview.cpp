@@ -120,11 +120,15 @@ int RunPreview(const PreviewArguments& args) {
                  ": expected PX,PY,PZ,TX,TY,TZ (a position and a different target)");
   }
   const bool mesh = IsMeshSequenceFile(args.file);
-  if (!mesh && !ParseDisplayName(args.display.empty() ? "points" : args.display, request.display)) {
+  const bool scene = IsSceneFile(args.file);
+  if (!mesh && !scene &&
+      !ParseDisplayName(args.display.empty() ? "points" : args.display, request.display)) {
     return usage("--display " + args.display + ": expected points, circles or box");
   }
-  if (mesh && args.color != "none") return usage("--color applies to particle sequences only");
-  if (!mesh && !ParsePropertyName(args.color, request.property)) {
+  if ((mesh || scene) && args.color != "none") {
+    return usage("--color applies to particle sequences only");
+  }
+  if (!mesh && !scene && !ParsePropertyName(args.color, request.property)) {
     return usage("--color " + args.color + ": expected none, a property name (" + PropertyNames() +
                  ") or its code 1 to 14");
   }
@@ -152,11 +156,19 @@ int RunPreview(const PreviewArguments& args) {
     std::cerr << "hyxel: preview: " << error << "\n";
     return kExitBadInput;
   }
-  if (IsSceneFile(args.file)) {
-    if (!args.display.empty() || args.color != "none" || !args.settings.empty()) {
-      return usage("--display, --color and --set apply to particle sequences, not to SD scenes");
+  if (scene) {
+    ScenePreviewArguments picture;
+    picture.file = args.file;
+    picture.library = library;
+    picture.view = request.view;
+    if (!ParseMeshStyleName(args.display.empty() ? "shaded" : args.display, picture.style)) {
+      return usage("--display " + args.display + ": expected shaded or wire");
     }
-    return RunScenePreview({args.file, library, request.view, args.frame, frames, args.out});
+    if (!args.settings.empty()) return usage("--set applies to particle and mesh sequences");
+    picture.frame = args.frame;
+    picture.frames = frames;
+    picture.out = args.out;
+    return RunScenePreview(picture);
   }
   if (mesh) return RunMeshPreview(args, request, frames, library);
   ImporterSession session;
@@ -206,8 +218,8 @@ void SetUpPreview(CLI::App& app, int& exitCode) {
                       "Image to write (default preview.png); with --frames # marks the frame "
                       "number, e.g. frame_####.png");
   command->add_option("--display", args->display,
-                      "Particles: points (default), circles or box; meshes: shaded (default) or "
-                      "wire");
+                      "Particles: points (default), circles or box; meshes and SD scenes: shaded "
+                      "(default) or wire");
   command->add_option("--color", args->color,
                       "Property to colour by: none (default), velocity, density, ... or 1-14");
   command->add_option("--size", args->size, "Image size WxH (default 640x480)");
