@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "host/animation.h"
+#include "host/class_slots.h"
+#include "host/graph.h"
 #include "host/interface_table.h"
 #include "host/objects.h"
 #include "host/particle_system.h"
@@ -38,7 +40,8 @@ const std::set<std::int32_t>& HostTypes() {
                                                HX_TYPE_TAG_PARTICLE,
                                                HX_TYPE_TAG_UVW,
                                                HX_TYPE_TAG_VERTEX_MAP,
-                                               HX_TYPE_TAG_GRAPH};
+                                               HX_TYPE_TAG_GRAPH,
+                                               HX_TYPE_GRAPH_SINK};
   return types;
 }
 
@@ -415,6 +418,7 @@ Node* Host::Copy(Node* source) {
   for (Node* child : source->Children()) {
     if (Node* childCopy = Copy(child)) InsertLast(childCopy, copy);
   }
+  if (source->graph_) source->graph_->CopyInto(*GraphOf(copy));
   const HxNodeClass* cls = source->plugin_ ? source->plugin_->nodeClass : nullptr;
   if (cls && cls->copy_to && source->instance_ && copy->instance_) {
     cls->copy_to(source->instance_, copy->instance_, reinterpret_cast<HxNode*>(source),
@@ -512,6 +516,8 @@ bool Host::ExecuteGraph(Node* tag) {
   if (tag == nullptr || !Owns(tag) || tag->type() != HX_TYPE_TAG_GRAPH) return false;
   ++tag->graphRuns_;
   tag->lastGraphTime_ = tag->document() ? tag->document()->time() : HxTime{0, 1};
+  // A node that cannot be calculated is the graph's business, not a failure of the run.
+  if (Graph* graph = tag->graph()) graph->Execute();
   return true;
 }
 
@@ -522,6 +528,15 @@ bool Host::IsEnabled(Node* node, std::int32_t id) {
   const std::int32_t answer =
       node->plugin_->nodeClass->get_enabling(node->instance_, reinterpret_cast<HxNode*>(node), id);
   return answer != 0;
+}
+
+Node* Host::SubsurfaceShader(Node* shader) {
+  if (shader == nullptr || shader->instance_ == nullptr) return nullptr;
+  const auto query = HX_CLASS_SLOT(shader->plugin_->nodeClass, subsurface_shader);
+  Node* answer =
+      query ? reinterpret_cast<Node*>(query(shader->instance_, reinterpret_cast<HxNode*>(shader)))
+            : nullptr;
+  return answer != nullptr && Owns(answer) ? answer : nullptr;
 }
 
 std::string Host::DefaultName(std::int32_t code) const {

@@ -122,6 +122,9 @@ class Host {
   // Plug-in operations of a node (host defaults when it has none).
   bool SendMessage(Node* node, std::int32_t type, void* data = nullptr);
   bool IsEnabled(Node* node, std::int32_t id);
+  // The sub-surface shader a shader asks the renderer to run (null for none, also for a
+  // shader whose record has no such slot).
+  Node* SubsurfaceShader(Node* shader);
 
   // The machine the host runs on: its version type and a render server's folder.
   void SetVersionType(std::int32_t type) { versionType_ = type; }

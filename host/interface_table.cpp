@@ -849,6 +849,7 @@ const HxHostInterface kInterface = {
     &DrawServiceTable(),
     &GradientServiceTable(),
     &RenderServiceTable(),
+    &GraphServiceTable(),
 };
 
 }  // namespace

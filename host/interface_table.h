@@ -20,5 +20,6 @@ const HxEmitterService& EmitterServiceTable();
 const HxDrawService& DrawServiceTable();
 const HxGradientService& GradientServiceTable();
 const HxRenderService& RenderServiceTable();
+const HxGraphService& GraphServiceTable();
 
 }  // namespace hyxel::host

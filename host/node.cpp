@@ -3,6 +3,7 @@
 #include "host/node.h"
 
 #include "host/animation.h"
+#include "host/graph.h"
 #include "host/particle_system.h"
 #include "host/registered_plugin.h"
 #include "host/transform.h"
@@ -17,6 +18,10 @@ Node::Node(std::int32_t type) : type_(type), anchor_(std::make_shared<NodeAnchor
 
 Node::~Node() {
   anchor_->node = nullptr;
+}
+
+void Node::SetGraph(std::unique_ptr<Graph> graph) {
+  graph_ = std::move(graph);
 }
 
 bool Node::IsGenerator() const {

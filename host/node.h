@@ -16,6 +16,7 @@
 namespace hyxel::host {
 
 class Document;
+class Graph;
 class ParticleSystem;
 struct RegisteredPlugin;
 struct Track;
@@ -92,6 +93,10 @@ class Node {
   std::int32_t graphRuns() const { return graphRuns_; }
   HxTime lastGraphTime() const { return lastGraphTime_; }
 
+  // The node graph of a graph tag, made when first asked for (GraphOf).
+  Graph* graph() const { return graph_.get(); }
+  void SetGraph(std::unique_ptr<Graph> graph);
+
   // The particle system of a particle system scene hook.
   ParticleSystem* particles() const { return particles_.get(); }
 
@@ -137,6 +142,7 @@ class Node {
   std::int32_t graphRuns_ = 0;           // graph tags
   HxTime lastGraphTime_{0, 1};
   std::unique_ptr<ParticleSystem> particles_;
+  std::unique_ptr<Graph> graph_;
   std::shared_ptr<NodeAnchor> anchor_;
 };
 

@@ -23,6 +23,10 @@ void SetHostApi(const HxHostInterface* hostTable) {
   table = hostTable;
 }
 
+void ReportToHostConsole(const char* line) {
+  if (table != nullptr) table->console->print_line(line);
+}
+
 const std::string& LibraryFolder() {
   return Folder();
 }

@@ -12,6 +12,10 @@ namespace hyxel {
 const HxHostInterface* HostApi();
 void SetHostApi(const HxHostInterface* table);
 
+// Prints a line on the host's console (nothing before system init): where a guarded call
+// reports the exception it caught.
+void ReportToHostConsole(const char* line);
+
 // The folder the library was loaded from (icons and resources live in its "res" folder).
 const std::string& LibraryFolder();
 void SetLibraryFolder(std::string folder);

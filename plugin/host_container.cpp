@@ -127,6 +127,10 @@ HostContainer HostContainer::GetContainer(std::int32_t id) {
   return HostContainer(container_ ? Service().get_container(container_, id, 1) : nullptr);
 }
 
+HostContainer HostContainer::FindContainer(std::int32_t id) const {
+  return HostContainer(container_ ? Service().get_container(container_, id, 0) : nullptr);
+}
+
 void HostContainer::CopyFrom(const HostContainer& source) {
   if (container_ && source.container_) Service().copy(container_, source.container_);
 }

@@ -63,6 +63,8 @@ class HostContainer {
   void SetGradient(std::int32_t id, const std::vector<HxGradientKnot>& knots);
   // A nested container, created when missing.
   HostContainer GetContainer(std::int32_t id);
+  // The nested container of that id, or a null handle when there is none (nothing made).
+  HostContainer FindContainer(std::int32_t id) const;
   void CopyFrom(const HostContainer& source);
 
  private:

@@ -367,6 +367,56 @@ typedef struct HxRenderNotification {
   int32_t start; /* set when a render starts, clear when it has ended */
 } HxRenderNotification;
 
+/* ---- node graphs ---------------------------------------------------------------------- */
+
+/* A graph tag (HX_TYPE_TAG_GRAPH) holds a node graph: operator nodes (HxNode handles of a
+ * registered operator plug-in, or host operators) with input and output ports; an input is
+ * fed by at most one output of another node. */
+#define HX_PORT_INPUT 1
+#define HX_PORT_OUTPUT 2
+#define HX_PORT_VISIBLE 1          /* add_port: the port shows on the node */
+#define HX_VALUE_PARTICLE 1001395  /* graph port values: a particle of the particle system */
+#define HX_TYPE_GRAPH_SINK 1090010 /* host operator recording what reaches its inputs */
+
+/* Errors a node reports from its calculation query; the graph leaves it and every node it
+ * feeds uncalculated. */
+#define HX_GRAPH_ERROR_NONE 0
+#define HX_GRAPH_ERROR_NOT_SET_UP 1
+#define HX_GRAPH_ERROR_NO_DATA 6 /* what the node reads is missing */
+
+/* Texts of an operator node (operator_text). */
+#define HX_OPERATOR_TEXT 1
+#define HX_OPERATOR_DETAILED_TEXT 2
+#define HX_OPERATOR_TITLE 3
+
+/* Questions the host asks an operator (operator_query answers 1, 0, or -1 for the host's
+ * default, given in brackets). */
+#define HX_OPERATOR_QUERY_SETUP_OK 1     /* it can be calculated at all (1) */
+#define HX_OPERATOR_QUERY_ITERATOR 2     /* it drives its own calculation table (0) */
+#define HX_OPERATOR_QUERY_OUTPUT_MENU 3  /* it offers a menu of output ports (0) */
+#define HX_OPERATOR_QUERY_ADD_PORTS 4    /* the user may add ports from its menus (0) */
+#define HX_OPERATOR_QUERY_UNCONNECTED 5  /* it is calculated with no output connected (0) */
+#define HX_OPERATOR_QUERY_REMOVE_PORTS 6 /* the user may remove its ports (1) */
+
+typedef struct HxGraphPort HxGraphPort; /* a port of an operator node */
+typedef struct HxGraphRun HxGraphRun;   /* one execution of a graph: values are per run */
+typedef struct HxGraphCalc HxGraphCalc; /* the calculation of one execution */
+typedef struct HxCalcTable HxCalcTable; /* nodes calculated together, once per iteration */
+typedef struct HxPortList HxPortList;   /* the port ids an operator lists */
+
+/* What a node answers before a calculation; `error` is an HX_GRAPH_ERROR_*. */
+typedef struct HxGraphQuery {
+  int32_t size;
+  int32_t error;
+} HxGraphQuery;
+
+/* A port's name and value type (HX_VALUE_VECTOR, _INT32, _REAL, _TEXT, _PARTICLE). */
+typedef struct HxPortDescription {
+  int32_t size;
+  char name[64];
+  int32_t value_type;
+} HxPortDescription;
+
 /* Releases the value that a shared pointer entry holds, once no container refers to it. */
 typedef void (*HxReleaseFunction)(void* address);
 
@@ -416,6 +466,35 @@ typedef struct HxNodeClass {
   int32_t (*init_render)(void* instance, HxNode* shader, const HxRenderSetup* setup);
   void (*free_render)(void* instance, HxNode* shader);
   HxVector (*output)(void* instance, HxNode* shader, const HxChannelData* data);
+  /* Graph operators. The port ids of one direction, each handed to `list` in its own block
+   * of host memory (alloc_memory) holding the int32_t id. */
+  void (*get_ports)(void* instance, HxNode* node, int32_t direction, HxPortList* list);
+  /* Fills the name and value type of a port; 0 for a port it does not have. */
+  HxBool (*describe_port)(void* instance, HxNode* node, int32_t direction, int32_t id,
+                          HxPortDescription* description);
+  /* When the node is created in a graph; `create_ports` is set when ports may be added. */
+  HxBool (*create_node)(void* instance, HxNode* node, HxBool create_ports);
+  /* Fills a port menu: menu id -> port id in `port_ids`, menu id -> name in `names`, menu ids
+   * from first_id + 1; answers the number of entries. */
+  int32_t (*fill_port_menu)(void* instance, HxNode* node, int32_t direction, HxContainer* port_ids,
+                            HxContainer* names, int32_t first_id);
+  /* HX_OPERATOR_TEXT .. TITLE copied into `buffer`; answers the full length, -1 for the host's
+   * default. */
+  int32_t (*operator_text)(void* instance, HxNode* node, int32_t which, char* buffer,
+                           int32_t capacity);
+  /* Before a calculation: 0 (with query->error set) when the node cannot be calculated. */
+  HxBool (*query_calculation)(void* instance, HxNode* node, HxGraphQuery* query);
+  HxBool (*start_calculation)(void* instance, HxNode* node, HxGraphCalc* calc);
+  void (*end_calculation)(void* instance, HxNode* node, HxGraphCalc* calc);
+  /* Adds the node to `table` (table_add); without this slot the host adds it. */
+  HxBool (*add_to_table)(void* instance, HxNode* node, HxCalcTable* table);
+  /* Calculates the value of an output `port`, or with a null port the whole node. */
+  HxBool (*calculate_node)(void* instance, HxNode* node, HxGraphPort* port, HxGraphRun* run,
+                           HxGraphCalc* calc);
+  /* HX_OPERATOR_QUERY_*: 1 yes, 0 no, -1 the host's default. */
+  int32_t (*operator_query)(void* instance, HxNode* node, int32_t query);
+  /* Shaders: the sub-surface shader the renderer runs for this one, or null for none. */
+  HxNode* (*subsurface_shader)(void* instance, HxNode* shader);
 } HxNodeClass;
 
 typedef struct HxCommandClass {
@@ -984,6 +1063,43 @@ typedef struct HxPreviewService {
                               int32_t flags, void* thread);
 } HxPreviewService;
 
+/* Node graphs: ports, port values and calculation tables, for operator plug-ins. A value
+ * written to a port is converted to the port's value type (integers and reals into each
+ * other, integers into particles and back); calls answer 0 when it does not convert. */
+typedef struct HxGraphService {
+  int32_t size;
+  int32_t version;
+  /* The graph tag whose graph holds `node` (null outside a graph). */
+  HxNode* (*owner)(HxNode* node);
+  int32_t (*port_count)(HxNode* node, int32_t direction);
+  HxGraphPort* (*port_at)(HxNode* node, int32_t direction, int32_t index);
+  /* Adds a port the operator describes (describe_port); null for one it does not describe
+   * or already has. `flags`: HX_PORT_VISIBLE. */
+  HxGraphPort* (*add_port)(HxNode* node, int32_t direction, int32_t id, int32_t flags);
+  int32_t (*port_id)(const HxGraphPort* port);
+  int32_t (*port_direction)(const HxGraphPort* port);
+  /* Hands one port id to a port list: `record` is a block from alloc_memory holding the
+   * int32_t id; the host takes it. */
+  HxBool (*port_list_append)(HxPortList* list, void* record);
+  /* The host's own part of creating a node. */
+  HxBool (*default_create)(HxNode* node, HxBool create_ports);
+  /* `value` points to the type `value_type` names (HxVector, int32_t, double, a
+   * zero-terminated text, or int32_t particle id for HX_VALUE_PARTICLE). */
+  HxBool (*set_port_value)(HxGraphPort* port, HxGraphRun* run, int32_t value_type,
+                           const void* value);
+  /* A table of the nodes fed by `node`, each added through its add_to_table; it lives until
+   * the calculation ends. Null outside a calculation. */
+  HxCalcTable* (*build_table)(HxNode* node, HxGraphCalc* calc);
+  HxBool (*table_add)(HxCalcTable* table, HxNode* node);
+  /* Clears the recalculation marks of the table's run. */
+  void (*table_reset)(HxCalcTable* table);
+  /* The table the run calculates next, the output ports to calculate again, and the
+   * calculation of the table's nodes (the nodes at its ends pull what they read). */
+  void (*run_set_table)(HxGraphRun* run, HxCalcTable* table);
+  void (*run_mark_port)(HxGraphRun* run, HxGraphPort* port);
+  HxBool (*run_calculate)(HxGraphRun* run, HxGraphCalc* calc);
+} HxGraphService;
+
 typedef struct HxHostInterface {
   int32_t size;
   int32_t version; /* the interface version, 15000 or later */
@@ -1003,6 +1119,7 @@ typedef struct HxHostInterface {
   const HxDrawService* draw;
   const HxGradientService* gradient;
   const HxRenderService* render;
+  const HxGraphService* graph;
 } HxHostInterface;
 
 /* The library's one export. `action` is an HX_ACTION_* code; at system init `first` is the

@@ -32,40 +32,36 @@ MaterialData* Material(void* instance) {
   return dynamic_cast<MaterialData*>(static_cast<NodeData*>(instance));
 }
 
-void ReportToConsole(const char* line) {
-  if (const HxHostInterface* host = HostApi()) host->console->print_line(line);
-}
-
 std::int32_t RenderInfo(void* instance, HxNode* material) {
-  return Guarded<std::int32_t>(0, ReportToConsole, [&] {
+  return Guarded<std::int32_t>(0, ReportToHostConsole, [&] {
     MaterialData* m = Material(instance);
     return m ? m->GetRenderInfo(HostNode(material)) : 0;
   });
 }
 
 std::int32_t InitRender(void* instance, HxNode* material, HxMaterialRender* render) {
-  return Guarded<std::int32_t>(1, ReportToConsole, [&] {
+  return Guarded<std::int32_t>(1, ReportToHostConsole, [&] {
     MaterialData* m = Material(instance);
     return m ? m->InitRender(HostNode(material), render) : 1;
   });
 }
 
 void FreeRender(void* instance, HxNode* material) {
-  GuardedVoid(ReportToConsole, [&] {
+  GuardedVoid(ReportToHostConsole, [&] {
     if (MaterialData* m = Material(instance)) m->FreeRender(HostNode(material));
   });
 }
 
 void InitCalculation(void* instance, HxNode* material, HxMaterialSample* sample,
                      std::int32_t kind) {
-  GuardedVoid(ReportToConsole, [&] {
+  GuardedVoid(ReportToHostConsole, [&] {
     MaterialData* m = Material(instance);
     if (m && sample) m->InitCalculation(HostNode(material), *sample, kind);
   });
 }
 
 void Calculate(void* instance, HxNode* material, std::int32_t operation, HxMaterialSample* sample) {
-  GuardedVoid(ReportToConsole, [&] {
+  GuardedVoid(ReportToHostConsole, [&] {
     MaterialData* m = Material(instance);
     if (m == nullptr || sample == nullptr) return;
     const HostNode node(material);
@@ -95,7 +91,7 @@ void Calculate(void* instance, HxNode* material, std::int32_t operation, HxMater
 }
 
 HxBool CalculateFurther(void* instance, HxNode* material, HxMaterialSample* sample) {
-  return Guarded<HxBool>(0, ReportToConsole, [&] {
+  return Guarded<HxBool>(0, ReportToHostConsole, [&] {
     MaterialData* m = Material(instance);
     return m && sample && m->CalcFurther(HostNode(material), *sample) ? 1 : 0;
   });

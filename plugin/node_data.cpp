@@ -52,4 +52,8 @@ HostVector ShaderData::Output(HostNode, const HxChannelData&) {
   return {};
 }
 
+HostNode ShaderData::GetSubsurfaceShader(HostNode) {
+  return HostNode();
+}
+
 }  // namespace hyxel

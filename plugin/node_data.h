@@ -5,6 +5,8 @@
 // Every default answers as the host does for a class that does not override it.
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "plugin/host_node.h"
 #include "plugin/host_view.h"
@@ -49,6 +51,8 @@ class ShaderData : public NodeData {
   virtual void FreeRender(HostNode shader);
   // The colour of one sample; the default is black.
   virtual HostVector Output(HostNode shader, const HxChannelData& data);
+  // The sub-surface shader the renderer should run for this one; the default is none.
+  virtual HostNode GetSubsurfaceShader(HostNode shader);
 };
 
 // Materials. Every default leaves the sample as it is; InitRender answers 0 (success).
@@ -67,7 +71,30 @@ class MaterialData : public NodeData {
   virtual bool CalcFurther(HostNode material, HxMaterialSample& sample);
 };
 
-class GvOperatorData : public NodeData {};
+// Operators of node graphs. The defaults list and describe no ports, create the node the
+// host's way, can always be calculated, add themselves to a calculation table, calculate
+// nothing and leave every question to the host.
+class GvOperatorData : public NodeData {
+ public:
+  // Hands the port ids of one direction (HX_PORT_*) to `list` (AppendPortId).
+  virtual void ListPorts(HostNode node, std::int32_t direction, HxPortList* list);
+  virtual bool DescribePort(HostNode node, std::int32_t direction, std::int32_t id,
+                            std::string& name, std::int32_t& valueType);
+  virtual bool CreateNode(HostNode node, bool createPorts);
+  // Fills the menu containers (menu id -> port id, menu id -> name); answers the entries.
+  virtual std::int32_t FillPortMenu(HostNode node, std::int32_t direction, HostContainer portIds,
+                                    HostContainer names, std::int32_t firstId);
+  // HX_OPERATOR_TEXT .. TITLE; none leaves the text to the host.
+  virtual std::optional<std::string> GetText(HostNode node, std::int32_t which);
+  virtual bool QueryCalculation(HostNode node, HxGraphQuery& query);
+  virtual bool StartCalculation(HostNode node, HxGraphCalc* calc);
+  virtual void EndCalculation(HostNode node, HxGraphCalc* calc);
+  virtual bool AddToCalculationTable(HostNode node, HxCalcTable* table);
+  // With a port: its value for `run`; with a null port: the whole node.
+  virtual bool Calculate(HostNode node, HxGraphPort* port, HxGraphRun* run, HxGraphCalc* calc);
+  // An HX_OPERATOR_QUERY_*: 1 yes, 0 no, -1 the host's default.
+  virtual std::int32_t OperatorQuery(HostNode node, std::int32_t query);
+};
 
 // Allocates one instance for the host, which owns it from then on.
 template <class T>

@@ -6,6 +6,7 @@
 
 #include "plugin/host_api.h"
 #include "plugin/material_slots.h"
+#include "plugin/operator_slots.h"
 #include "utilities/exception_guard.h"
 
 namespace hyxel {
@@ -20,20 +21,15 @@ ObjectData* Object(void* instance) {
   return dynamic_cast<ObjectData*>(Instance(instance));
 }
 
-// The host's console, for an exception caught in a plug-in class.
-void ReportToConsole(const char* line) {
-  if (const HxHostInterface* host = HostApi()) host->console->print_line(line);
-}
-
 // Runs `call`, answering `failure` when it throws.
 template <class Result, class Call>
 Result Guarded(Result failure, Call&& call) noexcept {
-  return hyxel::Guarded(failure, ReportToConsole, std::forward<Call>(call));
+  return hyxel::Guarded(failure, ReportToHostConsole, std::forward<Call>(call));
 }
 
 template <class Call>
 void GuardedVoid(Call&& call) noexcept {
-  hyxel::GuardedVoid(ReportToConsole, std::forward<Call>(call));
+  hyxel::GuardedVoid(ReportToHostConsole, std::forward<Call>(call));
 }
 
 void* AllocateInstance(void* classData) {
@@ -139,6 +135,13 @@ void ShaderFreeRender(void* instance, HxNode* node) {
   });
 }
 
+HxNode* ShaderSubsurface(void* instance, HxNode* node) {
+  return Guarded<HxNode*>(nullptr, [&]() -> HxNode* {
+    ShaderData* shader = Shader(instance);
+    return shader ? shader->GetSubsurfaceShader(HostNode(node)).handle() : nullptr;
+  });
+}
+
 HxVector ShaderOutput(void* instance, HxNode* node, const HxChannelData* data) {
   return Guarded<HxVector>(HxVector{0, 0, 0}, [&]() -> HxVector {
     ShaderData* shader = Shader(instance);
@@ -220,7 +223,9 @@ bool RegisterNodePlugin(const NodePluginInfo& plugin, HostBitmap* icon) {
     record.init_render = ShaderInitRender;
     record.free_render = ShaderFreeRender;
     record.output = ShaderOutput;
+    record.subsurface_shader = ShaderSubsurface;
   }
+  if (plugin.kind == HX_PLUGIN_OPERATOR) FillOperatorSlots(record);
   if (plugin.kind == HX_PLUGIN_MATERIAL) FillMaterialSlots(record);
   ClassRecords().push_back(record);
 
