@@ -378,6 +378,9 @@ void Host::FreeTree(Node* node) {
     Unlink(cache);
     FreeTree(cache);
   }
+  storage_.Keep(node->points_);
+  storage_.Keep(node->polygons_);
+  storage_.Keep(node->tagData_);
   nodes_.erase(node);  // the container goes with it, releasing what it shared
 }
 

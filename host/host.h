@@ -20,6 +20,7 @@
 #include "host/plugin_library.h"
 #include "host/registered_plugin.h"
 #include "host/resources.h"
+#include "host/storage_pool.h"
 #include "plugin/host_interface.h"
 
 namespace hyxel::host {
@@ -45,6 +46,8 @@ class Host {
   Host& operator=(const Host&) = delete;
 
   static Host* Current();
+  // Storage freed polygon objects and tags left behind, for the next resize.
+  StoragePool& storage() { return storage_; }
 
   // Opens the library and runs system init (the table and the library's folder), the
   // resource message, init and the start-up message. Answers false when the library does
@@ -163,6 +166,7 @@ class Host {
   std::int32_t refusedType_ = 0;
   bool started_ = false;  // system init succeeded, so the end is due
   Dialogs dialogs_{*this};
+  StoragePool storage_;
 };
 
 }  // namespace hyxel::host

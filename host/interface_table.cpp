@@ -428,8 +428,9 @@ HxPolygon* Polygons(HxNode* op) {
 HxBool Resize(HxNode* op, std::int32_t pointCount, std::int32_t polygonCount) {
   return Guard<HxBool>(0, [&] {
     if (!op || N(op)->type() != HX_TYPE_POLYGON || pointCount < 0 || polygonCount < 0) return 0;
-    N(op)->points().resize(static_cast<std::size_t>(pointCount), HxVector{0, 0, 0});
-    N(op)->polygons().resize(static_cast<std::size_t>(polygonCount), HxPolygon{0, 0, 0, 0});
+    StoragePool& pool = Current().storage();
+    pool.Resize(N(op)->points(), static_cast<std::size_t>(pointCount));
+    pool.Resize(N(op)->polygons(), static_cast<std::size_t>(polygonCount));
     N(op)->SetDirty(HX_DIRTY_DATA);
     return 1;
   });
@@ -439,7 +440,8 @@ void* TagData(HxNode* tag, std::int32_t* count) {
   return tag ? N(tag)->tagData() : nullptr;
 }
 HxBool ResizeTagData(HxNode* tag, std::int32_t count) {
-  return Guard<HxBool>(0, [&] { return tag && N(tag)->ResizeTagData(count) ? 1 : 0; });
+  return Guard<HxBool>(
+      0, [&] { return tag && N(tag)->ResizeTagData(count, &Current().storage()) ? 1 : 0; });
 }
 
 HxBool ExecuteGraph(HxNode* tag, void*) {

@@ -2,6 +2,8 @@
 
 #include "host/node.h"
 
+#include "host/storage_pool.h"
+
 #include "host/animation.h"
 #include "host/graph.h"
 #include "host/particle_system.h"
@@ -113,10 +115,14 @@ std::size_t Node::TagElementSize(std::int32_t type) {
   }
 }
 
-bool Node::ResizeTagData(std::int32_t count) {
+bool Node::ResizeTagData(std::int32_t count, StoragePool* pool) {
   const std::size_t size = TagElementSize(type_);
   if (size == 0 || count < 0) return false;
-  tagData_.assign(static_cast<std::size_t>(count) * size, std::byte{0});
+  if (pool != nullptr) {
+    pool->Zeroed(tagData_, static_cast<std::size_t>(count) * size);
+  } else {
+    tagData_.assign(static_cast<std::size_t>(count) * size, std::byte{0});
+  }
   tagCount_ = count;
   dirty_ |= HX_DIRTY_DATA;
   return true;

@@ -15,6 +15,8 @@
 
 namespace hyxel::host {
 
+class StoragePool;
+
 class Document;
 class Graph;
 class ParticleSystem;
@@ -79,7 +81,8 @@ class Node {
   // Tag data: element count and raw bytes (element size by tag type).
   std::int32_t tagCount() const { return tagCount_; }
   void* tagData() { return tagData_.empty() ? nullptr : tagData_.data(); }
-  bool ResizeTagData(std::int32_t count);
+  // Zeroed data of `count` elements; the pool, when given, lends storage a freed node left.
+  bool ResizeTagData(std::int32_t count, StoragePool* pool = nullptr);
   static std::size_t TagElementSize(std::int32_t type);
 
   // The object a generator built last (owned by this node).

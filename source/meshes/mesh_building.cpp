@@ -96,11 +96,16 @@ void SetPoints(std::span<HostVector> points, std::int32_t count, const BuildSett
   }
 }
 
+// Polygon f = (a, b, c, c) for every kept face f, and, when the UV tag holds four corners
+// per face, its corners as `fillCorners` (face, the face's four corners) gives them.
 void SetTriangles(std::span<HxPolygon> polygons, const std::vector<MeshFace>& faces,
-                  std::int32_t count) {
-  for (std::int32_t f = 0; f < count; ++f) {
-    const MeshFace& face = faces[static_cast<std::size_t>(f)];
-    polygons[static_cast<std::size_t>(f)] = {face.a, face.b, face.c, face.c};
+                  std::int32_t count, HostTag uv, auto&& fillCorners) {
+  const std::span<HostVector> corners = uv.GetUvwData();
+  const bool withUv = uv && corners.size() >= static_cast<std::size_t>(count) * 4;
+  for (std::size_t f = 0; f < static_cast<std::size_t>(count); ++f) {
+    const MeshFace& face = faces[f];
+    polygons[f] = {face.a, face.b, face.c, face.c};
+    if (withUv) fillCorners(face, &corners[f * 4]);
   }
 }
 
@@ -163,20 +168,17 @@ void BuildBinFrame(const MeshBinRecord& record, HostObject op, HostObject built,
     }
   }
 
-  SetTriangles(built.GetPolygons(), record.faces, faceCount);
-  const std::span<HostVector> corners = uv.GetUvwData();
-  if (corners.size() < static_cast<std::size_t>(faceCount) * 4) return;
-  for (std::int32_t f = 0; f < faceCount; ++f) {
-    const MeshFace& face = record.faces[static_cast<std::size_t>(f)];
-    HostVector* corner = &corners[static_cast<std::size_t>(f) * 4];
-    const std::int32_t indices[3] = {face.a, face.b, face.c};
-    for (int k = 0; k < 3; ++k) {
-      const HostVector t =
-          SelectVector(sources.uv, record.vertices[static_cast<std::size_t>(indices[k])].texture);
-      corner[k] = {t.x, 1.0 - t.y, t.z};
-    }
-    corner[3] = corner[2];
-  }
+  // Triangles and their UV corners in one pass over the faces.
+  SetTriangles(built.GetPolygons(), record.faces, faceCount, uv,
+               [&](const MeshFace& face, HostVector* corner) {
+                 const std::int32_t indices[3] = {face.a, face.b, face.c};
+                 for (int k = 0; k < 3; ++k) {
+                   const HostVector t = SelectVector(
+                       sources.uv, record.vertices[static_cast<std::size_t>(indices[k])].texture);
+                   corner[k] = {t.x, 1.0 - t.y, t.z};
+                 }
+                 corner[3] = corner[2];
+               });
 }
 
 void BuildMdFrame(const MdMeshRecord& record, HostObject op, HostObject built,
@@ -218,19 +220,15 @@ void BuildMdFrame(const MdMeshRecord& record, HostObject op, HostObject built,
 
   HostTag uv;
   if (FindMdChannel(record, 5) != nullptr) uv = PrepareUvTag(op, built, faceCount);
-  SetTriangles(built.GetPolygons(), record.faces, faceCount);
-  const std::span<HostVector> corners = uv.GetUvwData();
-  if (corners.size() < static_cast<std::size_t>(faceCount) * 4) return;
-  for (std::int32_t f = 0; f < faceCount; ++f) {
-    const MeshFace& face = record.faces[static_cast<std::size_t>(f)];
-    HostVector* corner = &corners[static_cast<std::size_t>(f) * 4];
-    const std::int32_t indices[3] = {face.a, face.b, face.c};
-    for (int k = 0; k < 3; ++k) {
-      corner[k] =
-          SelectVector(sources.uv, record.vertices[static_cast<std::size_t>(indices[k])].texture);
-    }
-    corner[3] = {};
-  }
+  SetTriangles(built.GetPolygons(), record.faces, faceCount, uv,
+               [&](const MeshFace& face, HostVector* corner) {
+                 const std::int32_t indices[3] = {face.a, face.b, face.c};
+                 for (int k = 0; k < 3; ++k) {
+                   corner[k] = SelectVector(
+                       sources.uv, record.vertices[static_cast<std::size_t>(indices[k])].texture);
+                 }
+                 corner[3] = {};
+               });
 }
 
 }  // namespace
