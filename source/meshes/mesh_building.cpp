@@ -81,6 +81,25 @@ float Length(double x, double y, double z) {
   return std::sqrt(static_cast<float>(x * x + y * y + z * z));
 }
 
+// Fills the maps of a per-vertex vector for `count` vertices: the first with the vector's
+// length when `magnitude`, else one per component, each value times `scale`. Only maps that
+// exist are written, and no further than they reach.
+void FillVectorMaps(const std::array<std::span<float>, 3>& maps, bool magnitude, float scale,
+                    std::size_t count, auto&& vectorOf) {
+  if (maps[0].empty() && maps[1].empty() && maps[2].empty()) return;
+  for (std::size_t i = 0; i < count; ++i) {
+    const HostVector v = vectorOf(i);
+    if (magnitude) {
+      if (i < maps[0].size()) maps[0][i] = Length(v.x, v.y, v.z) * scale;
+      continue;
+    }
+    const double values[3] = {v.x, v.y, v.z};
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      if (i < maps[axis].size()) maps[axis][i] = static_cast<float>(values[axis]) * scale;
+    }
+  }
+}
+
 struct BuildSettings {
   double scale = 100.0;
   HostVector axis;
@@ -119,33 +138,10 @@ void BuildBinFrame(const MeshBinRecord& record, HostObject op, HostObject built,
 
   if (record.velocityChunkCode == MESH_CHUNK_VELOCITY) {
     const bool magnitude = bc.GetBool(MI_SPEED_MAGNITUDE);
-    std::array<std::span<float>, 3> maps;
-    if (magnitude) {
-      for (const char* name : kMeshSpeedComponentNames) {
-        RemoveTagByName(op, HX_TYPE_TAG_VERTEX_MAP, name);
-        RemoveTagByName(built, HX_TYPE_TAG_VERTEX_MAP, name);
-      }
-      maps[0] = PrepareVertexMap(op, built, kMeshSpeedName, vertexCount);
-    } else {
-      RemoveTagByName(op, HX_TYPE_TAG_VERTEX_MAP, kMeshSpeedName);
-      RemoveTagByName(built, HX_TYPE_TAG_VERTEX_MAP, kMeshSpeedName);
-      for (int axis = 0; axis < 3; ++axis) {
-        maps[static_cast<std::size_t>(axis)] =
-            PrepareVertexMap(op, built, kMeshSpeedComponentNames[axis], vertexCount);
-      }
-    }
-    for (std::int32_t i = 0; i < vertexCount; ++i) {
-      const auto index = static_cast<std::size_t>(i);
-      const HostVector v = SelectVector(sources.velocity, record.vertices[index].velocity);
-      if (magnitude) {
-        if (index < maps[0].size()) maps[0][index] = Length(v.x, v.y, v.z);
-        continue;
-      }
-      const double values[3] = {v.x, v.y, v.z};
-      for (std::size_t axis = 0; axis < 3; ++axis) {
-        if (index < maps[axis].size()) maps[axis][index] = static_cast<float>(values[axis]);
-      }
-    }
+    FillVectorMaps(PrepareVectorMaps(op, built, kMeshSpeedName, true, vertexCount, magnitude),
+                   magnitude, 1.0f, record.vertices.size(), [&](std::size_t i) {
+                     return SelectVector(sources.velocity, record.vertices[i].velocity);
+                   });
   }
 
   HostTag uv;
@@ -204,18 +200,12 @@ void BuildMdFrame(const MdMeshRecord& record, HostObject op, HostObject built,
       continue;
     }
     const bool magnitude = bc.GetBool(options.magnitude, true);
-    const std::array<std::span<float>, 3> maps =
-        PrepareVectorChannelMaps(record, enabled, kind, op, built, vertexCount, magnitude);
-    for (std::size_t i = 0; i < record.vertices.size(); ++i) {
-      const float* value = MdVector(record.vertices[i], kind);
-      if (magnitude) {
-        if (i < maps[0].size()) maps[0][i] = Length(value[0], value[1], value[2]) * scale;
-        continue;
-      }
-      for (std::size_t axis = 0; axis < 3; ++axis) {
-        if (i < maps[axis].size()) maps[axis][i] = value[axis] * scale;
-      }
-    }
+    FillVectorMaps(
+        PrepareVectorChannelMaps(record, enabled, kind, op, built, vertexCount, magnitude),
+        magnitude, scale, record.vertices.size(), [&](std::size_t i) {
+          const float* value = MdVector(record.vertices[i], kind);
+          return HostVector{value[0], value[1], value[2]};
+        });
   }
 
   HostTag uv;
@@ -253,14 +243,10 @@ std::span<float> PrepareScalarChannelMap(const MdMeshRecord& record, bool enable
   return {};
 }
 
-std::array<std::span<float>, 3> PrepareVectorChannelMaps(const MdMeshRecord& record, bool enabled,
-                                                         std::int32_t kind, HostObject op,
-                                                         HostObject built, std::int32_t count,
-                                                         bool magnitude) {
+std::array<std::span<float>, 3> PrepareVectorMaps(HostObject op, HostObject built,
+                                                  const std::string& name, bool enabled,
+                                                  std::int32_t count, bool magnitude) {
   std::array<std::span<float>, 3> maps;
-  const MdChannel* channel = FindMdChannel(record, kind);
-  if (channel == nullptr) return maps;
-  const std::string& name = channel->name;
   const std::string components[3] = {name + "X", name + "Y", name + "Z"};
   const auto remove = [&](const std::string& map) {
     RemoveTagByName(op, HX_TYPE_TAG_VERTEX_MAP, map);
@@ -281,6 +267,15 @@ std::array<std::span<float>, 3> PrepareVectorChannelMaps(const MdMeshRecord& rec
     }
   }
   return maps;
+}
+
+std::array<std::span<float>, 3> PrepareVectorChannelMaps(const MdMeshRecord& record, bool enabled,
+                                                         std::int32_t kind, HostObject op,
+                                                         HostObject built, std::int32_t count,
+                                                         bool magnitude) {
+  const MdChannel* channel = FindMdChannel(record, kind);
+  if (channel == nullptr) return {};
+  return PrepareVectorMaps(op, built, channel->name, enabled, count, magnitude);
 }
 
 HostTag PrepareUvTag(HostObject op, HostObject built, std::int32_t count) {

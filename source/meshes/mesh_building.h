@@ -42,9 +42,14 @@ std::span<float> PrepareScalarChannelMap(const MdMeshRecord& record, bool enable
                                          std::int32_t kind, HostObject op, HostObject built,
                                          std::int32_t count);
 
-// The maps of a vector MD channel: with the magnitude switch one map named after the channel
-// (first output), without it the maps "<name>X", "<name>Y", "<name>Z"; the layout not used is
-// removed from both objects, and all four when the channel is switched off.
+// The maps of a per-vertex vector named `name`: with `magnitude` one map `name` (first
+// output), without it the maps "<name>X", "<name>Y", "<name>Z"; the layout not used is removed
+// from both objects, and all four when `enabled` is false or `count` is 0.
+std::array<std::span<float>, 3> PrepareVectorMaps(HostObject op, HostObject built,
+                                                  const std::string& name, bool enabled,
+                                                  std::int32_t count, bool magnitude);
+
+// PrepareVectorMaps for a vector MD channel, named after it; nothing without the channel.
 std::array<std::span<float>, 3> PrepareVectorChannelMaps(const MdMeshRecord& record, bool enabled,
                                                          std::int32_t kind, HostObject op,
                                                          HostObject built, std::int32_t count,
