@@ -5,6 +5,7 @@
 
 #include "plugin/host_polygons.h"
 #include "plugin/host_utilities.h"
+#include "plugin/importer_sequence.h"
 #include "source/meshes/mesh_file_check.h"
 #include "source/meshes/mesh_importer_ids.h"
 #include "source/meshes/mesh_subframe.h"
@@ -14,10 +15,8 @@ namespace hyxel {
 
 namespace {
 
-// Runs once the last container that shares the holder has gone.
-void ReleaseHolder(void* address) {
-  delete static_cast<SharedFrameCache*>(address);
-}
+constexpr SequenceParameters kSequenceParameters{MI_FILE, MI_FRAME_DIGITS, MI_CACHE_MODE,
+                                                 MI_CORE_FRAMES, MI_SHARED_CACHE};
 
 ValueSource VectorSource() {
   return ValueSource{VALUE_VECTOR, MODE_FILE, {0.0f, 0.0f, 0.0f}, 0, 0.0f};
@@ -144,34 +143,20 @@ void HXMeshImporter::ResetSharedCache() {
 
 void HXMeshImporter::ParametersChanged(HostObject op) {
   HostContainer bc = op.Container();
-  if (!sequence.path.empty() && bc.GetInt32(MI_FRAME_DIGITS) != sequence.frameDigits) {
-    sequence.frameDigits = bc.GetInt32(MI_FRAME_DIGITS);
-    SplitSequencePath(sequence);
-    ScanFrameRange(sequence);
+  if (TakeFrameDigits(bc, kSequenceParameters, sequence)) {
     Rename(op, bc);
     bc.SetInt32(MI_FIRST_FRAME, sequence.firstFrame);
     bc.SetInt32(MI_LAST_FRAME, sequence.lastFrame);
     ResetSharedCache();
   }
 
-  const std::string path = ResolveSequencePath(bc.GetText(MI_FILE));
-  if (sequence.path.empty() || sequence.path != path) {
-    std::int32_t type = sequence.type;
-    if (CheckMeshFile(path, type)) {
-      sequence.type = type;
-      if (SetSequenceFromFile(sequence, path)) {
-        bc.SetInt32(MI_FRAME_DIGITS, sequence.frameDigits);
-        Rename(op, bc);
-        bc.SetInt32(MI_FIRST_FRAME, sequence.firstFrame);
-        bc.SetInt32(MI_LAST_FRAME, sequence.lastFrame);
-        bc.SetInt32(MI_SEQUENCE_TYPE, sequence.type);
-        ResetSharedCache();
-      }
-    } else if (!path.empty()) {
-      // The refused file must not become the sequence at the next build, which takes the
-      // file parameter again: it goes back to the sequence in use.
-      bc.SetFilename(MI_FILE, sequence.path);
-    }
+  if (TakePickedFile(bc, kSequenceParameters, sequence, CheckMeshFile, true)) {
+    bc.SetInt32(MI_FRAME_DIGITS, sequence.frameDigits);
+    Rename(op, bc);
+    bc.SetInt32(MI_FIRST_FRAME, sequence.firstFrame);
+    bc.SetInt32(MI_LAST_FRAME, sequence.lastFrame);
+    bc.SetInt32(MI_SEQUENCE_TYPE, sequence.type);
+    ResetSharedCache();
   }
 
   if (bc.GetInt32(MI_CACHE_MODE) != sequence.cacheMode ||
@@ -200,12 +185,7 @@ void HXMeshImporter::CopyPlaybackParameters(const HostContainer& bc) {
 }
 
 void HXMeshImporter::RereadParameters(const HostContainer& bc) {
-  const std::string path = ResolveSequencePath(bc.GetText(MI_FILE));
-  if (!path.empty()) CopyToOwnedBuffer(sequence.path, path);
-  sequence.frameDigits = bc.GetInt32(MI_FRAME_DIGITS);
-  SplitSequencePath(sequence);
-  sequence.cacheMode = bc.GetInt32(MI_CACHE_MODE);
-  sequence.coreFrames = bc.GetInt32(MI_CORE_FRAMES, 5);
+  ReadSequenceSetUp(bc, kSequenceParameters, sequence);
   sequence.loadPercent = static_cast<float>(bc.GetInt32(MI_LOAD_PERCENT, 100));
   sequence.type = bc.GetInt32(MI_SEQUENCE_TYPE, SEQ_MESH_BIN);
   CopyPlaybackParameters(bc);
@@ -243,12 +223,7 @@ void HXMeshImporter::GetDimension(HostObject, HostVector* center, HostVector* ra
 
 void HXMeshImporter::AttachFrameCache(HostObject op) {
   HostContainer bc = op.Container();
-  auto* holder = static_cast<SharedFrameCache*>(bc.GetPointer(MI_SHARED_CACHE));
-  if (holder == nullptr) {
-    auto created = std::make_unique<SharedFrameCache>();
-    holder = created.get();
-    bc.SetSharedPointer(MI_SHARED_CACHE, created.release(), ReleaseHolder);  // shared now
-  }
+  SharedFrameCache* holder = &SharedCacheHolder(bc, kSequenceParameters);
   cacheHolder = holder;
   // A loaded document or a copy was never told of its parameters: the cache is set up for
   // them, not for the defaults of Init.

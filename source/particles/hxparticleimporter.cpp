@@ -7,6 +7,7 @@
 #include <string>
 
 #include "plugin/host_utilities.h"
+#include "plugin/importer_sequence.h"
 #include "source/particles/particle_file_check.h"
 #include "source/particles/particle_gradient.h"
 #include "source/particles/particle_importer_ids.h"
@@ -19,10 +20,8 @@ namespace hyxel {
 
 namespace {
 
-// Runs once the last container that shares the holder has gone.
-void ReleaseHolder(void* address) {
-  delete static_cast<SharedFrameCache*>(address);
-}
+constexpr SequenceParameters kSequenceParameters{PI_FILE, PI_FRAME_DIGITS, PI_CACHE_MODE,
+                                                 PI_CORE_FRAMES, PI_SHARED_CACHE};
 
 bool DisplayShowsColor(const HostContainer& bc) {
   const std::int32_t display = bc.GetInt32(PI_DISPLAY);
@@ -134,10 +133,7 @@ void HXParticleImporter::ParametersChanged(HostObject op) {
   HostNode group = transfer.particleGroup.Get();
   if (group && group.GetName() != op.GetName()) group.SetName(op.GetName());
 
-  if (!sequence.path.empty() && bc.GetInt32(PI_FRAME_DIGITS) != sequence.frameDigits) {
-    sequence.frameDigits = bc.GetInt32(PI_FRAME_DIGITS);
-    SplitSequencePath(sequence);
-    ScanFrameRange(sequence);
+  if (TakeFrameDigits(bc, kSequenceParameters, sequence)) {
     ApplySequenceName(op, bc, sequence.prefix, group);
     bc.SetInt32(PI_FIRST_FRAME, sequence.firstFrame);
     bc.SetInt32(PI_LAST_FRAME, sequence.lastFrame);
@@ -145,23 +141,14 @@ void HXParticleImporter::ParametersChanged(HostObject op) {
     lastTransferFrame = -1;
   }
 
-  std::string refusal;
-  const std::string path = ResolveSequencePath(bc.GetText(PI_FILE), &refusal);
-  if (!refusal.empty()) ShowMessage("%s", refusal.c_str());
-  if (sequence.path.empty() || sequence.path != path) {
-    if (CheckParticleFile(path, sequence.type) && SetSequenceFromFile(sequence, path)) {
-      bc.SetInt32(PI_FRAME_DIGITS, sequence.frameDigits);
-      ApplySequenceName(op, bc, sequence.prefix, group);
-      bc.SetInt32(PI_FIRST_FRAME, sequence.firstFrame);
-      bc.SetInt32(PI_LAST_FRAME, sequence.lastFrame);
-      bc.SetInt32(PI_SEQUENCE_TYPE, sequence.type);
-      FreeTransferredParticles(transfer);
-      ResetSharedCache();
-    } else {
-      // The refused file must not become the sequence at the next evaluation, which takes
-      // the file parameter again: it shows the sequence in use.
-      bc.SetFilename(PI_FILE, sequence.path);
-    }
+  if (TakePickedFile(bc, kSequenceParameters, sequence, CheckParticleFile)) {
+    bc.SetInt32(PI_FRAME_DIGITS, sequence.frameDigits);
+    ApplySequenceName(op, bc, sequence.prefix, group);
+    bc.SetInt32(PI_FIRST_FRAME, sequence.firstFrame);
+    bc.SetInt32(PI_LAST_FRAME, sequence.lastFrame);
+    bc.SetInt32(PI_SEQUENCE_TYPE, sequence.type);
+    FreeTransferredParticles(transfer);
+    ResetSharedCache();
   }
 
   if (bc.GetInt32(PI_CACHE_MODE) != sequence.cacheMode ||
@@ -200,12 +187,7 @@ void HXParticleImporter::CopyPlaybackParameters(const HostContainer& bc) {
 }
 
 void HXParticleImporter::RereadParameters(const HostContainer& bc) {
-  const std::string path = ResolveSequencePath(bc.GetText(PI_FILE));
-  if (!path.empty()) CopyToOwnedBuffer(sequence.path, path);
-  sequence.frameDigits = bc.GetInt32(PI_FRAME_DIGITS);
-  SplitSequencePath(sequence);
-  sequence.cacheMode = bc.GetInt32(PI_CACHE_MODE);
-  sequence.coreFrames = bc.GetInt32(PI_CORE_FRAMES, 5);
+  ReadSequenceSetUp(bc, kSequenceParameters, sequence);
   CopyPlaybackParameters(bc);
 }
 
@@ -251,12 +233,7 @@ Enabling HXParticleImporter::GetDEnabling(HostNode node, std::int32_t id) {
 
 void HXParticleImporter::AttachFrameCache(HostObject op) {
   HostContainer bc = op.Container();
-  auto* holder = static_cast<SharedFrameCache*>(bc.GetPointer(PI_SHARED_CACHE));
-  if (holder == nullptr) {
-    auto created = std::make_unique<SharedFrameCache>();
-    holder = created.get();
-    bc.SetSharedPointer(PI_SHARED_CACHE, created.release(), ReleaseHolder);  // shared now
-  }
+  SharedFrameCache* holder = &SharedCacheHolder(bc, kSequenceParameters);
   cacheHolder = holder;
   // A copy that was never told of its parameters sets the cache up for them, not for the
   // defaults of Init.

@@ -25,6 +25,7 @@ TEST_F(MeshImporterTest, PickingAFileFindsTheSequenceOrSaysWhyNot) {
   WriteFileBytes(odd, {1, 2, 3, 4, 5});
   const std::string md = dir.File("mesh.MD");  // never read by the check
   const std::string obj = dir.File("mesh.obj");
+  const std::string tooLong = "/" + std::string(520, 'd') + "/surface_0001.bin";
 
   struct Case {
     std::string path;
@@ -43,6 +44,11 @@ TEST_F(MeshImporterTest, PickingAFileFindsTheSequenceOrSaysWhyNot) {
       {obj, {"Only .bin or .md extension is accepted as a mesh file."}, surface, "surface", 2},
       {md, {}, md, "mesh", 4},
       {"", {}, "", "surface", 2},
+      {tooLong,
+       {"path too long: " + std::to_string(tooLong.size()) + " characters, at most 511"},
+       surface,
+       "surface",
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
