@@ -12,15 +12,14 @@
 
 #include "host/host.h"
 #include "source/meshes/mesh_importer_ids.h"
+#include "tests/support/importer_test.h"
 #include "tests/support/mesh_fixtures.h"
-#include "tests/support/temp_dir.h"
 
 namespace hyxel::testing {
 
-class MeshImporterTest : public ::testing::Test {
+class MeshImporterTest : public ImporterObjectTest {
  public:
-  MeshImporterTest() { started = host.Start(HYXEL_PLUGIN_LIBRARY); }
-  void SetUp() override { ASSERT_TRUE(started) << host.errors().front(); }
+  MeshImporterTest() : ImporterObjectTest(kMeshImporterId, MI_FILE) {}
 
   // Writes <prefix><frame>.bin (four digits) and answers its path.
   std::string WriteFrame(std::int32_t frame, const MeshBinShape& shape,
@@ -37,21 +36,6 @@ class MeshImporterTest : public ::testing::Test {
     return dir.File(name);
   }
 
-  host::Node* AddImporter(const std::string& path) {
-    host::Node* op = host.Alloc(kMeshImporterId);
-    doc.InsertLast(op);
-    Pick(op, path);
-    return op;
-  }
-  void Pick(host::Node* op, const std::string& path) {
-    op->data().SetFilename(MI_FILE, path);
-    host.SendMessage(op, HX_MSG_PARAMETERS_CHANGED);
-  }
-  template <typename T>
-  void Set(host::Node* op, std::int32_t id, T value) {
-    op->data().Set(id, value);
-    host.SendMessage(op, HX_MSG_PARAMETERS_CHANGED);
-  }
   // Evaluates at a time given as a fraction of frames: frame + numerator / denominator.
   host::Node* EvaluateAt(host::Node* op, std::int64_t frameNumerator,
                          std::int64_t denominator = 1) {
@@ -79,22 +63,6 @@ class MeshImporterTest : public ::testing::Test {
       list.push_back(std::to_string(tag->type()) + " " + tag->name());
     return list;
   }
-  std::vector<std::string> MessageTexts() const {
-    std::vector<std::string> texts;
-    for (const host::MessageBoxRecord& box : host.messageBoxes()) texts.push_back(box.text);
-    return texts;
-  }
-
-  TempDir dir;
-  host::Host host;
-  bool started = false;
-  host::Document& doc = host.NewDocument({.fps = 25, .particleSystem = true, .folder = ""});
 };
-
-inline void ExpectNear(const HxVector& actual, const HxVector& expected, double tolerance = 1e-4) {
-  EXPECT_NEAR(actual.x, expected.x, tolerance);
-  EXPECT_NEAR(actual.y, expected.y, tolerance);
-  EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
 
 }  // namespace hyxel::testing
