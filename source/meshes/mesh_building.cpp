@@ -1,5 +1,6 @@
 #include "source/meshes/mesh_building.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -116,15 +117,18 @@ void SetPoints(std::span<HostVector> points, std::int32_t count, const BuildSett
 }
 
 // Polygon f = (a, b, c, c) for every kept face f, and, when the UV tag holds four corners
-// per face, its corners as `fillCorners` (face, the face's four corners) gives them.
+// per face, the four corners `cornersOf` (face) answers.
 void SetTriangles(std::span<HxPolygon> polygons, const std::vector<MeshFace>& faces,
-                  std::int32_t count, HostTag uv, auto&& fillCorners) {
+                  std::int32_t count, HostTag uv, auto&& cornersOf) {
   const std::span<HostVector> corners = uv.GetUvwData();
   const bool withUv = uv && corners.size() >= static_cast<std::size_t>(count) * 4;
   for (std::size_t f = 0; f < static_cast<std::size_t>(count); ++f) {
     const MeshFace& face = faces[f];
     polygons[f] = {face.a, face.b, face.c, face.c};
-    if (withUv) fillCorners(face, &corners[f * 4]);
+    if (!withUv) continue;
+    // Computed whole before they are stored: no corner is read back from the tag.
+    const std::array<HostVector, 4> uvw = cornersOf(face);
+    std::copy(uvw.begin(), uvw.end(), corners.begin() + static_cast<std::ptrdiff_t>(f * 4));
   }
 }
 
@@ -165,16 +169,15 @@ void BuildBinFrame(const MeshBinRecord& record, HostObject op, HostObject built,
   }
 
   // Triangles and their UV corners in one pass over the faces.
-  SetTriangles(built.GetPolygons(), record.faces, faceCount, uv,
-               [&](const MeshFace& face, HostVector* corner) {
-                 const std::int32_t indices[3] = {face.a, face.b, face.c};
-                 for (int k = 0; k < 3; ++k) {
-                   const HostVector t = SelectVector(
-                       sources.uv, record.vertices[static_cast<std::size_t>(indices[k])].texture);
-                   corner[k] = {t.x, 1.0 - t.y, t.z};
-                 }
-                 corner[3] = corner[2];
-               });
+  SetTriangles(built.GetPolygons(), record.faces, faceCount, uv, [&](const MeshFace& face) {
+    const auto corner = [&](std::int32_t vertex) {
+      const HostVector t =
+          SelectVector(sources.uv, record.vertices[static_cast<std::size_t>(vertex)].texture);
+      return HostVector{t.x, 1.0 - t.y, t.z};
+    };
+    const HostVector c = corner(face.c);
+    return std::array<HostVector, 4>{corner(face.a), corner(face.b), c, c};
+  });
 }
 
 void BuildMdFrame(const MdMeshRecord& record, HostObject op, HostObject built,
@@ -210,15 +213,12 @@ void BuildMdFrame(const MdMeshRecord& record, HostObject op, HostObject built,
 
   HostTag uv;
   if (FindMdChannel(record, 5) != nullptr) uv = PrepareUvTag(op, built, faceCount);
-  SetTriangles(built.GetPolygons(), record.faces, faceCount, uv,
-               [&](const MeshFace& face, HostVector* corner) {
-                 const std::int32_t indices[3] = {face.a, face.b, face.c};
-                 for (int k = 0; k < 3; ++k) {
-                   corner[k] = SelectVector(
-                       sources.uv, record.vertices[static_cast<std::size_t>(indices[k])].texture);
-                 }
-                 corner[3] = {};
-               });
+  SetTriangles(built.GetPolygons(), record.faces, faceCount, uv, [&](const MeshFace& face) {
+    const auto corner = [&](std::int32_t vertex) {
+      return SelectVector(sources.uv, record.vertices[static_cast<std::size_t>(vertex)].texture);
+    };
+    return std::array<HostVector, 4>{corner(face.a), corner(face.b), corner(face.c), HostVector{}};
+  });
 }
 
 }  // namespace
