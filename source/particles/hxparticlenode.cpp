@@ -115,12 +115,14 @@ bool HXParticleNode::StartCalculation(HostNode node, HxGraphCalc* calc) {
 bool HXParticleNode::Calculate(HostNode node, HxGraphPort* port, HxGraphRun* run,
                                HxGraphCalc* calc) {
   if (port == nullptr) {
-    const std::int32_t outputs = PortCount(node, HX_PORT_OUTPUT);
+    // The node's ports do not change while it calculates.
+    std::vector<GraphPort> outputs;
+    for (std::int32_t i = 0, n = PortCount(node, HX_PORT_OUTPUT); i < n; ++i) {
+      outputs.push_back(PortAt(node, HX_PORT_OUTPUT, i));
+    }
     for (; HasCurrent(); ++current_) {
       SetRunTable(run, table_);
-      for (std::int32_t i = 0; i < outputs; ++i) {
-        MarkPortForRun(run, PortAt(node, HX_PORT_OUTPUT, i));
-      }
+      for (const GraphPort& output : outputs) MarkPortForRun(run, output);
       CalculateRun(run, calc);
     }
     SetRunTable(run, table_);
