@@ -33,6 +33,10 @@ class ExportReport {
  public:
   void Written(const std::string& path) { written_.push_back(path); }
   void Failed(const std::string& path, const std::string& reason);
+  // Written when `error` is empty, else failed for it.
+  void Add(const std::string& path, const std::string& error) {
+    error.empty() ? Written(path) : Failed(path, error);
+  }
 
   const std::vector<std::string>& written() const { return written_; }
   std::int64_t failures() const { return failures_; }

@@ -197,12 +197,7 @@ void MeshExporterDialog::Export() {
                     : object.GetName() + " is not in the document at frame " + std::to_string(f));
       continue;
     }
-    const std::string error = WriteMeshFrame(written, options, path);
-    if (error.empty()) {
-      report_.Written(path);
-    } else {
-      report_.Failed(path, error);
-    }
+    report_.Add(path, WriteMeshFrame(written, options, path));
   }
   document.SetTime(remembered);
   document.ExecutePasses();

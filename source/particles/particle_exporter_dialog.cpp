@@ -283,11 +283,7 @@ void ParticleExporterDialog::Export() {
         emitter ? WriteEmitterFrame(source, record.header, frame, path)
                 : WriteGroupFrame(document, source, record.header, record.velocityFromMotion, frame,
                                   path, buffers);
-    if (error.empty()) {
-      report_.Written(path);
-    } else {
-      report_.Failed(path, error);
-    }
+    report_.Add(path, error);
   }
   document.SetTime(remembered);
   document.ExecutePasses();

@@ -26,4 +26,29 @@ std::vector<std::string> ChangedFiles(const std::string& folder, const std::stri
   return changed;
 }
 
+ExportOutcome RunModalExport(host::Host& host, const ModalExporter& exporter,
+                             const std::string& folder, const std::string& prefix,
+                             const std::function<void(host::Dialog&, const TakeGadget&)>& fill) {
+  ExportOutcome outcome;
+  const FileStamps before = StampFiles(folder);
+  host.ClearMessages();
+  host.dialogs().QueueModal([&](host::Dialog& d) {
+    outcome.opened = true;
+    for (const host::MenuEntry& entry : d.MenuEntries(exporter.menu)) {
+      outcome.sources.push_back(entry.label);
+    }
+    const TakeGadget take = [&](bool done, const char* what) {
+      if (!done && outcome.refused.empty()) outcome.refused = what;
+    };
+    fill(d, take);
+    if (!outcome.refused.empty()) return;  // the user cancels
+    take(d.Press(exporter.exportButton), "export");
+    outcome.status = d.Text(exporter.status);
+  });
+  host.ExecuteCommand(exporter.command);
+  for (const auto& box : host.messageBoxes()) outcome.messages.push_back(box.text);
+  outcome.written = ChangedFiles(folder, prefix, before);
+  return outcome;
+}
+
 }  // namespace hyxel::tool

@@ -2,10 +2,14 @@
 // What running an exporter's dialog from the command line showed: whether it opened, the
 // first gadget it refused, its status, the message boxes and the files it wrote.
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "host/host.h"
 
 namespace hyxel::tool {
 
@@ -25,5 +29,23 @@ FileStamps StampFiles(const std::string& folder);
 // `before`, in name order.
 std::vector<std::string> ChangedFiles(const std::string& folder, const std::string& prefix,
                                       const FileStamps& before);
+
+// The gadgets of a modal exporter dialog that a run reads and presses.
+struct ModalExporter {
+  std::int32_t command = 0;  // plug-in ID of the command
+  std::int32_t menu = 0;     // the source or object menu
+  std::int32_t exportButton = 0;
+  std::int32_t status = 0;
+};
+
+// Records the first gadget a dialog did not take (`done` false), by what it was for.
+using TakeGadget = std::function<void(bool done, const char* what)>;
+
+// Runs the exporter's command: its dialog opens, `fill` sets the gadgets, Export is pressed
+// unless a gadget was refused (the user cancels then); answers what the dialog showed and the
+// files of `folder` beginning with `prefix` that the run wrote.
+ExportOutcome RunModalExport(host::Host& host, const ModalExporter& exporter,
+                             const std::string& folder, const std::string& prefix,
+                             const std::function<void(host::Dialog&, const TakeGadget&)>& fill);
 
 }  // namespace hyxel::tool

@@ -26,38 +26,26 @@ enum : std::int32_t {
 }  // namespace
 
 ExportOutcome RunParticleExport(host::Host& host, const ParticleExportOptions& options) {
-  ExportOutcome outcome;
-  const FileStamps before = StampFiles(options.folder);
-  host.ClearMessages();
-  host.dialogs().QueueModal([&](host::Dialog& d) {
-    outcome.opened = true;
-    for (const host::MenuEntry& entry : d.MenuEntries(kSource))
-      outcome.sources.push_back(entry.label);
-    auto take = [&](bool done, const char* what) {
-      if (!done && outcome.refused.empty()) outcome.refused = what;
-    };
-    // The version applies to sources chosen after it, so it goes first.
-    if (options.version) {
-      take(d.Choose(kVersion, *options.version == 9 ? kVersion9 : kVersion12), "version");
-    }
-    take(d.Choose(kSource, options.source), "source");
-    take(d.Enter(kFolder, options.folder), "folder");
-    take(d.Enter(kName, options.name), "name");
-    take(d.EnterInt(kDigits, options.digits), "digits");
-    take(d.EnterInt(kFirst, options.first), "first frame");
-    take(d.EnterInt(kLast, options.last), "last frame");
-    take(d.EnterInt(kStep, options.step), "frame step");
-    if (options.fps) take(d.EnterInt(kFps, *options.fps), "fps");
-    if (options.fluidName) take(d.Enter(kFluidName, *options.fluidName), "fluid name");
-    take(d.Check(kMotion, options.velocityFromMotion), "velocity from motion");
-    if (!outcome.refused.empty()) return;  // the user cancels
-    take(d.Press(kExport), "export");
-    outcome.status = d.Text(kStatus);
-  });
-  host.ExecuteCommand(kParticleExporter);
-  for (const auto& box : host.messageBoxes()) outcome.messages.push_back(box.text);
-  outcome.written = ChangedFiles(options.folder, options.name, before);
-  return outcome;
+  const ModalExporter exporter{kParticleExporter, kSource, kExport, kStatus};
+  return RunModalExport(
+      host, exporter, options.folder, options.name, [&](host::Dialog& d, const TakeGadget& take) {
+        // The version applies to sources chosen after it, so it goes first.
+        if (options.version) {
+          take(d.Choose(kVersion, *options.version == 9 ? kVersion9 : kVersion12), "version");
+        }
+        take(d.Choose(kSource, options.source), "source");
+        take(d.Enter(kFolder, options.folder), "folder");
+        take(d.Enter(kName, options.name), "name");
+        take(d.EnterInt(kDigits, options.digits), "digits");
+        take(d.EnterInt(kFirst, options.first), "first frame");
+        take(d.EnterInt(kLast, options.last), "last frame");
+        take(d.EnterInt(kStep, options.step), "frame step");
+        if (options.fps) take(d.EnterInt(kFps, *options.fps), "fps");
+        if (options.fluidName) {
+          take(d.Enter(kFluidName, *options.fluidName), "fluid name");
+        }
+        take(d.Check(kMotion, options.velocityFromMotion), "velocity from motion");
+      });
 }
 
 }  // namespace hyxel::tool
