@@ -125,8 +125,7 @@ TEST_F(MeshExportCommandTest, SequencesAndScenesWriteOneSDFile) {
   fixture.objects = {{"Box", 0, 4, 2, ""}, {"Wave", 1, 3, 1, ""}};
   WriteSDFixture(dir.File("scene.sd"), fixture);
   const std::string again = dir.File("out/again.sd");
-  const auto scene =
-      RunHyxel("export sd " + dir.File("scene.sd") + " " + again + " --frames 0:4 --camera 0");
+  const auto scene = RunHyxel("export sd " + dir.File("scene.sd") + " " + again + " --camera 0");
   ASSERT_EQ(scene.exitCode, 0) << scene.err;
   stream = OpenSDStream(again);
   ASSERT_TRUE(stream);

@@ -7,7 +7,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "formats/sd/sd_stream.h"
 #include "tools/hyxel/command.h"
 #include "tools/hyxel/commands/import_scene.h"
 #include "tools/hyxel/importer_session.h"
@@ -78,8 +80,15 @@ class ExportDocument {
             std::string& error, bool& badUsage) {
     if (kind != "particles" && IsSceneFile(input)) {
       scene_ = std::make_unique<SceneImportSession>();
-      return scene_->Start(library, error) &&
-             scene_->Open(input, kDocumentFps, SceneImportOptions{}, error);
+      if (!scene_->Start(library, error) ||
+          !scene_->Open(input, kDocumentFps, SceneImportOptions{}, error)) {
+        return false;
+      }
+      // The scene's own frames, not the whole document range the import widened.
+      if (auto stream = OpenSDStream(input)) {
+        sceneRange_ = {stream->file->header.firstFrame, stream->file->header.lastFrame};
+      }
+      return true;
     }
     if (kind != "particles" && IsMeshSequenceFile(input)) {
       mesh_ = std::make_unique<MeshImportSession>();
@@ -95,9 +104,11 @@ class ExportDocument {
            particles_->Open(input, kDocumentFps, {}, error, badUsage);
   }
   std::int32_t firstFrame() const {
+    if (sceneRange_) return sceneRange_->first;
     return scene_ ? scene_->firstFrame() : mesh_ ? mesh_->firstFrame() : particles_->firstFrame();
   }
   std::int32_t lastFrame() const {
+    if (sceneRange_) return sceneRange_->second;
     return scene_ ? scene_->lastFrame() : mesh_ ? mesh_->lastFrame() : particles_->lastFrame();
   }
   // Evaluates the document at `frame` so the importers have built what they show.
@@ -114,6 +125,7 @@ class ExportDocument {
   std::unique_ptr<ImporterSession> particles_;
   std::unique_ptr<MeshImportSession> mesh_;
   std::unique_ptr<SceneImportSession> scene_;
+  std::optional<std::pair<std::int32_t, std::int32_t>> sceneRange_;
 };
 
 int RunExport(const ExportArguments& args) {
