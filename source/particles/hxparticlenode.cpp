@@ -92,7 +92,9 @@ std::string HXParticleNode::GroupName(const HostNode& node) {
 bool HXParticleNode::QueryCalculation(HostNode node, HxGraphQuery& query) {
   const HostDocument document = node.GetDocument();
   system_ = document ? HostParticleSystem::Of(document) : HostParticleSystem();
-  group_ = system_ ? FindGroupByName(system_, GroupName(node)) : HostNode();
+  // No name chooses no group, not the first group that has no name either.
+  const std::string name = GroupName(node);
+  group_ = system_ && !name.empty() ? FindGroupByName(system_, name) : HostNode();
   particles_.clear();
   current_ = 0;
   if (!group_) {

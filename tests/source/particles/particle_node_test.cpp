@@ -218,8 +218,12 @@ TEST_F(ParticleNodeTest, TheGroupNameChoosesTheGroupAndAMissingOneStopsTheGraph)
   EXPECT_EQ(graph->errors()[0].error, HX_GRAPH_ERROR_NO_DATA);
   EXPECT_TRUE(graph->Records(sink).empty()) << "the sink never runs";
 
-  // Without a name, a graph on an object that is not a plug-in object finds no group.
+  // Without a name, a graph on an object that is not a plug-in object finds no group, not
+  // even a group that has no name.
   SetGroupName("");
+  host::Node* unnamed = host.AllocHostNode(HX_TYPE_PARTICLE_GROUP);
+  host.InsertLast(unnamed, &system().hook());
+  system().SetGroup(system().AllocateOne(), unnamed);
   host::Node* null = host.Alloc(HX_TYPE_NULL);
   null->SetName("HX_fluid");
   doc.InsertLast(null);
