@@ -373,12 +373,19 @@ bool ParticleSystem::GetChannelValues(std::int32_t count, const std::int32_t* id
   std::visit(
       [&](const auto& stored) {
         using T = typename std::decay_t<decltype(stored)>::value_type;
+        // Plain pointers and sizes: the loop reads the columns without reloading the vectors.
         auto* out = static_cast<T*>(values);
+        const std::uint8_t* allocated = allocated_.data();
+        const std::uint32_t* current = generations_.data();
+        const std::uint32_t* stamps = channel.generations.data();
+        const T* in = stored.data();
+        const std::size_t size = allocated_.size();
+        const std::size_t known = std::min(stored.size(), channel.generations.size());
         for (std::int32_t i = 0; i < count; ++i) {
-          const std::int32_t id = ids[i];
-          const bool current = IsAllocated(id) && Read(channel.generations, id) ==
-                                                      generations_[static_cast<std::size_t>(id)];
-          out[i] = current ? Read(stored, id) : T{};
+          const auto id = static_cast<std::uint32_t>(ids[i]);  // a negative id wraps past size
+          const bool set =
+              id < size && id < known && allocated[id] != 0 && stamps[id] == current[id];
+          out[i] = set ? in[id] : T{};
         }
       },
       channel.values);
