@@ -1,11 +1,13 @@
 // SD scene reading: frame k through SDStream costs the same for the first and the last frame,
-// and reading every frame in order costs little more than reading the file's bytes.
-// A scene of 10,000 frames and 20 objects (two of them vertex-animated, 100 vertices each).
+// reading every frame in order costs little more than reading the file's bytes, and a frame
+// of one very large vertex-animated object read through SDStream, against its bytes.
+// The main scene: 10,000 frames and 20 objects (two of them vertex-animated, 100 vertices each).
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "formats/sd/sd_object_cursor.h"
@@ -133,10 +135,10 @@ void BM_SDStreamAllFramesInOrder(benchmark::State& state) {
 BENCHMARK(BM_SDStreamAllFramesInOrder)->Unit(benchmark::kMillisecond);
 
 // The floor: the file's bytes read with large reads and nothing decoded.
-void BM_SDReadFileBytes(benchmark::State& state) {
+void ReadBytesInLargeReads(benchmark::State& state, const std::string& path) {
   std::vector<char> buffer(std::size_t{1} << 20);
   for (auto _ : state) {
-    std::FILE* file = std::fopen(ScenePath().c_str(), "rb");
+    std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
       state.SkipWithError("cannot open the scene");
       return;
@@ -149,7 +151,54 @@ void BM_SDReadFileBytes(benchmark::State& state) {
     benchmark::DoNotOptimize(total);
   }
 }
+
+void BM_SDReadFileBytes(benchmark::State& state) {
+  ReadBytesInLargeReads(state, ScenePath());
+}
 BENCHMARK(BM_SDReadFileBytes)->Unit(benchmark::kMillisecond);
+
+// One vertex-animated object of 1,000,000 vertices over 20 frames (12 MB a frame), read
+// frame by frame through SDStream as the reader object plays it.
+constexpr std::int32_t kLargeFrames = 20;
+
+const std::string& LargeVertexScenePath() {
+  static testing::TempDir dir;
+  static const std::string path = [] {
+    testing::SDFixture scene;
+    scene.firstFrame = 0;
+    scene.lastFrame = kLargeFrames - 1;
+    scene.objects.push_back({"fluid", 1, 1000000, 1, ""});
+    const std::string file = dir.File("fluid.sd");
+    testing::WriteSDFixture(file, scene);
+    return file;
+  }();
+  return path;
+}
+
+void BM_SDStreamLargeVertexFrames(benchmark::State& state) {
+  std::string error;
+  auto stream = OpenSDStream(LargeVertexScenePath(), &error);
+  if (stream == nullptr) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  CloseSDFileStream(*stream->file);
+  for (auto _ : state) {
+    for (std::int32_t f = 0; f < kLargeFrames; ++f) {
+      if (!ReadSDStreamFrame(*stream, f) || !stream->loaded) {
+        state.SkipWithError(stream->error.c_str());
+        return;
+      }
+    }
+    benchmark::DoNotOptimize(stream->vertices[0].data());
+  }
+}
+BENCHMARK(BM_SDStreamLargeVertexFrames)->Unit(benchmark::kMillisecond);
+
+void BM_SDLargeVertexFileBytes(benchmark::State& state) {
+  ReadBytesInLargeReads(state, LargeVertexScenePath());
+}
+BENCHMARK(BM_SDLargeVertexFileBytes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 
 #include "formats/sd/sd_stream.h"
 
+#include <algorithm>
+
 #include "formats/sd/sd_read.h"
 
 namespace hyxel {
@@ -61,7 +63,10 @@ int ReadStreamBlock(SDStream& stream, std::int64_t k) {
 
 int ReadSDStreamFrame(SDStream& stream, std::int32_t fileFrame) {
   SDFile& file = *stream.file;
-  const std::size_t bufferSize = static_cast<std::size_t>(stream.layout.blockSize);
+  // A small block is taken in one read; a large one through a buffer of the default size,
+  // since the file is opened again for every frame and so is its reader's buffer.
+  const auto bufferSize = static_cast<std::size_t>(
+      std::min<std::int64_t>(stream.layout.blockSize, BinaryReader::kDefaultBufferSize));
   if (!ReopenSDFile(file, bufferSize)) {
     stream.error = file.error;
     return 0;
