@@ -124,6 +124,21 @@ TEST(ScenePreviewCommandTest, PaintsTheObjectsThroughTheSceneCameraAsItTurns) {
     EXPECT_EQ(At(image, 5, 5), kBackground);
   }
 
+  // A camera given on the command line stands in for the scene's, which then neither moves
+  // nor turns the picture: from (0, 0, -500) at the default angle of 0.9 radians the apex
+  // lands 66 pixels above the centre at both frames.
+  const auto given = RunHyxel("preview " + scene + " --frames 0:1 --camera 0,0,-500,0,0,0 --out " +
+                              dir.File("c_#.png"));
+  ASSERT_EQ(given.exitCode, 0) << given.err;
+  EXPECT_EQ(given.out.find("scene's camera"), std::string::npos) << given.out;
+  for (int frame : {0, 1}) {
+    SCOPED_TRACE(frame);
+    const host::Bitmap image = Load(dir.File("c_" + std::to_string(frame) + ".png"));
+    EXPECT_NE(At(image, 320, 180), kBackground);
+    EXPECT_EQ(At(image, 320, 170), kBackground);
+    EXPECT_EQ(At(image, 430, 240), kBackground);
+  }
+
   // As wire edges: the edges in the display colour, the inside left empty.
   const std::string wire = dir.File("wire.png");
   ASSERT_EQ(RunHyxel("preview " + scene + " --frame 0 --display wire --out " + wire).exitCode, 0);
