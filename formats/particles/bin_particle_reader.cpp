@@ -15,7 +15,7 @@ float SquaredLength(const float (&v)[3]) {
 }  // namespace
 
 BinParticleReader::BinParticleReader(std::unique_ptr<BinParticleFile> record)
-    : record_(std::move(record)) {}
+    : FixedRecordReader(std::move(record)) {}
 
 BinParticleReader::~BinParticleReader() {
   FreeBinParticleFile(std::move(record_));
@@ -27,15 +27,6 @@ int BinParticleReader::Read(float loadPercent) {
 
 void BinParticleReader::Close() {
   CloseBinParticleFile(record_.get());
-}
-
-std::int32_t BinParticleReader::Id(std::size_t index) const {
-  return static_cast<std::int32_t>(record_->particles[index].id);
-}
-
-void BinParticleReader::Position(std::size_t index, float out[3]) const {
-  const float* p = record_->particles[index].position;
-  for (int k = 0; k < 3; ++k) out[k] = p[k];
 }
 
 float BinParticleReader::Property(std::size_t index, std::int32_t code) const {

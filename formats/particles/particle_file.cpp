@@ -2,6 +2,8 @@
 
 #include "formats/particles/particle_file.h"
 
+#include <algorithm>
+
 #include "formats/particles/bin_particle_reader.h"
 #include "formats/particles/hxc_particle_reader.h"
 #include "formats/particles/proxy_particle_reader.h"
@@ -27,6 +29,11 @@ std::unique_ptr<ParticleFile> Wrap(std::unique_ptr<Record> record) {
 }
 
 }  // namespace
+
+void ParticleFile::Ids(std::span<std::int32_t> out) const {
+  const std::size_t n = std::min(out.size(), static_cast<std::size_t>(std::max(LoadedCount(), 0)));
+  for (std::size_t i = 0; i < n; ++i) out[i] = Id(i);
+}
 
 std::string_view ParticlePropertyChannel(std::int32_t code) {
   if (code < 1 || code > kParticlePropertyCount) return {};

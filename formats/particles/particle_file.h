@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,8 @@ class ParticleFile {
   virtual std::int32_t FileCount() const = 0;  // particles the file says it holds
   // The low 32 bits of the stored id; -1 for a format that stores none for it.
   virtual std::int32_t Id(std::size_t index) const = 0;
+  // The ids of the first out.size() particles (at most LoadedCount()), in one call.
+  virtual void Ids(std::span<std::int32_t> out) const;
   virtual void Position(std::size_t index, float out[3]) const = 0;
   virtual float Property(std::size_t index, std::int32_t code) const = 0;
   virtual const std::string& Path() const = 0;
@@ -64,6 +67,9 @@ class ParticleFile {
   // Formats of fixed records: particle `index` as the BIN record it stands for (fields the
   // format lacks are zero). False for formats of named channels.
   virtual bool StoredRecord(std::size_t, BinParticle&) const { return false; }
+  // A format that holds its particles as BIN records: all LoadedCount() of them in place.
+  // Null for the others, which answer StoredRecord one at a time.
+  virtual const BinParticle* BinRecords() const { return nullptr; }
   // Formats of named channels: the channels, for consumers that route them by name.
   virtual const HxcParticleFile* Channels() const { return nullptr; }
 };

@@ -9,7 +9,7 @@
 namespace hyxel {
 
 ProxyParticleReader::ProxyParticleReader(std::unique_ptr<ProxyParticleFile> record)
-    : record_(std::move(record)) {}
+    : FixedRecordReader(std::move(record)) {}
 
 ProxyParticleReader::~ProxyParticleReader() {
   FreeProxyParticleFile(std::move(record_));
@@ -21,15 +21,6 @@ int ProxyParticleReader::Read(float loadPercent) {
 
 void ProxyParticleReader::Close() {
   CloseProxyParticleFile(record_.get());
-}
-
-std::int32_t ProxyParticleReader::Id(std::size_t index) const {
-  return static_cast<std::int32_t>(record_->particles[index].id);
-}
-
-void ProxyParticleReader::Position(std::size_t index, float out[3]) const {
-  const float* p = record_->particles[index].position;
-  for (int k = 0; k < 3; ++k) out[k] = p[k];
 }
 
 float ProxyParticleReader::Property(std::size_t index, std::int32_t code) const {

@@ -34,26 +34,31 @@ void FindOrCreateGroup(ParticleTransfer& transfer, HostParticleSystem& system, H
 // The file id of every particle of the frame.
 void ReadFileIds(const ParticleFile& frame, std::vector<std::int32_t>& out) {
   out.resize(static_cast<std::size_t>(std::max(frame.LoadedCount(), 0)));
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = frame.Id(i);
+  frame.Ids(out);
 }
 
 // Without matching: fresh host particles for the whole frame, in file order. False when the
 // host could not give them all.
-bool AllocateFrameParticles(ParticleTransfer& transfer, HostParticleSystem& system) {
-  TransferBuffers& b = transfer.buffers;
-  const auto count = static_cast<std::int32_t>(b.fileIds.size());
-  b.ids.assign(b.fileIds.size(), -1);
-  const std::int32_t made = std::max(system.AllocParticles(count, b.ids.data()), 0);
+bool AllocateFrameParticles(TransferBuffers& b, HostParticleSystem& system, std::size_t count) {
+  b.ids.resize(count);
+  const std::int32_t made =
+      std::max(system.AllocParticles(static_cast<std::int32_t>(count), b.ids.data()), 0);
   b.ids.resize(static_cast<std::size_t>(made));
-  transfer.particleSlots.resize(b.ids.size());
   b.indices.resize(b.ids.size());
+  for (std::size_t i = 0; i < b.indices.size(); ++i) b.indices[i] = static_cast<std::int32_t>(i);
+  if (b.ids.size() == count) return true;
+  ShowMessage("Could not allocate %d particles", static_cast<std::int32_t>(count));
+  return false;
+}
+
+// Without matching: the host particles just allocated, each with the file id of its
+// particle of the frame.
+void KeepFrameSlots(ParticleTransfer& transfer) {
+  const TransferBuffers& b = transfer.buffers;
+  transfer.particleSlots.resize(b.ids.size());
   for (std::size_t i = 0; i < b.ids.size(); ++i) {
     transfer.particleSlots[i] = {b.fileIds[i], b.ids[i]};
-    b.indices[i] = static_cast<std::int32_t>(i);
   }
-  if (made == count) return true;
-  ShowMessage("Could not allocate %d particles", count);
-  return false;
 }
 
 }  // namespace
@@ -109,7 +114,7 @@ void FreeTransferredParticles(ParticleTransfer& transfer) {
     if (slot.hostId >= 0) ids.push_back(slot.hostId);
   }
   transfer.System().FreeParticles(ids);
-  std::vector<ParticleSlot>().swap(transfer.particleSlots);
+  transfer.particleSlots.clear();  // keeps its memory for the next frame
 }
 
 void TransferFrame(ParticleTransfer& transfer, const ValueSources& sources,
@@ -130,7 +135,14 @@ void TransferFrame(ParticleTransfer& transfer, const ValueSources& sources,
   }
 
   TransferBuffers& buffers = transfer.buffers;
-  ReadFileIds(*frame, buffers.fileIds);
+  // Fixed records hand their file ids over with the rest when nothing has to be matched
+  // first: the records are then read once.
+  const bool idsWithRecords = !transfer.matchIds && frame->Channels() == nullptr;
+  if (idsWithRecords) {
+    buffers.fileIds.resize(static_cast<std::size_t>(std::max(frame->LoadedCount(), 0)));
+  } else {
+    ReadFileIds(*frame, buffers.fileIds);
+  }
   bool complete = true;
   if (transfer.matchIds) {
     const std::int32_t maxId =
@@ -148,7 +160,11 @@ void TransferFrame(ParticleTransfer& transfer, const ValueSources& sources,
       complete = MatchFrameParticles(transfer, system);
     }
   }
-  if (!transfer.matchIds && !AllocateFrameParticles(transfer, system)) return;
+  if (!transfer.matchIds && !AllocateFrameParticles(buffers, system, buffers.fileIds.size())) {
+    if (idsWithRecords) ReadFileIds(*frame, buffers.fileIds);
+    KeepFrameSlots(transfer);
+    return;
+  }
 
   const DataChannelIndices channels = ResolveDataChannels(system);
   TransferContext context{system,
@@ -172,8 +188,9 @@ void TransferFrame(ParticleTransfer& transfer, const ValueSources& sources,
     }
     HandOverChannels(context, *hxc);
   } else {
-    HandOverRecords(context, *frame);
+    HandOverRecords(context, *frame, idsWithRecords ? buffers.fileIds.data() : nullptr);
   }
+  if (!transfer.matchIds) KeepFrameSlots(transfer);
   if (transfer.matchIds) EndMatchedTransfer(transfer, system);
   if (!complete) ShowMessage("Could not allocate particle");
 }

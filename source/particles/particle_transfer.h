@@ -40,7 +40,8 @@ struct TransferBuffers {
   std::vector<HxVector> positions, velocities;
   std::vector<double> masses;
   std::vector<HxTime> ages;
-  ChannelBuffers channels;  // the twelve data channels
+  ChannelBuffers channels;           // the twelve data channels
+  std::vector<BinParticle> records;  // one round of records of a format not held as BIN
   // An HXC channel of another name, by its host data type.
   std::vector<HxVector> otherVectors;
   std::vector<std::int32_t> otherIntegers;

@@ -34,8 +34,10 @@ inline HxVector ToHx(const HostVector& v) {
   return {v.x, v.y, v.z};
 }
 
-// Hands the particles of a format of fixed records over, one attribute per call.
-void HandOverRecords(TransferContext& c, const ParticleFile& frame);
+// Hands the particles of a format of fixed records over, one attribute per call. With
+// `fileIds`, also writes the low 32 bits of each handed-over particle's id there, in the
+// order of c.ids.
+void HandOverRecords(TransferContext& c, const ParticleFile& frame, std::int32_t* fileIds);
 
 // Hands an HXC frame over channel by channel in the frame's order; a channel of a name
 // outside the table gets the data channel of its name, added when the system has none.

@@ -98,6 +98,12 @@ TEST(HxcParticleFileTest, SelectsByTheIdChannelAndCompactsEveryChannel) {
   EXPECT_EQ(read.record->loadedCount, 0);
   const HxcParticleReader handle(std::move(read.record));
   EXPECT_EQ(ParticleId(&handle, 0), -1);
+  read = ReadBytes(HxcFileBytes(3, 3, {PositionAndId()[0]}), 100.0f);
+  ASSERT_EQ(read.result, 1);
+  const HxcParticleReader whole(std::move(read.record));
+  std::vector<std::int32_t> ids(3, 0);
+  whole.Ids(ids);
+  EXPECT_EQ(ids, (std::vector<std::int32_t>{-1, -1, -1}));
 }
 
 TEST(HxcParticleFileTest, ChoosesIdsByTheirChannelType) {

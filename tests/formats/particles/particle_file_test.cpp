@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "formats/particles/channel_type.h"
 #include "tests/support/particle_fixtures.h"
 #include "tests/support/temp_dir.h"
@@ -63,6 +65,15 @@ TEST(ParticleFileTest, AnswersIdPositionAndVelocityAlikeInEveryFormat) {
     ASSERT_EQ(LoadedParticleCount(handle.get()), 2);
     EXPECT_EQ(ParticleId(handle.get(), 0), 4);
     EXPECT_EQ(ParticleId(handle.get(), 1), 7);
+    std::vector<std::int32_t> ids(2, 0);
+    handle->Ids(ids);
+    EXPECT_EQ(ids, (std::vector<std::int32_t>{4, 7}));
+    // Only a format that holds BIN records lends them out in place.
+    const BinParticle* records = handle->BinRecords();
+    EXPECT_EQ(records != nullptr, type == SEQ_PARTICLE_BIN);
+    if (records != nullptr) {
+      EXPECT_EQ(records[1].position[2], 3.0f);
+    }
     float position[3];
     ParticlePosition(handle.get(), 1, position);
     EXPECT_EQ(position[0], 1.0f);
