@@ -50,7 +50,7 @@ void BM_ReadMeshBin(benchmark::State& state) {
       break;
     }
     peak = allocations.peak - before;
-    const MeshBinRecord& r = *handle->bin;
+    const MeshBinRecord& r = *std::get<const MeshBinRecord*>(handle->Record());
     loaded = r.vertices.size() * sizeof(MeshBinVertex) + r.weights.size() * sizeof(float) +
              r.faces.size() * sizeof(MeshFace);
     benchmark::DoNotOptimize(r.faces.data());

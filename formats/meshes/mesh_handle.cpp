@@ -1,117 +1,102 @@
-// The mesh handle's open, read, close and free over the BIN and MD records.
+// Opening a mesh frame by type, and the free functions over the mesh handle.
 
 #include "formats/meshes/mesh_handle.h"
 
-#include <vector>
-
+#include "formats/meshes/md_mesh_reader.h"
+#include "formats/meshes/mesh_bin_reader.h"
 #include "formats/meshes/mesh_reading.h"
 
 namespace hyxel {
 
 namespace {
 
-template <typename T>
-const T* At(const std::vector<T>& items, std::int32_t index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= items.size()) return nullptr;
-  return &items[static_cast<std::size_t>(index)];
+// Wraps a format's opened record in its reader, or answers null when it did not open.
+template <typename Reader, typename Record>
+std::unique_ptr<MeshHandle> Wrap(std::unique_ptr<Record> record) {
+  if (record == nullptr) return nullptr;
+  return std::make_unique<Reader>(std::move(record));
 }
 
-// Calls `read` with the handle's record, whichever format it holds, or answers `none`.
-template <typename Result, typename Read>
-Result Visit(const MeshHandle* handle, Result none, Read&& read) {
-  if (handle == nullptr) return none;
-  if (handle->type == SEQ_MESH_BIN && handle->bin) return read(*handle->bin);
-  if (handle->type == SEQ_MESH_MD && handle->md) return read(*handle->md);
-  return none;
+// The vertex of `index` in a handle of the record type `Record`, or null.
+template <typename Record>
+const auto* VertexOf(const MeshHandle* handle, std::int32_t index) {
+  using Vertex = typename decltype(Record::vertices)::value_type;
+  if (handle == nullptr) return static_cast<const Vertex*>(nullptr);
+  const MeshRecord record = handle->Record();
+  const auto* held = std::get_if<const Record*>(&record);
+  if (held == nullptr || index < 0 || static_cast<std::size_t>(index) >= (*held)->vertices.size())
+    return static_cast<const Vertex*>(nullptr);
+  return &(*held)->vertices[static_cast<std::size_t>(index)];
 }
 
 }  // namespace
 
 std::unique_ptr<MeshHandle> OpenMeshFile(const std::string& path, bool forWriting,
                                          std::int32_t type) {
-  auto handle = std::make_unique<MeshHandle>();
-  handle->type = type;
-  if (type == SEQ_MESH_BIN) {
-    handle->bin = OpenMeshBinFile(path, forWriting);
-    if (handle->bin) return handle;
-  } else if (type == SEQ_MESH_MD) {
-    handle->md = OpenMdFile(path, forWriting);
-    if (handle->md) return handle;
+  switch (type) {
+    case SEQ_MESH_BIN:
+      return Wrap<MeshBinReader>(OpenMeshBinFile(path, forWriting));
+    case SEQ_MESH_MD:
+      return Wrap<MdMeshReader>(OpenMdFile(path, forWriting));
+    default:
+      return nullptr;
   }
-  return nullptr;
 }
 
 int ReadMeshFrame(MeshHandle* handle, float percentage) {
-  if (handle == nullptr) return 1;
-  const int faces = FacePercentage(percentage);
-  if (handle->type == SEQ_MESH_BIN) return ReadMeshBin(handle->bin.get(), faces);
-  if (handle->type == SEQ_MESH_MD) return ReadMd(handle->md.get(), faces);
-  return 1;
+  return handle != nullptr ? handle->Read(FacePercentage(percentage)) : 1;
 }
 
 int WriteMeshFile(MeshHandle* handle) {
-  if (handle == nullptr || handle->type != SEQ_MESH_BIN) return 1;
-  return WriteMeshBin(handle->bin.get());
+  return handle != nullptr ? handle->Write() : 1;
 }
 
 void CloseMeshFile(MeshHandle* handle) {
-  if (handle == nullptr) return;
-  CloseMeshBinFile(handle->bin.get());
-  CloseMdFile(handle->md.get());
+  if (handle != nullptr) handle->Close();
 }
 
 void FreeMesh(std::unique_ptr<MeshHandle> handle) {
-  if (handle == nullptr) return;
-  FreeMeshBinFile(std::move(handle->bin));
-  FreeMdFile(std::move(handle->md));
+  handle.reset();  // each reader frees its record with its format's free
 }
 
 std::int32_t MeshVertexCount(const MeshHandle* handle) {
-  return Visit(handle, 0, [](const auto& r) { return r.vertexCount; });
+  return handle != nullptr ? handle->VertexCount() : 0;
 }
 
 std::int32_t MeshFileFaceCount(const MeshHandle* handle) {
-  return Visit(handle, 0, [](const auto& r) { return r.faceCount; });
+  return handle != nullptr ? handle->FileFaceCount() : 0;
 }
 
 std::int32_t MeshIndexCount(const MeshHandle* handle) {
-  return Visit(handle, 0, [](const auto& r) { return r.indexCount; });
+  return handle != nullptr ? handle->IndexCount() : 0;
 }
 
 std::int32_t MeshKeptFaceCount(const MeshHandle* handle) {
-  return Visit(handle, 0, [](const auto& r) { return r.keptFaceCount; });
+  return handle != nullptr ? handle->KeptFaceCount() : 0;
 }
 
 const MeshBinVertex* MeshBinVertexAt(const MeshHandle* handle, std::int32_t index) {
-  if (handle == nullptr || handle->type != SEQ_MESH_BIN || !handle->bin) return nullptr;
-  return At(handle->bin->vertices, index);
+  return VertexOf<MeshBinRecord>(handle, index);
 }
 
 const MdVertex* MdVertexAt(const MeshHandle* handle, std::int32_t index) {
-  if (handle == nullptr || handle->type != SEQ_MESH_MD || !handle->md) return nullptr;
-  return At(handle->md->vertices, index);
+  return VertexOf<MdMeshRecord>(handle, index);
 }
 
 std::array<float, 3> MeshVertexVelocity(const MeshHandle* handle, std::int32_t index) {
-  const float* velocity = nullptr;
-  if (const MeshBinVertex* vertex = MeshBinVertexAt(handle, index)) velocity = vertex->velocity;
-  if (const MdVertex* vertex = MdVertexAt(handle, index)) velocity = vertex->velocity;
-  if (velocity == nullptr) return {};
-  return {velocity[0], velocity[1], velocity[2]};
+  return handle != nullptr ? handle->VertexVelocity(index) : std::array<float, 3>{};
 }
 
 const MeshFace* MeshFaceAt(const MeshHandle* handle, std::int32_t index) {
-  return Visit<const MeshFace*>(handle, nullptr, [&](const auto& r) { return At(r.faces, index); });
+  return handle != nullptr ? handle->Face(index) : nullptr;
 }
 
 std::string_view MeshFilePath(const MeshHandle* handle) {
-  return Visit<std::string_view>(handle, {},
-                                 [](const auto& r) { return std::string_view(r.path); });
+  return handle != nullptr ? std::string_view(handle->Path()) : std::string_view();
 }
 
 std::string_view MeshFileError(const MeshHandle* handle) {
-  return Visit<std::string_view>(handle, {},
-                                 [](const auto& r) { return std::string_view(r.error); });
+  return handle != nullptr ? std::string_view(handle->Error()) : std::string_view();
 }
 
 }  // namespace hyxel

@@ -259,10 +259,11 @@ HostObject HXMeshImporter::LoadFrame(HostObject op, double seconds, std::int32_t
     const CachedFrame* cached = GetFrameAtTime(cacheHolder->cache, sequence, frame);
     handle = cached != nullptr ? cached->mesh() : nullptr;
     built = BuildMeshObject(handle, op, sources, sequence.prefix);
-    builtType = handle != nullptr ? handle->type : -1;
+    builtType = handle != nullptr ? handle->Type() : -1;
     builtChannelKinds.reset();
-    if (handle != nullptr && handle->md) {
-      for (const MdChannel& channel : handle->md->channels) {
+    const MeshRecord record = handle != nullptr ? handle->Record() : MeshRecord();
+    if (const auto* md = std::get_if<const MdMeshRecord*>(&record); md != nullptr && *md) {
+      for (const MdChannel& channel : (*md)->channels) {
         if (channel.kind > 0 && channel.kind < 16)
           builtChannelKinds.set(static_cast<std::size_t>(channel.kind));
       }

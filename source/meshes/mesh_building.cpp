@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <variant>
 #include <vector>
 
 #include "plugin/host_polygons.h"
@@ -132,8 +133,8 @@ void SetTriangles(std::span<HxPolygon> polygons, const std::vector<MeshFace>& fa
   }
 }
 
-void BuildBinFrame(const MeshBinRecord& record, HostObject op, HostObject built,
-                   const MeshSources& sources, const BuildSettings& settings) {
+void BuildFrame(const MeshBinRecord& record, HostObject op, HostObject built,
+                const MeshSources& sources, const BuildSettings& settings) {
   const std::int32_t vertexCount = record.vertexCount;
   const std::int32_t faceCount = record.keptFaceCount;
   const HostContainer bc = op.Container();
@@ -180,8 +181,8 @@ void BuildBinFrame(const MeshBinRecord& record, HostObject op, HostObject built,
   });
 }
 
-void BuildMdFrame(const MdMeshRecord& record, HostObject op, HostObject built,
-                  const MeshSources& sources, const BuildSettings& settings) {
+void BuildFrame(const MdMeshRecord& record, HostObject op, HostObject built,
+                const MeshSources& sources, const BuildSettings& settings) {
   const std::int32_t vertexCount = record.vertexCount;
   const std::int32_t faceCount = record.keptFaceCount;
   const HostContainer bc = op.Container();
@@ -289,16 +290,12 @@ HostTag PrepareUvTag(HostObject op, HostObject built, std::int32_t count) {
 
 HostObject BuildMeshObject(const MeshHandle* frame, HostObject op, const MeshSources& sources,
                            const std::string& prefix) {
-  if (frame == nullptr || (frame->type == SEQ_MESH_BIN && !frame->bin) ||
-      (frame->type == SEQ_MESH_MD && !frame->md) ||
-      (frame->type != SEQ_MESH_BIN && frame->type != SEQ_MESH_MD)) {
-    return HostObject();
-  }
+  if (frame == nullptr) return HostObject();
+  const MeshRecord record = frame->Record();
   const std::int32_t vertexCount = MeshVertexCount(frame);
   const std::int32_t faceCount = MeshKeptFaceCount(frame);
-  const std::size_t vertices =
-      frame->bin ? frame->bin->vertices.size() : frame->md->vertices.size();
-  const std::size_t faces = frame->bin ? frame->bin->faces.size() : frame->md->faces.size();
+  const std::size_t vertices = std::visit([](const auto* r) { return r->vertices.size(); }, record);
+  const std::size_t faces = std::visit([](const auto* r) { return r->faces.size(); }, record);
   if (vertexCount < 0 || faceCount < 0 || vertices != static_cast<std::size_t>(vertexCount) ||
       faces < static_cast<std::size_t>(faceCount)) {
     return HostObject();  // a record the reader did not fill consistently
@@ -312,11 +309,7 @@ HostObject BuildMeshObject(const MeshHandle* frame, HostObject op, const MeshSou
   built.SetName(prefix);
   const HostContainer bc = op.Container();
   const BuildSettings settings{bc.GetReal(MI_SCALE, 1.0) * 100.0, bc.GetVector(MI_AXIS)};
-  if (frame->type == SEQ_MESH_BIN) {
-    BuildBinFrame(*frame->bin, op, built, sources, settings);
-  } else {
-    BuildMdFrame(*frame->md, op, built, sources, settings);
-  }
+  std::visit([&](const auto* r) { BuildFrame(*r, op, built, sources, settings); }, record);
   built.SendMessage(HX_MSG_UPDATE);
   return built;
 }

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "formats/meshes/mesh_bin_reader.h"
 #include "tests/support/mesh_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -63,6 +64,7 @@ TEST(MeshHandle, AnswersTheSameAccessorsForBothFormatsAfterClosing) {
        {std::pair{binPath, SEQ_MESH_BIN}, std::pair{mdPath, SEQ_MESH_MD}}) {
     auto handle = OpenMeshFile(path, false, type);
     ASSERT_EQ(ReadMeshFrame(handle.get(), 100.0f), 1) << MeshFileError(handle.get());
+    EXPECT_EQ(handle->Type(), type);
     CloseMeshFile(handle.get());
     CloseMeshFile(handle.get());  // a second close does nothing
     EXPECT_EQ(MeshVertexCount(handle.get()), 3);
@@ -96,7 +98,7 @@ TEST(MeshHandle, ReportsAFailedReadAndWritesThroughTheBinRecord) {
   const std::string out = dir.File("out.bin");
   auto writer = OpenMeshFile(out, true, SEQ_MESH_BIN);
   ASSERT_NE(writer, nullptr);
-  testing::FillMeshBin(*writer->bin, {4, 2, 2, true});
+  testing::FillMeshBin(static_cast<MeshBinReader&>(*writer).record(), {4, 2, 2, true});
   ASSERT_EQ(WriteMeshFile(writer.get()), 1) << MeshFileError(writer.get());
   auto reader = OpenMeshFile(out, false, SEQ_MESH_BIN);
   ASSERT_EQ(ReadMeshFrame(reader.get(), 100.0f), 1);

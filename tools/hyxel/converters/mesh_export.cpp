@@ -16,8 +16,9 @@ ExportMesh MakeExportMesh(const MeshHandle& frame) {
     if (const MeshFace* face = MeshFaceAt(&frame, f))
       mesh.faces.push_back({face->a, face->b, face->c});
   }
-  if (frame.bin) {
-    const MeshBinRecord& record = *frame.bin;
+  const MeshRecord held = frame.Record();
+  if (const auto* bin = std::get_if<const MeshBinRecord*>(&held)) {
+    const MeshBinRecord& record = **bin;
     const bool textured = record.weightChunkCode == MESH_CHUNK_WEIGHTS_TEXTURE;
     const bool moving = record.velocityChunkCode == MESH_CHUNK_VELOCITY;
     if (record.weightCount > 1) {
@@ -33,8 +34,8 @@ ExportMesh MakeExportMesh(const MeshHandle& frame) {
         mesh.weights[d].push_back(d < weights.size() ? weights[d] : 0.0f);
       }
     }
-  } else if (frame.md) {
-    const MdMeshRecord& record = *frame.md;
+  } else if (const auto* md = std::get_if<const MdMeshRecord*>(&held)) {
+    const MdMeshRecord& record = **md;
     bool textured = false, moving = false;
     for (const MdChannel& channel : record.channels) {
       textured = textured || channel.kind == 5;

@@ -39,7 +39,7 @@ class MeshBinFormat : public FileFormat {
     InspectResult result;
     auto handle = ReadMeshFrameFor(path, SEQ_MESH_BIN, options, result);
     if (handle == nullptr) return result;
-    const MeshBinRecord& r = *handle->bin;
+    const MeshBinRecord& r = *std::get<const MeshBinRecord*>(handle->Record());
     Json& d = result.document;
     d["magic"] = MagicJson(r.magic);
     d["version"] = r.version;

@@ -66,7 +66,7 @@ class MdFormat : public FileFormat {
     InspectResult result;
     auto handle = ReadMeshFrameFor(path, SEQ_MESH_MD, options, result);
     if (handle == nullptr) return result;
-    const MdMeshRecord& r = *handle->md;
+    const MdMeshRecord& r = *std::get<const MdMeshRecord*>(handle->Record());
     Json& d = result.document;
     d["magic"] = MagicJson(r.magic);
     d["version"] = r.version;
