@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace hyxel::python {
@@ -55,6 +56,20 @@ py::array FieldView(const py::capsule& owner, const std::vector<Record>& records
   const void* first =
       records.empty() ? nullptr : reinterpret_cast<const std::byte*>(records.data()) + offset;
   return StridedView<Scalar>(owner, first, records.size(), sizeof(Record), components);
+}
+
+// The member `member` of every record, of the member's own scalar type: a 1-D array for a
+// scalar member, (n, N) for an array of N.
+template <typename Record, typename Member>
+py::array MemberView(const py::capsule& owner, const std::vector<Record>& records,
+                     Member Record::*member) {
+  using Scalar = std::remove_all_extents_t<Member>;
+  constexpr std::size_t components = std::is_array_v<Member> ? std::extent_v<Member> : 0;
+  static const Record probe{};
+  const auto offset =
+      static_cast<std::size_t>(reinterpret_cast<const std::byte*>(&(probe.*member)) -
+                               reinterpret_cast<const std::byte*>(&probe));
+  return FieldView<Scalar>(owner, records, offset, components);
 }
 
 // Three floats as a tuple, for header fields.

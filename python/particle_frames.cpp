@@ -22,16 +22,23 @@ namespace hyxel::python {
 
 namespace {
 
+// A frame of `type` read from `path`, with the counts of its record and nothing else yet.
+template <typename File>
+ParticleFrame NewFrame(SequenceType type, const std::string& path, const File& record) {
+  ParticleFrame frame;
+  frame.format = FormatName(type);
+  frame.path = path;
+  frame.count = record.loadedCount;
+  frame.fileCount = record.particleCount;
+  return frame;
+}
+
 ParticleFrame BinFrame(const std::string& path, float percent) {
   auto record = LoadRecord<BinParticleFile>(
       path, OpenBinParticleFile,
       [percent](BinParticleFile* r) { return ReadBinParticleFrame(r, percent); },
       CloseBinParticleFile);
-  ParticleFrame frame;
-  frame.format = FormatName(SEQ_PARTICLE_BIN);
-  frame.path = path;
-  frame.count = record->loadedCount;
-  frame.fileCount = record->particleCount;
+  ParticleFrame frame = NewFrame(SEQ_PARTICLE_BIN, path, *record);
   py::dict& h = frame.header;
   h["magic"] = record->magic;
   h["name"] = py::bytes(record->name).attr("decode")("utf-8", "replace");
@@ -53,22 +60,22 @@ ParticleFrame BinFrame(const std::string& path, float percent) {
   const py::capsule owner = KeepAlive(record);
   const std::vector<BinParticle>& p = record->particles;
   py::dict& c = frame.columns;
-  c["position"] = FieldView<float>(owner, p, offsetof(BinParticle, position), 3);
-  c["velocity"] = FieldView<float>(owner, p, offsetof(BinParticle, velocity), 3);
-  c["force"] = FieldView<float>(owner, p, offsetof(BinParticle, force), 3);
-  c["vorticity"] = FieldView<float>(owner, p, offsetof(BinParticle, vorticity), 3);
-  c["normal"] = FieldView<float>(owner, p, offsetof(BinParticle, normal), 3);
-  c["neighbors"] = FieldView<std::int32_t>(owner, p, offsetof(BinParticle, neighbors));
-  c["texture"] = FieldView<float>(owner, p, offsetof(BinParticle, texture), 3);
-  c["infobit"] = FieldView<std::uint16_t>(owner, p, offsetof(BinParticle, infobit));
-  c["age"] = FieldView<float>(owner, p, offsetof(BinParticle, age));
-  c["isolation"] = FieldView<float>(owner, p, offsetof(BinParticle, isolation));
-  c["viscosity"] = FieldView<float>(owner, p, offsetof(BinParticle, viscosity));
-  c["density"] = FieldView<float>(owner, p, offsetof(BinParticle, density));
-  c["pressure"] = FieldView<float>(owner, p, offsetof(BinParticle, pressure));
-  c["mass"] = FieldView<float>(owner, p, offsetof(BinParticle, mass));
-  c["temperature"] = FieldView<float>(owner, p, offsetof(BinParticle, temperature));
-  c["id"] = FieldView<std::int64_t>(owner, p, offsetof(BinParticle, id));
+  c["position"] = MemberView(owner, p, &BinParticle::position);
+  c["velocity"] = MemberView(owner, p, &BinParticle::velocity);
+  c["force"] = MemberView(owner, p, &BinParticle::force);
+  c["vorticity"] = MemberView(owner, p, &BinParticle::vorticity);
+  c["normal"] = MemberView(owner, p, &BinParticle::normal);
+  c["neighbors"] = MemberView(owner, p, &BinParticle::neighbors);
+  c["texture"] = MemberView(owner, p, &BinParticle::texture);
+  c["infobit"] = MemberView(owner, p, &BinParticle::infobit);
+  c["age"] = MemberView(owner, p, &BinParticle::age);
+  c["isolation"] = MemberView(owner, p, &BinParticle::isolation);
+  c["viscosity"] = MemberView(owner, p, &BinParticle::viscosity);
+  c["density"] = MemberView(owner, p, &BinParticle::density);
+  c["pressure"] = MemberView(owner, p, &BinParticle::pressure);
+  c["mass"] = MemberView(owner, p, &BinParticle::mass);
+  c["temperature"] = MemberView(owner, p, &BinParticle::temperature);
+  c["id"] = MemberView(owner, p, &BinParticle::id);
   return frame;
 }
 
@@ -77,18 +84,14 @@ ParticleFrame ProxyFrame(const std::string& path, float percent) {
       path, OpenProxyParticleFile,
       [percent](ProxyParticleFile* r) { return ReadProxyParticleFrame(r, percent); },
       CloseProxyParticleFile);
-  ParticleFrame frame;
-  frame.format = FormatName(SEQ_PARTICLE_PXY);
-  frame.path = path;
-  frame.count = record->loadedCount;
-  frame.fileCount = record->particleCount;
+  ParticleFrame frame = NewFrame(SEQ_PARTICLE_PXY, path, *record);
   frame.header["version"] = record->version;
   frame.header["particleCount"] = record->particleCount;
   const py::capsule owner = KeepAlive(record);
   const std::vector<ProxyParticle>& p = record->particles;
-  frame.columns["id"] = FieldView<std::int64_t>(owner, p, offsetof(ProxyParticle, id));
-  frame.columns["position"] = FieldView<float>(owner, p, offsetof(ProxyParticle, position), 3);
-  frame.columns["velocity"] = FieldView<float>(owner, p, offsetof(ProxyParticle, velocity), 3);
+  frame.columns["id"] = MemberView(owner, p, &ProxyParticle::id);
+  frame.columns["position"] = MemberView(owner, p, &ProxyParticle::position);
+  frame.columns["velocity"] = MemberView(owner, p, &ProxyParticle::velocity);
   return frame;
 }
 
@@ -136,11 +139,7 @@ ParticleFrame HxcFrame(const std::string& path, float percent) {
       path, OpenHxcParticleFile,
       [percent](HxcParticleFile* r) { return ReadHxcParticleFrame(r, percent); },
       CloseHxcParticleFile);
-  ParticleFrame frame;
-  frame.format = FormatName(SEQ_PARTICLE_HXC);
-  frame.path = path;
-  frame.count = record->loadedCount;
-  frame.fileCount = record->particleCount;
+  ParticleFrame frame = NewFrame(SEQ_PARTICLE_HXC, path, *record);
   py::dict& h = frame.header;
   h["magic"] = record->magic;
   h["version"] = record->version;
