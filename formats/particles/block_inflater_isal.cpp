@@ -45,25 +45,35 @@ class IsalInflater final : public BlockInflater {
 
   Status Inflate(std::span<const std::byte> input, std::span<std::byte> output) override {
     constexpr std::size_t kMaxCall = std::numeric_limits<std::uint32_t>::max();
-    std::size_t inputLeft = input.size();
-    const std::byte* next = input.data();
+    std::size_t used = 0;  // bytes of `input` the stream has taken
+    // Bytes taken in an earlier call that the stream handed back: at its end ISA-L returns
+    // what it had read ahead, which can be more than the last step gave it.
+    std::size_t handedBack = 0;
     for (;;) {
+      const std::size_t inputLeft = input.size() - used;
       const std::size_t inputStep = std::min(inputLeft, kMaxCall);
       // A full output gets a one-byte scratch: the stream may still read its trailer, and
       // a byte written there means it holds more data than the output takes.
       const bool full = produced_ == output.size();
       std::byte scratch{};
       const std::size_t room = full ? 1 : std::min(output.size() - produced_, kMaxCall);
-      state_->next_in = reinterpret_cast<std::uint8_t*>(const_cast<std::byte*>(next));
+      state_->next_in =
+          reinterpret_cast<std::uint8_t*>(const_cast<std::byte*>(input.data() + used));
       state_->avail_in = static_cast<std::uint32_t>(inputStep);
       state_->next_out =
           reinterpret_cast<std::uint8_t*>(full ? &scratch : output.data() + produced_);
       state_->avail_out = static_cast<std::uint32_t>(room);
       const int result = isal_inflate(state_.get());
       const std::size_t written = room - state_->avail_out;
-      next += inputStep - state_->avail_in;
-      inputLeft -= inputStep - state_->avail_in;
-      unusedInput_ = inputLeft;
+      if (state_->avail_in > inputStep) {
+        const std::size_t back = state_->avail_in - inputStep;
+        const std::size_t ofThisCall = std::min(back, used);
+        used -= ofThisCall;
+        handedBack += back - ofThisCall;
+      } else {
+        used += inputStep - state_->avail_in;
+      }
+      unusedInput_ = input.size() - used + handedBack;
       if (result != ISAL_DECOMP_OK) {
         error_ = IsalError(result);
         return Status::kFailed;
@@ -80,7 +90,7 @@ class IsalInflater final : public BlockInflater {
       } else {
         produced_ += written;
       }
-      if (inputLeft == 0 || (written == 0 && state_->avail_in == inputStep)) {
+      if (used == input.size() || (written == 0 && state_->avail_in == inputStep)) {
         // Out of input, or a call that moved nothing: hand back what there is.
         return produced_ == output.size() ? Status::kOutputFull : Status::kNeedInput;
       }

@@ -274,6 +274,17 @@ TEST(HxcParticleFileTest, RefusesBadFilesWithAReason) {
     cases.push_back({"corrupt stream", HxcFileBytes(3, 3, channels),
                      "the data block of channel 0 (\"position\") does not inflate"});
   }
+  {
+    // Found by fuzzing: a stream that reaches back too far once its values have filled the
+    // output, after ISA-L has read ahead into bytes of the step before.
+    auto channels = PositionAndId();
+    channels[0].block = Bytes{0x78, 0x9C, 0x63, 0x60, 0x00, 0x81, 0x06, 0x7B, 0x20, 0xE1, 0x00,
+                              0x44, 0x40, 0xDC, 0xC4, 0x00, 0x0B, 0x80, 0xF8, 0x00, 0x10, 0x3F,
+                              0x00, 0x62, 0x06, 0x47, 0x00, 0x51, 0x08, 0x05, 0x81};
+    cases.push_back({"stream reaching back past its start", HxcFileBytes(3, 3, channels),
+                     "the data block of channel 0 (\"position\") does not inflate: invalid "
+                     "distance too far back"});
+  }
   cases.push_back({"blocks cut off", Bytes(good.begin(), good.end() - 5),
                    "the data block of channel 1 (\"id\")"});
   // A huge particle count needs far more values than the blocks can inflate to.
