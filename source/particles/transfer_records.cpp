@@ -9,8 +9,8 @@ namespace hyxel {
 
 namespace {
 
-// Particles handed over per round of bulk calls: small enough that the records, the
-// attribute arrays and the host's columns of one round stay in cache between the calls.
+// Particles handed over per round of bulk calls: small enough that the attribute arrays and
+// the records of one round stay in cache between the calls.
 constexpr std::size_t kHandOverChunk = 1024;
 
 // The records of one round: record(k) is the k-th particle handed over in it.
