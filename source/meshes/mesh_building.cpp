@@ -8,6 +8,7 @@
 
 #include "plugin/host_polygons.h"
 #include "source/meshes/mesh_importer_ids.h"
+#include "utilities/stream_store.h"
 
 namespace hyxel {
 
@@ -111,10 +112,12 @@ void SetPoints(std::span<HostVector> points, std::int32_t count, const BuildSett
                auto&& positionOf) {
   for (std::int32_t i = 0; i < count; ++i) {
     const float* p = positionOf(i);
-    points[static_cast<std::size_t>(i)] = {p[0] * settings.scale - settings.axis.x,
-                                           p[1] * settings.scale - settings.axis.y,
-                                           p[2] * settings.scale - settings.axis.z};
+    StreamStore(
+        &points[static_cast<std::size_t>(i)],
+        HostVector{p[0] * settings.scale - settings.axis.x, p[1] * settings.scale - settings.axis.y,
+                   p[2] * settings.scale - settings.axis.z});
   }
+  StreamStoresDone();
 }
 
 // Polygon f = (a, b, c, c) for every kept face f, and, when the UV tag holds four corners
@@ -125,12 +128,13 @@ void SetTriangles(std::span<HxPolygon> polygons, const std::vector<MeshFace>& fa
   const bool withUv = uv && corners.size() >= static_cast<std::size_t>(count) * 4;
   for (std::size_t f = 0; f < static_cast<std::size_t>(count); ++f) {
     const MeshFace& face = faces[f];
-    polygons[f] = {face.a, face.b, face.c, face.c};
+    StreamStore(&polygons[f], HxPolygon{face.a, face.b, face.c, face.c});
     if (!withUv) continue;
     // Computed whole before they are stored: no corner is read back from the tag.
     const std::array<HostVector, 4> uvw = cornersOf(face);
-    std::copy(uvw.begin(), uvw.end(), corners.begin() + static_cast<std::ptrdiff_t>(f * 4));
+    for (std::size_t k = 0; k < 4; ++k) StreamStore(&corners[f * 4 + k], uvw[k]);
   }
+  StreamStoresDone();
 }
 
 void BuildFrame(const MeshBinRecord& record, HostObject op, HostObject built,
