@@ -90,6 +90,12 @@ void HXParticleImporter::Free(HostNode) {
   std::vector<ParticleSlot>().swap(transfer.particleSlots);
 }
 
+bool HXParticleImporter::CopyTo(NodeData*, HostNode source, HostNode destinationNode) {
+  // A copy made while a render runs starts without this importer's render copies.
+  renderInstances.FreeCopiesAmong(source, destinationNode);
+  return true;
+}
+
 bool HXParticleImporter::Message(HostNode node, std::int32_t type, void* data) {
   switch (type) {
     case HX_MSG_BUTTON: {

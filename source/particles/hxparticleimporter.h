@@ -24,6 +24,7 @@ class HXParticleImporter : public ObjectData {
 
   bool Init(HostNode node) override;
   void Free(HostNode node) override;
+  bool CopyTo(NodeData* destination, HostNode source, HostNode destinationNode) override;
   bool Message(HostNode node, std::int32_t type, void* data) override;
   Enabling GetDEnabling(HostNode node, std::int32_t id) override;
   HostObject GetVirtualObjects(HostObject op, HxHierarchyHelp* help) override;

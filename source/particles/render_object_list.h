@@ -23,6 +23,10 @@ class RenderObjectList {
   // Removes every listed object that still exists from its document and frees it, in the
   // order they were added; the list is empty afterwards.
   void FreeAll();
+  // After the host copied `original` into `copy` with everything below it: frees the copies of
+  // the listed objects among the children of `copy`. They belong to the original's render; the
+  // copy builds its own, so they would be rendered twice and outlive the render.
+  void FreeCopiesAmong(const HostNode& original, const HostNode& copy) const;
 
  private:
   std::unique_ptr<OwnedContainer> links_;  // link k: the k-th object

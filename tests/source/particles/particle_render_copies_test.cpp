@@ -233,6 +233,33 @@ TEST_F(RenderCopiesTest, CopiesTheHostFreedAreNotFreedAgain) {
   EXPECT_TRUE(doc.Objects().empty());
 }
 
+TEST_F(RenderCopiesTest, ACopyOfTheImporterMadeDuringTheRenderBuildsOnlyItsOwnCopies) {
+  StartRender();
+  ASSERT_EQ(Copies().size(), 3u);
+  host::Node* twin = host.Copy(op);  // the user duplicates the importer mid-render
+  ASSERT_NE(twin, nullptr);
+  EXPECT_TRUE(twin->Children().empty());  // the original's copies stay the original's
+  twin->SetName("HX_fluid copy");         // its own particle group, named after it
+  doc.InsertLast(twin);
+  EvaluateAt(11);
+  EXPECT_EQ(Copies().size(), 3u);
+  EXPECT_EQ(twin->Children().size(), 3u);
+  EXPECT_EQ(host::RenderPass(host, doc).Samples().size(), 6u);  // each particle once per importer
+  EndRender();
+  EXPECT_TRUE(Copies().empty());
+  EXPECT_TRUE(twin->Children().empty());
+
+  // A copy held outside any document, made and freed during the render, leaves no object.
+  StartRender();
+  host::Node* held = host.Copy(op);
+  ASSERT_NE(held, nullptr);
+  EXPECT_TRUE(held->Children().empty());
+  host.Free(held);
+  EndRender();
+  EXPECT_TRUE(Copies().empty());
+  EXPECT_EQ(doc.Objects().size(), 2u);
+}
+
 TEST_F(RenderCopiesTest, ARefusedInstanceStopsTheBuildAndSaysSo) {
   host.RefuseAllocation(HX_TYPE_RENDER_INSTANCE);
   StartRender();
