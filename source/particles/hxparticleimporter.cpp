@@ -139,12 +139,12 @@ void HXParticleImporter::ParametersChanged(HostObject op) {
   HostNode group = transfer.particleGroup.Get();
   if (group && group.GetName() != op.GetName()) group.SetName(op.GetName());
 
+  bool resetCache = false;
   if (TakeFrameDigits(bc, kSequenceParameters, sequence)) {
     ApplySequenceName(op, bc, sequence.prefix, group);
     bc.SetInt32(PI_FIRST_FRAME, sequence.firstFrame);
     bc.SetInt32(PI_LAST_FRAME, sequence.lastFrame);
-    ResetSharedCache();
-    lastTransferFrame = -1;
+    resetCache = true;
   }
 
   if (TakePickedFile(bc, kSequenceParameters, sequence, CheckParticleFile)) {
@@ -154,20 +154,22 @@ void HXParticleImporter::ParametersChanged(HostObject op) {
     bc.SetInt32(PI_LAST_FRAME, sequence.lastFrame);
     bc.SetInt32(PI_SEQUENCE_TYPE, sequence.type);
     FreeTransferredParticles(transfer);
-    ResetSharedCache();
+    resetCache = true;
   }
 
-  if (bc.GetInt32(PI_CACHE_MODE) != sequence.cacheMode ||
-      bc.GetInt32(PI_CORE_FRAMES) != sequence.coreFrames) {
-    sequence.cacheMode = bc.GetInt32(PI_CACHE_MODE);
-    sequence.coreFrames = bc.GetInt32(PI_CORE_FRAMES);
-    ResetSharedCache();
+  const std::int32_t cacheMode = bc.GetInt32(PI_CACHE_MODE);
+  const std::int32_t coreFrames = bc.GetInt32(PI_CORE_FRAMES);
+  const auto loadPercent = static_cast<float>(bc.GetReal(PI_LOAD_PERCENT, 100.0));
+  if (cacheMode != sequence.cacheMode || coreFrames != sequence.coreFrames ||
+      loadPercent != sequence.loadPercent) {
+    sequence.cacheMode = cacheMode;
+    sequence.coreFrames = coreFrames;
+    resetCache = true;
   }
-  const double loadPercent = bc.GetReal(PI_LOAD_PERCENT, 100.0);
-  if (loadPercent != static_cast<double>(sequence.loadPercent)) {
-    sequence.loadPercent = static_cast<float>(loadPercent);
-    ResetSharedCache();
-  }
+  // The cache is set up once every parameter of this message is read: a range, offset or
+  // load percentage sent together with a new mode must shape the new cache.
+  CopyPlaybackParameters(bc);
+  if (resetCache) ResetSharedCache();
 
   transfer.matchIds = bc.GetBool(PI_MATCH_IDS);
   if (transfer.matchIds) {
@@ -176,7 +178,6 @@ void HXParticleImporter::ParametersChanged(HostObject op) {
   }
   if (group)
     group.Container().SetInt32(HX_PARTICLE_GROUP_VIEW, bc.GetInt32(PI_DISPLAY) == 0 ? 6 : 0);
-  CopyPlaybackParameters(bc);
   lastTransferFrame = -1;
 }
 

@@ -398,7 +398,7 @@ TEST_F(ParticleImporterTest, PlaybackAndCacheParametersReachTheFrameCache) {
     const char* what;
     std::vector<Setting> setup;   // before the first evaluation
     std::int32_t before;          // host frame evaluated first; -1 for none
-    std::vector<Setting> change;  // after it
+    std::vector<Setting> change;  // after it, announced in one message
     std::int32_t at;              // host frame evaluated last
     std::int32_t shown;           // file frame it shows; -1 for none
     std::int32_t slots;
@@ -435,6 +435,15 @@ TEST_F(ParticleImporterTest, PlaybackAndCacheParametersReachTheFrameCache) {
        1,
        1,
        40},
+      {"a new mode and range in one message set the cache up for the new range",
+       {{PI_CACHE_MODE, CACHE_CORE_FRAMES}, {PI_CORE_FRAMES, 1}},
+       3,
+       {{PI_CACHE_MODE, CACHE_ALL_FRAMES}, {PI_FIRST_FRAME, 2}, {PI_LAST_FRAME, 5}},
+       4,
+       4,
+       4,
+       4,
+       40},
       {"a new load percentage reads the frames again",
        {{PI_CACHE_MODE, CACHE_CORE_FRAMES}, {PI_CORE_FRAMES, 1}},
        0,
@@ -462,7 +471,8 @@ TEST_F(ParticleImporterTest, PlaybackAndCacheParametersReachTheFrameCache) {
     host::Node* op = AddImporter(first);
     for (const Setting& s : c.setup) Set(op, s.id, s.value);
     if (c.before >= 0) EvaluateAt(c.before);
-    for (const Setting& s : c.change) Set(op, s.id, s.value);
+    for (const Setting& s : c.change) op->data().Set(s.id, s.value);
+    if (!c.change.empty()) host.SendMessage(op, HX_MSG_PARAMETERS_CHANGED);
     EvaluateAt(c.at);
     EXPECT_EQ(op->data().GetText(PI_LOADED_FILE), c.shown < 0 ? std::string() : FramePath(c.shown));
     const auto* holder = static_cast<SharedFrameCache*>(op->data().GetPointer(PI_SHARED_CACHE));
