@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/importer_document.h"
 #include "formats/particles/particle_file.h"
-#include "host/host.h"
 #include "host/particle_system.h"
 #include "tests/support/particle_fixtures.h"
 
@@ -67,23 +67,13 @@ void BM_ReadFrames(benchmark::State& state) {
 
 void BM_PlayThroughImporter(benchmark::State& state) {
   const std::filesystem::path& folder = SequenceFolder();
-  host::Host host;
-  if (!host.Start(HYXEL_PLUGIN_LIBRARY)) {
-    state.SkipWithError("the plug-in library did not start");
-    return;
-  }
-  host::Document& doc = host.NewDocument({.fps = 25, .particleSystem = true, .folder = ""});
-  host::Node* op = host.Alloc(1026261);
-  doc.InsertLast(op);
-  op->data().SetFilename(1005, FrameName(folder, 0));
-  op->data().SetBool(1057, state.range(0) != 0);  // identity matching
-  host.SendMessage(op, HX_MSG_PARAMETERS_CHANGED);
-  host::ParticleSystem* system = doc.particleSystem();
+  bench::ImporterDocument scene(FrameName(folder, 0), [&](host::Container& bc) {
+    bc.SetBool(1057, state.range(0) != 0);  // identity matching
+  });
+  if (!scene) return state.SkipWithError("the plug-in library did not start");
+  host::ParticleSystem* system = scene.doc->particleSystem();
   for (auto _ : state) {
-    for (std::int32_t frame = 0; frame < kFrames; ++frame) {
-      doc.SetFrame(frame);
-      doc.Execute();
-    }
+    for (std::int32_t frame = 0; frame < kFrames; ++frame) scene.EvaluateAt(frame);
     if (system->AllocatedCount() != kParticles) {
       state.SkipWithError(
           ("the system holds " + std::to_string(system->AllocatedCount()) + " particles").c_str());

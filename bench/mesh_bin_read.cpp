@@ -10,8 +10,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
-#include "bench/particle_allocations.h"
+#include "bench/frame_read_memory.h"
 #include "bench/read_file_bytes.h"
 #include "formats/meshes/mesh_handle.h"
 #include "tests/support/mesh_fixtures.h"
@@ -39,26 +41,19 @@ void BM_ReadFileBytes(benchmark::State& state) {
 void BM_ReadMeshBin(benchmark::State& state) {
   const std::string& path = FramePath();
   const auto percent = static_cast<float>(state.range(0));
-  auto& allocations = bench::Allocations();
-  std::size_t peak = 0, loaded = 0;
-  for (auto _ : state) {
-    const std::size_t before = allocations.current;
-    allocations.ResetPeak();
+  bench::MeasureFrameReads(state, [&]() -> std::optional<std::size_t> {
     auto handle = OpenMeshFile(path, false, SEQ_MESH_BIN);
     if (ReadMeshFrame(handle.get(), percent) != 1) {
       state.SkipWithError(std::string(MeshFileError(handle.get())).c_str());
-      break;
+      return std::nullopt;
     }
-    peak = allocations.peak - before;
     const MeshBinRecord& r = *std::get<const MeshBinRecord*>(handle->Record());
-    loaded = r.vertices.size() * sizeof(MeshBinVertex) + r.weights.size() * sizeof(float) +
-             r.faces.size() * sizeof(MeshFace);
+    const std::size_t loaded = r.vertices.size() * sizeof(MeshBinVertex) +
+                               r.weights.size() * sizeof(float) + r.faces.size() * sizeof(MeshFace);
     benchmark::DoNotOptimize(r.faces.data());
     FreeMesh(std::move(handle));
-  }
-  state.counters["peakBytes"] = static_cast<double>(peak);
-  state.counters["loadedBytes"] = static_cast<double>(loaded);
-  state.counters["extraBytes"] = static_cast<double>(peak - loaded);
+    return loaded;
+  });
 }
 
 BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond);

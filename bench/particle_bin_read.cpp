@@ -7,60 +7,36 @@
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <memory>
-#include <vector>
+#include <optional>
+#include <string>
 
-#include "bench/particle_allocations.h"
+#include "bench/bin_particle_frames.h"
+#include "bench/frame_read_memory.h"
 #include "bench/read_file_bytes.h"
 #include "formats/particles/bin_particle_file.h"
-#include "tests/support/particle_fixtures.h"
 
 namespace hyxel {
 namespace {
 
-constexpr std::int64_t kParticles = 1'000'000;
-
-// The frame is written once per process, in the temporary folder.
-const std::string& FramePath() {
-  static const std::string path = [] {
-    const auto file = std::filesystem::temp_directory_path() / "hyxel-bench-splash.bin";
-    std::vector<BinParticle> particles;
-    particles.reserve(kParticles);
-    for (std::int64_t id = 0; id < kParticles; ++id) {
-      particles.push_back(testing::MakeBinParticle(id));
-    }
-    testing::WriteBinFrame(file.string(), 12, particles);
-    return file.string();
-  }();
-  return path;
-}
-
 void BM_ReadFileBytes(benchmark::State& state) {
-  bench::ReadFileBytes(state, FramePath());
+  bench::ReadFileBytes(state, bench::SplashBinFrame());
 }
 
 void BM_ReadBinFrame(benchmark::State& state) {
-  const std::string& path = FramePath();
+  const std::string& path = bench::SplashBinFrame();
   const auto percent = static_cast<float>(state.range(0));
-  auto& allocations = bench::Allocations();
-  std::size_t peak = 0, loaded = 0;
-  for (auto _ : state) {
-    const std::size_t before = allocations.current;
-    allocations.ResetPeak();
+  bench::MeasureFrameReads(state, [&]() -> std::optional<std::size_t> {
     auto record = OpenBinParticleFile(path, false);
     if (ReadBinParticleFrame(record.get(), percent) != 1) {
       state.SkipWithError(record->error.c_str());
-      break;
+      return std::nullopt;
     }
-    peak = allocations.peak - before;
-    loaded = record->particles.size() * sizeof(BinParticle);
+    const std::size_t loaded = record->particles.size() * sizeof(BinParticle);
     benchmark::DoNotOptimize(record->particles.data());
     FreeBinParticleFile(std::move(record));
-  }
-  state.counters["peakBytes"] = static_cast<double>(peak);
-  state.counters["loadedBytes"] = static_cast<double>(loaded);
-  state.counters["extraBytes"] = static_cast<double>(peak - loaded);
+    return loaded;
+  });
 }
 
 BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond);

@@ -8,12 +8,10 @@
 #include <benchmark/benchmark.h>
 #include <pybind11/embed.h>
 
-#include <filesystem>
 #include <string>
-#include <vector>
 
+#include "bench/bin_particle_frames.h"
 #include "formats/particles/bin_particle_file.h"
-#include "tests/support/particle_fixtures.h"
 
 namespace py = pybind11;
 
@@ -22,22 +20,8 @@ namespace {
 
 constexpr std::int64_t kParticles = 1'000'000;
 
-const std::string& FramePath() {
-  static const std::string path = [] {
-    const auto file = std::filesystem::temp_directory_path() / "hyxel-bench-python-splash.bin";
-    std::vector<BinParticle> particles;
-    particles.reserve(kParticles);
-    for (std::int64_t id = 0; id < kParticles; ++id) {
-      particles.push_back(testing::MakeBinParticle(id));
-    }
-    testing::WriteBinFrame(file.string(), 12, particles);
-    return file.string();
-  }();
-  return path;
-}
-
 void BM_ReadFromCpp(benchmark::State& state) {
-  const std::string& path = FramePath();
+  const std::string& path = bench::SplashBinFrame();
   for (auto _ : state) {
     auto record = OpenBinParticleFile(path, false);
     if (ReadBinParticleFrame(record.get(), 100.0f) != 1) {
@@ -52,7 +36,7 @@ void BM_ReadFromCpp(benchmark::State& state) {
 
 // read_particles, then every column taken out of the frame, as a script does.
 void BM_ReadFromPython(benchmark::State& state) {
-  const std::string& path = FramePath();
+  const std::string& path = bench::SplashBinFrame();
   py::module_ hyxel = py::module_::import("hyxel");
   py::object read = hyxel.attr("read_particles");
   for (auto _ : state) {

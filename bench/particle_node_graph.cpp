@@ -1,0 +1,108 @@
+// The particle graph node in the reference host: an importer showing 100,000 particles with a
+// graph tag that holds the node and a recording sink fed by one or eight of its outputs.
+//
+//   bench_particle_node_graph
+// BM_Transfer is the importer's evaluation alone (a new frame each time, no graph);
+// BM_TransferAndNode adds the graph; BM_Node runs the graph on a frame already transferred.
+// items_per_second counts particles, so BM_Node gives the node's cost per particle.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "bench/bin_particle_frames.h"
+#include "bench/importer_document.h"
+#include "host/graph.h"
+
+namespace hyxel {
+namespace {
+
+constexpr std::int64_t kParticles = 100'000;
+constexpr std::int32_t kNode = 1026267;
+constexpr std::int32_t kPositionPort = 8002;
+
+// Node outputs with the sink inputs they feed: position alone, or eight of different types.
+struct Feed {
+  std::int32_t output;
+  std::int32_t valueType;
+};
+constexpr Feed kFeeds[] = {
+    {kPositionPort, HX_VALUE_VECTOR},
+    {8001, HX_VALUE_PARTICLE},
+    {8004, HX_VALUE_VECTOR},
+    {8007, HX_VALUE_INT32},
+    {8010, HX_VALUE_REAL},
+    {8013, HX_VALUE_REAL},
+    {8015, HX_VALUE_REAL},
+    {8017, HX_VALUE_INT32},
+};
+
+// Adds the graph tag, the node and a sink fed by the first `feeds` of kFeeds.
+host::Node* AddNodeGraph(host::Host& host, host::Node* op, std::int64_t feeds) {
+  host::Graph* graph = host::GraphOf(host.MakeTag(op, HX_TYPE_TAG_GRAPH, nullptr));
+  host::Node* node = graph->AddNode(kNode);
+  host::Node* sink = graph->AddNode(HX_TYPE_GRAPH_SINK);
+  if (node == nullptr || sink == nullptr) return nullptr;
+  for (std::int64_t k = 0; k < feeds; ++k) {
+    const Feed& feed = kFeeds[k];
+    host::GraphPort* output = graph->FindPort(node, HX_PORT_OUTPUT, feed.output);
+    if (output == nullptr) output = graph->AddPort(node, HX_PORT_OUTPUT, feed.output);
+    host::GraphPort* input = graph->AddPort(sink, HX_PORT_INPUT, static_cast<std::int32_t>(k + 1),
+                                            HX_PORT_VISIBLE, feed.valueType);
+    if (!graph->Connect(output, input)) return nullptr;
+  }
+  return sink;
+}
+
+// Runs one evaluation per iteration; `alternate` moves between frames 0 and 1 so the importer
+// transfers a frame each time. With a sink, checks it received every particle.
+void Evaluate(benchmark::State& state, bench::ImporterDocument& scene, host::Node* sink,
+              bool alternate) {
+  std::int32_t frame = 0;
+  scene.EvaluateAt(frame);  // the first evaluation sets up the particle system and the cache
+  for (auto _ : state) {
+    if (alternate) frame = 1 - frame;
+    scene.EvaluateAt(frame);
+    if (sink != nullptr) {
+      const host::Graph* graph = host::GraphHolding(sink);
+      if (graph == nullptr ||
+          static_cast<std::int64_t>(graph->Records(sink).size()) != kParticles) {
+        state.SkipWithError("the sink did not receive every particle");
+        return;
+      }
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kParticles);
+}
+
+void BM_Transfer(benchmark::State& state) {
+  bench::ImporterDocument scene(bench::ParticleFrames(kParticles, 2));
+  if (!scene) return state.SkipWithError("the plug-in library did not start");
+  Evaluate(state, scene, nullptr, true);
+}
+
+void BM_TransferAndNode(benchmark::State& state) {
+  bench::ImporterDocument scene(bench::ParticleFrames(kParticles, 2));
+  if (!scene) return state.SkipWithError("the plug-in library did not start");
+  host::Node* sink = AddNodeGraph(scene.host, scene.op, state.range(0));
+  if (sink == nullptr) return state.SkipWithError("the graph could not be built");
+  Evaluate(state, scene, sink, true);
+}
+
+void BM_Node(benchmark::State& state) {
+  bench::ImporterDocument scene(bench::ParticleFrames(kParticles, 2));
+  if (!scene) return state.SkipWithError("the plug-in library did not start");
+  host::Node* sink = AddNodeGraph(scene.host, scene.op, state.range(0));
+  if (sink == nullptr) return state.SkipWithError("the graph could not be built");
+  Evaluate(state, scene, sink, false);
+}
+
+BENCHMARK(BM_Transfer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransferAndNode)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Node)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace hyxel
+
+BENCHMARK_MAIN();
