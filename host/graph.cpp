@@ -87,6 +87,7 @@ Node* Graph::AddNode(std::int32_t type, bool createPorts) {
   auto record = std::make_unique<GraphNode>();
   record->anchor = node->anchor();
   nodes_.push_back(std::move(record));
+  ++shape_;
   const HxNodeClass* cls = ClassOf(node);
   const auto create = HX_CLASS_SLOT(cls, create_node);
   if (create != nullptr) {
@@ -147,6 +148,7 @@ GraphPort* Graph::AddPort(Node* node, std::int32_t direction, std::int32_t id, s
     port->valueType = description.value_type;
   }
   record->ports.push_back(std::move(port));
+  ++shape_;
   return record->ports.back().get();
 }
 
@@ -178,6 +180,7 @@ bool Graph::RemovePort(Node* node, std::int32_t direction, std::int32_t id) {
   });
   if (it == ports.end()) return false;
   ports.erase(it);
+  ++shape_;
   return true;
 }
 
@@ -199,6 +202,7 @@ bool Graph::Connect(GraphPort* output, GraphPort* input) {
   if (std::find(downstream.begin(), downstream.end(), from) != downstream.end()) return false;
   input->sourceNode = output->node->anchor;
   input->sourcePort = output->id;
+  ++shape_;
   return true;
 }
 
@@ -342,9 +346,12 @@ GraphValue Graph::Pull(GraphPort& input, GraphRun& run) {
 }
 
 void Graph::Evaluate(Node* node, GraphRun& run) {
+  const GraphNode* evaluated = Find(node);
+  if (evaluated == nullptr) return;
   SinkRecord record;
-  for (GraphPort* input : Ports(node, HX_PORT_INPUT)) {
-    if (!input->sourceNode) continue;
+  record.values.reserve(evaluated->ports.size());
+  for (const auto& input : evaluated->ports) {
+    if (input->direction != HX_PORT_INPUT || !input->sourceNode) continue;
     record.values.emplace_back(input->id, Pull(*input, run));
   }
   if (node->type() == HX_TYPE_GRAPH_SINK) {
@@ -400,20 +407,35 @@ bool Graph::AddToTable(CalcTable& table, Node* node) {
   if (table.graph != this || Find(node) == nullptr) return false;
   if (std::find(table.nodes.begin(), table.nodes.end(), node) == table.nodes.end()) {
     table.nodes.push_back(node);
+    table.endsShape = 0;
   }
   return true;
 }
 
 bool Graph::CalculateTable(GraphRun& run) {
   if (run.table == nullptr || run.graph != this || depth_ >= kMaxDepth) return false;
-  const std::vector<Node*> nodes = run.table->nodes;
+  CalcTable& table = *run.table;
+  if (table.endsShape != shape_) {
+    table.ends.clear();
+    for (Node* node : table.nodes) {
+      if (Find(node) != nullptr && !HasConnectedOutput(node, table.nodes)) {
+        table.ends.push_back(node);
+      }
+    }
+    table.endsShape = shape_;
+  }
   // Every node of the table is calculated again in each pass.
-  for (Node* node : nodes) {
-    for (GraphPort* output : Ports(node, HX_PORT_OUTPUT)) output->marked = true;
+  for (Node* node : table.nodes) {
+    if (GraphNode* record = Find(node)) {
+      for (const auto& port : record->ports) {
+        if (port->direction == HX_PORT_OUTPUT) port->marked = true;
+      }
+    }
   }
   ++depth_;
-  for (Node* node : nodes) {
-    if (Find(node) != nullptr && !HasConnectedOutput(node, nodes)) Evaluate(node, run);
+  // By index: a node calculated may add to the table.
+  for (std::size_t i = 0; i < table.ends.size(); ++i) {
+    if (Find(table.ends[i]) != nullptr) Evaluate(table.ends[i], run);
   }
   --depth_;
   return true;

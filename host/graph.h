@@ -161,6 +161,8 @@ class Graph {
   std::vector<std::unique_ptr<CalcTable>> tables_;  // of the execution under way
   GraphRun* run_ = nullptr;
   std::uint64_t runs_ = 0;
+  // Counts the changes of nodes, ports and connections; 0 is never a shape.
+  std::uint64_t shape_ = 1;
   int depth_ = 0;
 };
 
@@ -168,6 +170,10 @@ class Graph {
 struct CalcTable {
   Graph* graph = nullptr;
   std::vector<Node*> nodes;
+  // The nodes of the table that feed none of the others, found once for the graph's shape
+  // `endsShape`: a table is calculated once per element its iterator walks.
+  std::vector<Node*> ends;
+  std::uint64_t endsShape = 0;
 };
 
 struct GraphRun {

@@ -1,6 +1,7 @@
 #include "source/particles/particle_node_ports.h"
 
-#include <algorithm>
+#include <cstddef>
+#include <tuple>
 
 namespace hyxel {
 
@@ -24,10 +25,13 @@ const std::array<NodePort, 17> kNodePorts = {{
     {PN_PORT_ID, "Id", HX_VALUE_INT32, CHANNEL_ID_DATA},
 }};
 
+// The ports are listed in the order of their consecutive ids.
+static_assert(PN_PORT_ID - PN_PORT_PARTICLE + 1 ==
+              static_cast<std::int32_t>(std::tuple_size_v<decltype(kNodePorts)>));
+
 const NodePort* FindNodePort(std::int32_t id) {
-  const auto it = std::find_if(kNodePorts.begin(), kNodePorts.end(),
-                               [&](const NodePort& port) { return port.id == id; });
-  return it == kNodePorts.end() ? nullptr : &*it;
+  if (id < PN_PORT_PARTICLE || id > PN_PORT_ID) return nullptr;
+  return &kNodePorts[static_cast<std::size_t>(id - PN_PORT_PARTICLE)];
 }
 
 }  // namespace hyxel
