@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/importer_document.h"
-#include "formats/particles/particle_file.h"
+#include "bench/read_particle_frame.h"
 #include "host/particle_system.h"
 #include "tests/support/particle_fixtures.h"
 
@@ -53,14 +53,9 @@ void BM_ReadFrames(benchmark::State& state) {
   const std::filesystem::path& folder = SequenceFolder();
   for (auto _ : state) {
     for (std::int32_t frame = 0; frame < kFrames; ++frame) {
-      auto handle = OpenParticleFile(FrameName(folder, frame), false, SEQ_PARTICLE_BIN);
-      if (handle == nullptr || ReadParticleFrame(handle.get(), 100.0f) != 1) {
-        state.SkipWithError("a frame did not read");
-        return;
+      if (!bench::ReadWholeParticleFrame(FrameName(folder, frame))) {
+        return state.SkipWithError("a frame did not read");
       }
-      CloseParticleFile(handle.get());
-      benchmark::DoNotOptimize(LoadedParticleCount(handle.get()));
-      FreeParticleFile(std::move(handle));
     }
   }
 }

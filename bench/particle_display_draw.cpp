@@ -7,9 +7,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "bench/bin_particle_frames.h"
 #include "bench/importer_document.h"
-#include "formats/particles/particle_file.h"
+#include "bench/read_particle_frame.h"
 #include "host/drawing.h"
 #include "host/view.h"
 
@@ -19,15 +21,11 @@ namespace {
 constexpr std::int64_t kParticles = 1'000'000;
 
 void BM_ReadFrame(benchmark::State& state) {
+  const std::string& path = bench::ParticleFrames(kParticles, 2);
   for (auto _ : state) {
-    auto handle = OpenParticleFile(bench::ParticleFrames(kParticles, 2), false, SEQ_PARTICLE_BIN);
-    if (handle == nullptr || ReadParticleFrame(handle.get(), 100.0f) != 1) {
-      state.SkipWithError("the frame did not read");
-      return;
+    if (!bench::ReadWholeParticleFrame(path)) {
+      return state.SkipWithError("the frame did not read");
     }
-    CloseParticleFile(handle.get());
-    benchmark::DoNotOptimize(LoadedParticleCount(handle.get()));
-    FreeParticleFile(std::move(handle));
   }
 }
 

@@ -2,9 +2,9 @@
 // graph tag that holds the node and a recording sink fed by one or eight of its outputs.
 //
 //   bench_particle_node_graph
-// BM_Transfer is the importer's evaluation alone (a new frame each time, no graph);
-// BM_TransferAndNode adds the graph; BM_Node runs the graph on a frame already transferred.
-// items_per_second counts particles, so BM_Node gives the node's cost per particle.
+// outputs:0/newFrame:1 is the importer's transfer alone (a new frame each time, no graph);
+// outputs:N/newFrame:1 adds the graph; outputs:N/newFrame:0 runs the graph on a frame already
+// transferred, so its items_per_second (particles) gives the node's cost per particle.
 
 #include <benchmark/benchmark.h>
 
@@ -55,14 +55,19 @@ host::Node* AddNodeGraph(host::Host& host, host::Node* op, std::int64_t feeds) {
   return sink;
 }
 
-// Runs one evaluation per iteration; `alternate` moves between frames 0 and 1 so the importer
-// transfers a frame each time. With a sink, checks it received every particle.
-void Evaluate(benchmark::State& state, bench::ImporterDocument& scene, host::Node* sink,
-              bool alternate) {
+// One evaluation per iteration. Arguments: the node outputs fed to the sink (0: no graph), and
+// whether each evaluation moves between frames 0 and 1 so the importer transfers a frame.
+void BM_Evaluate(benchmark::State& state) {
+  const std::int64_t feeds = state.range(0);
+  const bool newFrame = state.range(1) != 0;
+  bench::ImporterDocument scene(bench::ParticleFrames(kParticles, 2));
+  if (!scene) return state.SkipWithError("the plug-in library did not start");
+  host::Node* sink = feeds > 0 ? AddNodeGraph(scene.host, scene.op, feeds) : nullptr;
+  if (feeds > 0 && sink == nullptr) return state.SkipWithError("the graph could not be built");
   std::int32_t frame = 0;
   scene.EvaluateAt(frame);  // the first evaluation sets up the particle system and the cache
   for (auto _ : state) {
-    if (alternate) frame = 1 - frame;
+    if (newFrame) frame = 1 - frame;
     scene.EvaluateAt(frame);
     if (sink != nullptr) {
       const host::Graph* graph = host::GraphHolding(sink);
@@ -76,31 +81,14 @@ void Evaluate(benchmark::State& state, bench::ImporterDocument& scene, host::Nod
   state.SetItemsProcessed(state.iterations() * kParticles);
 }
 
-void BM_Transfer(benchmark::State& state) {
-  bench::ImporterDocument scene(bench::ParticleFrames(kParticles, 2));
-  if (!scene) return state.SkipWithError("the plug-in library did not start");
-  Evaluate(state, scene, nullptr, true);
-}
-
-void BM_TransferAndNode(benchmark::State& state) {
-  bench::ImporterDocument scene(bench::ParticleFrames(kParticles, 2));
-  if (!scene) return state.SkipWithError("the plug-in library did not start");
-  host::Node* sink = AddNodeGraph(scene.host, scene.op, state.range(0));
-  if (sink == nullptr) return state.SkipWithError("the graph could not be built");
-  Evaluate(state, scene, sink, true);
-}
-
-void BM_Node(benchmark::State& state) {
-  bench::ImporterDocument scene(bench::ParticleFrames(kParticles, 2));
-  if (!scene) return state.SkipWithError("the plug-in library did not start");
-  host::Node* sink = AddNodeGraph(scene.host, scene.op, state.range(0));
-  if (sink == nullptr) return state.SkipWithError("the graph could not be built");
-  Evaluate(state, scene, sink, false);
-}
-
-BENCHMARK(BM_Transfer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TransferAndNode)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Node)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Evaluate)
+    ->ArgNames({"outputs", "newFrame"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({8, 1})
+    ->Args({1, 0})
+    ->Args({8, 0})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace hyxel
