@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -77,6 +78,62 @@ TEST_F(ExportCommandTest, RefusalsAndBadUsageExplainThemselves) {
   }
 }
 
+TEST_F(ExportCommandTest, AFrameWithDataThatWouldBeWrittenEmptyIsNamedAndNothingIsWritten) {
+  std::vector<std::uint8_t> negativeCount = ReadFileBytes(dir.File("drop_00002.bin"));
+  std::fill_n(negativeCount.begin() + 276, 4, 0xFF);  // the particle count field
+  struct Case {
+    std::string name;
+    std::vector<std::uint8_t> frame2;  // empty: frame 2 is missing
+    std::string frames;
+    std::string error;
+  } cases[] = {
+      {"cut", std::vector<std::uint8_t>(negativeCount.begin(), negativeCount.begin() + 100), "",
+       "frame 2: {in}2.bin: the fluid name needs 250 bytes at byte 4, but the file ends at byte "
+       "100"},
+      {"count", negativeCount, "", "frame 2: {in}2.bin: the particle count -1 is negative (at byte 356)"},
+      {"gap",
+       {},
+       " --frames 0:4",
+       "frame 3: outside the sequence 0 to 1 the importer found, but {in}3.bin is on disk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir in;
+    for (int frame = 0; frame <= 4; ++frame) {
+      const std::string path = in.File("drop_0000" + std::to_string(frame) + ".bin");
+      if (frame != 2) std::filesystem::copy_file(dir.File("drop_00000.bin"), path);
+      if (frame == 2 && !c.frame2.empty()) WriteFileBytes(path, c.frame2);
+    }
+    // An earlier export of frame 2 stays as it was.
+    const std::string kept = in.File("out/x_00002.bin");
+    std::filesystem::create_directory(in.File("out"));
+    WriteFileBytes(kept, {1, 2, 3});
+    const auto run = RunHyxel("export particles " + in.File("drop_00000.bin") + " " +
+                              in.File("out/x_") + c.frames);
+    std::string error = c.error;
+    error.replace(error.find("{in}"), 4, in.File("drop_0000"));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "hyxel: export: " + error + "\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadFileBytes(kept), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(std::filesystem::exists(in.File("out/x_00000.bin")));
+  }
+  // Without --frames the frames past the gap are named, and the run before it is written.
+  TempDir in;
+  for (int frame : {0, 1, 3}) {
+    std::filesystem::copy_file(dir.File("drop_00000.bin"),
+                               in.File("drop_0000" + std::to_string(frame) + ".bin"));
+  }
+  const auto run = RunHyxel("export particles " + in.File("drop_00000.bin") + " " + in.File("x_"));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("but " + in.File("drop_00003.bin") +
+                         " is on disk too, past a missing "
+                         "frame, and is not exported"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(std::filesystem::exists(in.File("x_00001.bin")));
+}
+
 class MeshExportCommandTest : public ::testing::Test {
  protected:
   MeshExportCommandTest() {
@@ -103,6 +160,22 @@ TEST_F(MeshExportCommandTest, AMeshSequenceComesBackByteForByte) {
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_NE(refused.err.find("The weight count must not be negative!"), std::string::npos)
       << refused.err;
+}
+
+TEST_F(MeshExportCommandTest, AMeshFrameThatDoesNotReadIsNamedForMeshAndSDExports) {
+  const std::string bad = dir.File("surf_00001.bin");
+  std::vector<std::uint8_t> bytes = ReadFileBytes(bad);
+  bytes.resize(bytes.size() / 2);
+  WriteFileBytes(bad, bytes);
+  for (const std::string out : {"out/m_", "out/m.sd"}) {
+    SCOPED_TRACE(out);
+    const auto run = RunHyxel(std::string("export ") + (out.ends_with(".sd") ? "sd " : "mesh ") +
+                              dir.File("surf_00000.bin") + " " + dir.File(out));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.rfind("hyxel: export: frame 1: " + bad + ": ", 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File(out.ends_with(".sd") ? out : out + "00000.bin")));
+  }
 }
 
 TEST_F(MeshExportCommandTest, SequencesAndScenesWriteOneSDFile) {

@@ -102,7 +102,11 @@ TEST_F(PreviewCommandTest, RefusesBadUsageAndBadFiles) {
     int exitCode;
     std::string message;
   };
+  const std::string cut = dir.File("cut_0.bin");
+  testing::WriteFileBytes(cut, {0xDA, 0xBA});
+  testing::WriteFileBytes(dir.File("drop.txt"), {1});
   const std::vector<Case> cases = {
+      {cut, 1, cut + ": particle BIN: the magic needs 4 bytes at byte 0"},
       {file + " --size 10", 2, "--size 10: expected WxH"},
       {file + " --display dots", 2, "--display dots: expected points, circles or box"},
       {file + " --color colour", 2, "--color colour: expected none, a property name"},

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "host/registered_plugin.h"
+#include "tools/hyxel/file_format.h"
 
 namespace hyxel::tool {
 
@@ -131,7 +132,13 @@ bool PluginSession::Open(const std::string& file, std::int32_t fps,
   host_.SendMessage(importer_, HX_MSG_PARAMETERS_CHANGED);
   const std::vector<std::string> messages = TakeMessages();
   if (!messages.empty()) {
-    error = file + ": " + messages.front();
+    // A picked cache file that does not load is named with the reader's reason, which says
+    // what is wrong, rather than with the importer's message box.
+    // A file of no cache format keeps the importer's message, which names what it takes.
+    std::string unknown;
+    std::string problem = PathProblem(file);
+    if (problem.empty() && DetectFormat(file, unknown) != nullptr) problem = ReadProblem(file);
+    error = file + ": " + (problem.empty() ? messages.front() : problem);
     return false;
   }
   for (const ParameterSetting& setting : settings) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "formats/sd/sd_stream.h"
+#include "sequences/frames_on_disk.h"
 #include "tools/hyxel/command.h"
 #include "tools/hyxel/commands/import_scene.h"
 #include "tools/hyxel/importer_session.h"
@@ -71,6 +72,14 @@ std::optional<FrameRange> ParseRange(const std::string& text) {
   return std::nullopt;  // more than three fields
 }
 
+// Every exporter's options carry the same first, last and step fields.
+template <typename Options>
+void SetRange(Options& options, const FrameRange& range) {
+  options.first = range.first;
+  options.last = range.last;
+  options.step = range.step;
+}
+
 // The document an exporter runs on: one importer session, whichever the input needs.
 class ExportDocument {
  public:
@@ -116,6 +125,41 @@ class ExportDocument {
     if (scene_) scene_->Play(frame);
     if (mesh_) mesh_->Play(frame);
     if (particles_) particles_->Play(frame);
+  }
+  // The first frame of `range` that would be written empty although it has data: its file
+  // does not read, or it lies outside the run of frames the importer found while its file
+  // is in `disk`. "frame F: ..." naming the file; empty when every frame is sound. An SD
+  // scene is read whole when it opens.
+  std::string FirstFrameProblem(const FrameRange& range, const FramesOnDisk* disk) const {
+    if (!mesh_ && !particles_) return {};
+    for (std::int64_t frame = range.first; range.step > 0 && frame <= range.last;
+         frame += range.step) {
+      const auto at = static_cast<std::int32_t>(frame);
+      std::string problem;
+      if (at < firstFrame() || at > lastFrame()) {
+        if (disk != nullptr && disk->files.count(at) != 0) {
+          problem = "outside the sequence " + std::to_string(firstFrame()) + " to " +
+                    std::to_string(lastFrame()) + " the importer found, but " + disk->files.at(at) +
+                    " is on disk";
+        }
+      } else {
+        problem = mesh_ ? mesh_->FrameProblem(at) : particles_->FrameProblem(at);
+      }
+      if (!problem.empty()) return "frame " + std::to_string(at) + ": " + problem;
+    }
+    return {};
+  }
+  // The frames on disk past the run the importer found: "" or a note naming the first.
+  std::string FramesBeyondNote(const FramesOnDisk* disk) const {
+    if ((!mesh_ && !particles_) || disk == nullptr) return {};
+    for (const auto& [frame, path] : disk->files) {
+      if (frame < firstFrame() || frame > lastFrame()) {
+        return "the importer found the frames " + std::to_string(firstFrame()) + " to " +
+               std::to_string(lastFrame()) + ", but " + path +
+               " is on disk too, past a missing frame, and is not exported";
+      }
+    }
+    return {};
   }
   host::Host& host() {
     return scene_ ? scene_->host() : mesh_ ? mesh_->host() : particles_->host();
@@ -166,19 +210,30 @@ int RunExport(const ExportArguments& args) {
     std::cerr << "hyxel: " << error << "\n";
     return badUsage ? kExitBadUsage : kExitBadInput;
   }
-  const std::int32_t first = range ? range->first : document.firstFrame();
-  const std::int32_t last = range ? range->last : document.lastFrame();
-  const std::int32_t step = range ? range->step : 1;
-  document.Play(first);  // the importers set up what they bring into the document
+  const FrameRange frames =
+      range ? *range : FrameRange{document.firstFrame(), document.lastFrame(), 1};
+  // A frame file that does not read is refused before anything is written, so that no
+  // earlier export of that frame is replaced by an empty one.
+  std::string scanError;
+  const std::optional<FramesOnDisk> disk = ScanFramesOnDisk(args.input, scanError);
+  const FramesOnDisk* onDisk = disk ? &*disk : nullptr;
+  if (const std::string problem = document.FirstFrameProblem(frames, onDisk); !problem.empty()) {
+    std::cerr << "hyxel: export: " << problem << "\n";
+    return kExitBadInput;
+  }
+  if (!range) {
+    if (const std::string note = document.FramesBeyondNote(onDisk); !note.empty()) {
+      std::cerr << "hyxel: export: " << note << "\n";
+    }
+  }
+  document.Play(frames.first);  // the importers set up what they bring into the document
 
   ExportOutcome outcome;
   if (args.kind == "particles") {
     ParticleExportOptions options;
     options.folder = folder;
     options.name = name;
-    options.first = first;
-    options.last = last;
-    options.step = step;
+    SetRange(options, frames);
     options.digits = args.digits;
     options.source = args.source;
     options.version = args.version;
@@ -190,9 +245,7 @@ int RunExport(const ExportArguments& args) {
     MeshExportOptions options;
     options.folder = folder;
     options.name = name;
-    options.first = first;
-    options.last = last;
-    options.step = step;
+    SetRange(options, frames);
     options.digits = args.digits;
     options.object = args.source;
     options.weights = args.weights;
@@ -203,9 +256,7 @@ int RunExport(const ExportArguments& args) {
   } else {
     SDExportOptions options;
     options.path = args.out;
-    options.first = first;
-    options.last = last;
-    options.step = step;
+    SetRange(options, frames);
     options.scale = args.scale;
     options.camera = args.camera;
     options.vertexMode = args.vertices;

@@ -81,13 +81,7 @@ int RunImport(const ImportArguments& args) {
   }
   bool badUsage = false;
   Json played;
-  // A picked file that does not load is named with the reader's reason.
-  const auto refused = [&args, &error, &badUsage] {
-    if (!badUsage) {
-      if (const std::string problem = ReadProblem(args.file); !problem.empty()) {
-        error = args.file + ": " + problem;
-      }
-    }
+  const auto refused = [&error, &badUsage] {
     std::cerr << "hyxel: " << (badUsage ? "import: " : "") << error << "\n";
     return badUsage ? kExitBadUsage : kExitBadInput;
   };
