@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -175,8 +176,14 @@ int ReadSDHeader(SDFile& file) {
   char sceneName[30] = {};
   if (!reader->ReadBytes(sceneName, sizeof(sceneName), "scene name")) return Failed(file);
   header.sceneName.assign(sceneName, std::find(sceneName, sceneName + sizeof(sceneName), '\0'));
+  const std::uint64_t versionOffset = reader->offset();
   if (!reader->Read(header.version, "version")) return Failed(file);
   const float version = header.version;
+  // A version that is no number would read the file as the oldest layout.
+  if (!std::isfinite(version)) {
+    FailAt(*reader, versionOffset, "the version is not a number");
+    return Failed(file);
+  }
   header.firstFrameOffset = 0;
   header.frameBlockSize = 0;
   header.hasCamera = 0;
@@ -190,8 +197,17 @@ int ReadSDHeader(SDFile& file) {
   }
   if (!reader->Read(header.axisMode, "axis mode") || !reader->Read(header.reserved, "reserved") ||
       !ReadCount(*reader, header.objectCount, "object count") ||
-      !reader->Read(header.firstFrame, "first frame") ||
-      !reader->Read(header.lastFrame, "last frame")) {
+      !reader->Read(header.firstFrame, "first frame")) {
+    return Failed(file);
+  }
+  // The last frame one before the first is a scene without frames; a range that ends earlier
+  // is no range and would hide every frame block the file holds.
+  const std::uint64_t lastFrameOffset = reader->offset();
+  if (!reader->Read(header.lastFrame, "last frame")) return Failed(file);
+  if (std::int64_t{header.lastFrame} < std::int64_t{header.firstFrame} - 1) {
+    FailAt(*reader, lastFrameOffset,
+           "the last frame " + std::to_string(header.lastFrame) + " is before the first frame " +
+               std::to_string(header.firstFrame));
     return Failed(file);
   }
   // Every object header takes at least its fixed fields: refuse counts the file cannot hold.

@@ -180,6 +180,9 @@ struct Corruption {
 
 TEST(SDReadTest, BadCountsLengthsAndShortFilesFailWithAReason) {
   const Corruption cases[] = {
+      {"version not a number", 30, 0x7fc00000, "the version is not a number (at byte 30)", true},
+      {"last frame before the first", 79, -5,
+       "the last frame -5 is before the first frame 0 (at byte 79)", true},
       {"negative object count", 71, -1, "object count is negative (-1) (at byte 71)", true},
       {"object count beyond the file", 71, 1000000,
        "the headers of 1000000 objects needs 29000000 bytes at byte 83, but the file ends at byte "
