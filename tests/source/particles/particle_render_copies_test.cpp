@@ -258,6 +258,20 @@ TEST_F(RenderCopiesTest, ACopyOfTheImporterMadeDuringTheRenderBuildsOnlyItsOwnCo
   EndRender();
   EXPECT_TRUE(Copies().empty());
   EXPECT_EQ(doc.Objects().size(), 2u);
+
+  // So does the importer inside a copy of the object that holds it.
+  host::Node* holder = host.Alloc(HX_TYPE_POLYGON);
+  doc.InsertLast(holder);
+  doc.InsertLast(op, holder);
+  StartRender();
+  ASSERT_EQ(Copies().size(), 3u);
+  host::Node* holderCopy = host.Copy(holder);
+  ASSERT_NE(holderCopy, nullptr);
+  ASSERT_EQ(holderCopy->Children().size(), 1u);
+  EXPECT_TRUE(holderCopy->Children().front()->Children().empty());
+  host.Free(holderCopy);
+  EndRender();
+  EXPECT_TRUE(Copies().empty());
 }
 
 TEST_F(RenderCopiesTest, ARefusedInstanceStopsTheBuildAndSaysSo) {
