@@ -44,6 +44,21 @@ T Read(const std::vector<T>& values, std::int32_t id) {
   return static_cast<std::size_t>(id) < values.size() ? values[static_cast<std::size_t>(id)] : T{};
 }
 
+// Sets (or clears) the bits [begin, end) of a bit set; the set must hold them.
+void FillBits(std::vector<std::uint64_t>& words, std::size_t begin, std::size_t end, bool set) {
+  const auto put = [&](std::size_t bit) {
+    const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
+    words[bit / 64] = set ? words[bit / 64] | mask : words[bit / 64] & ~mask;
+  };
+  for (; begin < end && begin % 64 != 0; ++begin) put(begin);
+  if (begin + 64 <= end) {
+    std::fill(words.begin() + static_cast<std::ptrdiff_t>(begin / 64),
+              words.begin() + static_cast<std::ptrdiff_t>(end / 64), set ? ~std::uint64_t{0} : 0);
+    begin = end / 64 * 64;
+  }
+  for (; begin < end; ++begin) put(begin);
+}
+
 void CollectGroups(const Node* parent, std::vector<Node*>& groups) {
   for (Node* group = parent->down(); group != nullptr; group = group->next()) {
     groups.push_back(group);
@@ -69,15 +84,36 @@ void ParticleSystem::Grow(std::size_t size) {
   groups_.resize(size, nullptr);
   written_.resize(size, 0);
   allocated_.resize(size, 0);
-  generations_.resize(size, 0);
 }
 
-void ParticleSystem::StartGeneration(std::size_t id) {
-  if (++generations_[id] != 0) return;
-  // The count wrapped after 2^32 allocations: clear the id's stamps so no old value matches.
-  generations_[id] = 1;
-  for (Channel& channel : channels_) {
-    if (id < channel.generations.size()) channel.generations[id] = 0;
+std::int64_t ParticleSystem::AllocatedRun(std::int32_t count, const std::int32_t* ids) const {
+  if (count <= 0) return -1;
+  const auto first = static_cast<std::uint32_t>(ids[0]);  // a negative id wraps past size
+  if (first >= allocated_.size() || allocated_.size() - first < static_cast<std::size_t>(count))
+    return -1;
+  bool consecutive = true;
+  for (std::int32_t i = 0; i < count; ++i) {
+    consecutive &= static_cast<std::uint32_t>(ids[i]) == first + static_cast<std::uint32_t>(i);
+  }
+  if (!consecutive ||
+      std::memchr(allocated_.data() + first, 0, static_cast<std::size_t>(count)) != nullptr)
+    return -1;
+  return first;
+}
+
+void ParticleSystem::ClearChannelBits(std::int32_t count, const std::int32_t* ids) {
+  if (channels_.empty()) return;
+  // Allocated ids come in ascending runs: clear each run at once in every channel.
+  for (std::int32_t start = 0; start < count;) {
+    std::int32_t end = start + 1;
+    while (end < count && ids[end] == ids[end - 1] + 1) ++end;
+    const auto begin = static_cast<std::size_t>(ids[start]);
+    const std::size_t stop = begin + static_cast<std::size_t>(end - start);
+    for (Channel& channel : channels_) {
+      const std::size_t held = channel.written.size() * 64;  // bits past it read unwritten
+      if (begin < held) FillBits(channel.written, begin, std::min(stop, held), false);
+    }
+    start = end;
   }
 }
 
@@ -99,12 +135,12 @@ std::int32_t ParticleSystem::Allocate(std::int32_t count, std::int32_t* ids) {
     allocated_[id] = 1;
     written_[id] = 0;  // every attribute reads its default until written
     groups_[id] = nullptr;
-    StartGeneration(id);  // a reused id starts afresh
     ids[made++] = static_cast<std::int32_t>(id);
     ++allocatedCount_;
     ++id;
   }
   lowestFree_ = static_cast<std::int32_t>(id);
+  ClearChannelBits(made, ids);  // a reused id's channel values read zero again
   return made;
 }
 
@@ -189,6 +225,12 @@ void ParticleSystem::SetColumn(std::vector<T>& column, std::uint8_t bit, std::in
   if (values == nullptr) return;
   T* out = column.data();
   std::uint8_t* written = written_.data();
+  if (const std::int64_t first = AllocatedRun(count, ids); first >= 0) {
+    const auto at = static_cast<std::size_t>(first);
+    std::memcpy(out + at, values, sizeof(T) * static_cast<std::size_t>(count));
+    for (std::size_t i = at; i < at + static_cast<std::size_t>(count); ++i) written[i] |= bit;
+    return;
+  }
   ForEachAllocated(count, ids, [&](std::uint32_t id, std::int32_t i) {
     out[id] = values[i];
     written[id] |= bit;
@@ -293,7 +335,9 @@ bool ParticleSystem::SetChannelValue(std::int32_t id, std::int32_t index, const 
   if (DataTypeOfValue(valueType) != channel.dataType) return false;
   std::visit([&](auto& values) { std::memcpy(&Slot(values, id), value, sizeof values[0]); },
              channel.values);
-  Slot(channel.generations, id) = generations_[static_cast<std::size_t>(id)];
+  const auto at = static_cast<std::size_t>(id);
+  if (channel.written.size() <= at / 64) channel.written.resize(at / 64 + 1, 0);
+  channel.written[at / 64] |= std::uint64_t{1} << (at % 64);
   return true;
 }
 
@@ -306,7 +350,8 @@ bool ParticleSystem::SetChannelValues(std::int32_t count, const std::int32_t* id
   }
   Channel& channel = channels_[static_cast<std::size_t>(index)];
   if (DataTypeOfValue(valueType) != channel.dataType) return false;
-  if (channel.generations.size() < allocated_.size()) channel.generations.resize(allocated_.size());
+  const std::size_t words = (allocated_.size() + 63) / 64;
+  if (channel.written.size() < words) channel.written.resize(words, 0);
   std::visit(
       [&](auto& stored) {
         using T = typename std::decay_t<decltype(stored)>::value_type;
@@ -314,11 +359,16 @@ bool ParticleSystem::SetChannelValues(std::int32_t count, const std::int32_t* id
         // Plain pointers: stores through them cannot make the compiler reload the vectors.
         const auto* in = static_cast<const std::byte*>(values);
         T* out = stored.data();
-        std::uint32_t* stamps = channel.generations.data();
-        const std::uint32_t* current = generations_.data();
+        if (const std::int64_t first = AllocatedRun(count, ids); first >= 0) {
+          const auto at = static_cast<std::size_t>(first);
+          std::memcpy(out + at, in, sizeof(T) * static_cast<std::size_t>(count));
+          FillBits(channel.written, at, at + static_cast<std::size_t>(count), true);
+          return;
+        }
+        std::uint64_t* bits = channel.written.data();
         ForEachAllocated(count, ids, [&](std::uint32_t id, std::int32_t i) {
           std::memcpy(out + id, in + sizeof(T) * static_cast<std::size_t>(i), sizeof(T));
-          stamps[id] = current[id];
+          bits[id / 64] |= std::uint64_t{1} << (id % 64);
         });
       },
       channel.values);
@@ -333,7 +383,7 @@ bool ParticleSystem::GetChannelValue(std::int32_t id, std::int32_t index, void* 
   }
   const Channel& channel = channels_[static_cast<std::size_t>(index)];
   if (DataTypeOfValue(valueType) != channel.dataType) return false;
-  const bool current = Read(channel.generations, id) == generations_[static_cast<std::size_t>(id)];
+  const bool current = channel.Written(static_cast<std::size_t>(id));
   std::visit(
       [&](const auto& values) {
         using T = typename std::decay_t<decltype(values)>::value_type;
@@ -376,15 +426,14 @@ bool ParticleSystem::GetChannelValues(std::int32_t count, const std::int32_t* id
         // Plain pointers and sizes: the loop reads the columns without reloading the vectors.
         auto* out = static_cast<T*>(values);
         const std::uint8_t* allocated = allocated_.data();
-        const std::uint32_t* current = generations_.data();
-        const std::uint32_t* stamps = channel.generations.data();
+        const std::uint64_t* bits = channel.written.data();
         const T* in = stored.data();
         const std::size_t size = allocated_.size();
-        const std::size_t known = std::min(stored.size(), channel.generations.size());
+        const std::size_t known = std::min(stored.size(), channel.written.size() * 64);
         for (std::int32_t i = 0; i < count; ++i) {
           const auto id = static_cast<std::uint32_t>(ids[i]);  // a negative id wraps past size
-          const bool set =
-              id < size && id < known && allocated[id] != 0 && stamps[id] == current[id];
+          const bool set = id < size && id < known && allocated[id] != 0 &&
+                           ((bits[id / 64] >> (id % 64)) & 1) != 0;
           out[i] = set ? in[id] : T{};
         }
       },

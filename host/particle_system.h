@@ -6,8 +6,9 @@
 // Storage is by column: one array per attribute and per data channel, indexed by id, so
 // that a bulk call is a copy into contiguous memory. Allocating and freeing touch no
 // attribute: an allocation clears the id's byte of written bits (an attribute not written
-// since reads as its default), and a channel value carries the allocation generation it was
-// written in (a value of an earlier generation reads as zero).
+// since reads as its default) and the id's written bit in each data channel (a channel value
+// not written since reads as zero). A bulk call over consecutive ascending allocated ids, the
+// usual case after a bulk allocation, is one copy per column.
 
 #include <cstdint>
 #include <optional>
@@ -48,8 +49,12 @@ struct Channel {
   std::variant<std::vector<HxVector>, std::vector<std::int32_t>, std::vector<double>,
                std::vector<std::int8_t>>
       values;
-  // By id, the allocation generation the value was written in.
-  std::vector<std::uint32_t> generations;
+  // One bit per id: set when the value is written, cleared when the id is allocated.
+  std::vector<std::uint64_t> written;
+
+  bool Written(std::size_t id) const {
+    return id / 64 < written.size() && ((written[id / 64] >> (id % 64)) & 1) != 0;
+  }
 };
 
 class ParticleSystem {
@@ -149,10 +154,18 @@ class ParticleSystem {
       }
     }
   }
-  void StartGeneration(std::size_t id);
+  // The first of `ids` when they are `count` consecutive ascending ids, all allocated; else -1.
+  std::int64_t AllocatedRun(std::int32_t count, const std::int32_t* ids) const;
+  // Clears the channels' written bits of the ids just allocated.
+  void ClearChannelBits(std::int32_t count, const std::int32_t* ids);
   // Calls write(id, i) for each ids[i] that is allocated.
   template <class Write>
   void ForEachAllocated(std::int32_t count, const std::int32_t* ids, Write&& write) {
+    if (const std::int64_t first = AllocatedRun(count, ids); first >= 0) {
+      // No checks left in the loop: the compiler can vectorise the simple writers.
+      for (std::int32_t i = 0; i < count; ++i) write(static_cast<std::uint32_t>(first + i), i);
+      return;
+    }
     const std::uint8_t* allocated = allocated_.data();
     const std::size_t size = allocated_.size();
     for (std::int32_t i = 0; i < count; ++i) {
@@ -167,9 +180,8 @@ class ParticleSystem {
   std::vector<double> masses_;
   std::vector<HxTime> lives_, ages_;
   std::vector<Node*> groups_;
-  std::vector<std::uint8_t> written_;       // ParticleAttribute bits set since the allocation
-  std::vector<std::uint8_t> allocated_;     // by id, beside the columns: lookups stay small
-  std::vector<std::uint32_t> generations_;  // by id, counts its allocations (from 1)
+  std::vector<std::uint8_t> written_;    // ParticleAttribute bits set since the allocation
+  std::vector<std::uint8_t> allocated_;  // by id, beside the columns: lookups stay small
   std::vector<Channel> channels_;
   std::int32_t allocatedCount_ = 0;
   std::int32_t lowestFree_ = 0;  // no free id lies below it

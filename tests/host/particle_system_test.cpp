@@ -182,6 +182,61 @@ TEST_F(ParticleSystemTest, BulkCallsSkipBadIdsAndReusedIdsReadZeroChannelValues)
   EXPECT_EQ(density(2), 0.0);
 }
 
+TEST_F(ParticleSystemTest, RunsOfConsecutiveIdsWriteAsTheScatteredCallsDo) {
+  ASSERT_EQ(p.add_channel(system, HX_VALUE_INT32, "label"), 0);
+  std::vector<std::int32_t> ids(200);
+  ASSERT_EQ(p.alloc_particles(system, 200, ids.data()), 200);
+  p.free_particle(system, 150);  // inside the second run below: that run must skip it
+  // Two runs that cross the channel's 64-id words, one of them over a freed id.
+  struct Run {
+    std::int32_t first;
+    std::int32_t count;
+  };
+  for (const Run run : {Run{10, 120}, Run{140, 40}}) {
+    std::vector<std::int32_t> targets(static_cast<std::size_t>(run.count));
+    std::vector<std::int32_t> labels(targets.size());
+    std::vector<HxVector> positions(targets.size());
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      targets[i] = run.first + static_cast<std::int32_t>(i);
+      labels[i] = targets[i] * 2;
+      positions[i] = {static_cast<double>(targets[i]), 0, 0};
+    }
+    EXPECT_TRUE(p.set_channel_values(system, run.count, targets.data(), 0, labels.data(),
+                                     HX_CHANNEL_VALUE_INT32));
+    p.set_positions(system, run.count, targets.data(), positions.data());
+  }
+  p.free_particles(system, 20, ids.data() + 60);  // ids 60..79, then allocated again
+  std::vector<std::int32_t> again(20);
+  ASSERT_EQ(p.alloc_particles(system, 20, again.data()), 20);
+  ASSERT_EQ(again.front(), 60);
+
+  const auto label = [&](std::int32_t id) {
+    std::int32_t value = -1;
+    EXPECT_TRUE(p.get_channel_value(system, id, 0, &value, HX_CHANNEL_VALUE_INT32));
+    return value;
+  };
+  struct Expected {
+    std::int32_t id;
+    std::int32_t label;
+    double x;
+  };
+  const Expected cases[] = {
+      {9, 0, 0.0},       {10, 20, 10.0},    {59, 118, 59.0},   {60, 0, 0.0},
+      {63, 0, 0.0},      {64, 0, 0.0},      {79, 0, 0.0},      {80, 160, 80.0},
+      {127, 254, 127.0}, {128, 256, 128.0}, {129, 258, 129.0}, {130, 0, 0.0},
+      {149, 298, 149.0}, {151, 302, 151.0}, {179, 358, 179.0}, {180, 0, 0.0},
+  };
+  for (const Expected& e : cases) {
+    SCOPED_TRACE(e.id);
+    EXPECT_EQ(label(e.id), e.label);
+    EXPECT_EQ(p.get_position(system, e.id).x, e.x);
+  }
+  // The run over the freed id left its slot alone.
+  const auto& stored =
+      std::get<std::vector<std::int32_t>>(document.particleSystem()->channels()[0].values);
+  EXPECT_EQ(stored.at(150), 0);
+}
+
 TEST_F(ParticleSystemTest, BulkReadsAnswerWhatTheSingleReadsAnswer) {
   ASSERT_EQ(p.add_channel(system, HX_VALUE_VECTOR, "force"), 0);
   std::int32_t ids[3];
