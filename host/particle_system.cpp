@@ -91,11 +91,12 @@ std::int64_t ParticleSystem::AllocatedRun(std::int32_t count, const std::int32_t
   const auto first = static_cast<std::uint32_t>(ids[0]);  // a negative id wraps past size
   if (first >= allocated_.size() || allocated_.size() - first < static_cast<std::size_t>(count))
     return -1;
-  bool consecutive = true;
+  // An or of differences rather than an early exit: the compiler vectorises it.
+  std::uint32_t differs = 0;
   for (std::int32_t i = 0; i < count; ++i) {
-    consecutive &= static_cast<std::uint32_t>(ids[i]) == first + static_cast<std::uint32_t>(i);
+    differs |= static_cast<std::uint32_t>(ids[i]) ^ (first + static_cast<std::uint32_t>(i));
   }
-  if (!consecutive ||
+  if (differs != 0 ||
       std::memchr(allocated_.data() + first, 0, static_cast<std::size_t>(count)) != nullptr)
     return -1;
   return first;
