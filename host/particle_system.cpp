@@ -125,7 +125,13 @@ std::int32_t ParticleSystem::Allocate(std::int32_t count, std::int32_t* ids) {
   const std::int32_t limit =
       std::min(capacity_, hook_.data().GetInt32(HX_PARTICLE_SYSTEM_LIMIT, INT32_MAX));
   while (made < count && allocatedCount_ < limit) {
-    while (id < allocated_.size() && allocated_[id] != 0) ++id;
+    if (id < allocated_.size()) {
+      const void* hole = std::memchr(allocated_.data() + id, 0, allocated_.size() - id);
+      id =
+          hole != nullptr
+              ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(hole) - allocated_.data())
+              : allocated_.size();
+    }
     if (id == allocated_.size()) {
       if (id >= static_cast<std::size_t>(INT32_MAX)) break;
       // Grow by a good step: the columns are resized together, not once per particle.
@@ -133,12 +139,21 @@ std::int32_t ParticleSystem::Allocate(std::int32_t count, std::int32_t* ids) {
       Grow(std::min<std::size_t>(std::max(wanted, allocated_.size() * 3 / 2),
                                  static_cast<std::size_t>(INT32_MAX)));
     }
-    allocated_[id] = 1;
-    written_[id] = 0;  // every attribute reads its default until written
-    groups_[id] = nullptr;
-    ids[made++] = static_cast<std::int32_t>(id);
-    ++allocatedCount_;
-    ++id;
+    // Take the free run that starts here, as far as the count and the limit go.
+    const std::size_t wanted = std::min<std::size_t>(
+        {static_cast<std::size_t>(count - made), static_cast<std::size_t>(limit - allocatedCount_),
+         allocated_.size() - id});
+    const void* taken = std::memchr(allocated_.data() + id, 1, wanted);
+    const std::size_t end =
+        taken != nullptr
+            ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(taken) - allocated_.data())
+            : id + wanted;
+    std::memset(allocated_.data() + id, 1, end - id);
+    std::memset(written_.data() + id, 0, end - id);  // every attribute reads its default
+    std::fill(groups_.begin() + static_cast<std::ptrdiff_t>(id),
+              groups_.begin() + static_cast<std::ptrdiff_t>(end), nullptr);
+    allocatedCount_ += static_cast<std::int32_t>(end - id);
+    for (; id < end; ++id) ids[made++] = static_cast<std::int32_t>(id);
   }
   lowestFree_ = static_cast<std::int32_t>(id);
   ClearChannelBits(made, ids);  // a reused id's channel values read zero again
@@ -199,12 +214,23 @@ void ParticleSystem::SetGroup(std::int32_t id, Node* group) {
 }
 
 void ParticleSystem::FreeMany(std::int32_t count, const std::int32_t* ids) {
+  // Particles mostly leave the same group one after another: its count changes once.
+  Node* leaving = nullptr;
+  std::int32_t left = 0;
   ForEachAllocated(count, ids, [&](std::uint32_t id, std::int32_t) {
-    Join(groups_[id], nullptr);
+    Node*& slot = groups_[id];
+    if (slot != leaving) {
+      if (leaving != nullptr) leaving->groupParticleCount_ -= left;
+      leaving = slot;
+      left = 0;
+    }
+    ++left;
+    slot = nullptr;
     allocated_[id] = 0;  // a repeated id is skipped from here on
     --allocatedCount_;
     lowestFree_ = std::min(lowestFree_, static_cast<std::int32_t>(id));
   });
+  if (leaving != nullptr) leaving->groupParticleCount_ -= left;
 }
 
 void ParticleSystem::SetGroups(std::int32_t count, const std::int32_t* ids, Node* group) {
