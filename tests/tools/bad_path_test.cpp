@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/particle_fixtures.h"
 #include "tests/support/temp_dir.h"
@@ -20,6 +22,8 @@ TEST(BadPathTest, EveryCommandNamesTheFolderTheMissingAndTheUnreadableFile) {
   TempDir dir;
   const std::string folder = dir.File("frames_0001.bin");
   std::filesystem::create_directory(folder);
+  const std::string sceneFolder = dir.File("scene.sd");
+  std::filesystem::create_directory(sceneFolder);
   const std::string locked = dir.File("locked_0001.bin");
   testing::WriteBinFrame(locked, 12, {testing::MakeBinParticle(1)});
   std::filesystem::permissions(locked, std::filesystem::perms::none);
@@ -30,13 +34,27 @@ TEST(BadPathTest, EveryCommandNamesTheFolderTheMissingAndTheUnreadableFile) {
     std::string problem;
   };
   std::vector<Case> cases = {{folder, "is a folder"},
+                             {sceneFolder, "is a folder"},
                              {dir.File("gone_0001.bin"), "no such file"},
                              {dir.File("nowhere/gone_0001.bin"), "no such file"}};
   if (!root) cases.push_back({locked, "permission denied"});
-  for (const char* command : {"info", "dump", "check", "check --sequence", "info --sequence"}) {
+  // Each command with the words after the path; the exports would write beside the fixtures.
+  const std::pair<std::string, std::string> commands[] = {
+      {"info", ""},
+      {"dump", ""},
+      {"check", ""},
+      {"check --sequence", ""},
+      {"info --sequence", ""},
+      {"import", ""},
+      {"preview", " --out " + dir.File("p.png")},
+      {"export particles", " " + dir.File("out/p_")},
+      {"export mesh", " " + dir.File("out/m_")},
+      {"export sd", " " + dir.File("out/s.sd")},
+  };
+  for (const auto& [command, after] : commands) {
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(command) + " " + c.path);
-      const auto run = RunHyxel(std::string(command) + " " + c.path);
+      SCOPED_TRACE(command + " " + c.path);
+      const auto run = RunHyxel(command + " " + c.path + after);
       EXPECT_EQ(run.exitCode, 1);
       EXPECT_EQ(run.err, "hyxel: " + c.path + ": " + c.problem + "\n");
     }

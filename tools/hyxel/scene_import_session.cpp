@@ -9,6 +9,7 @@
 #include "host/dialog.h"
 #include "host/math.h"
 #include "host/transform.h"
+#include "tools/hyxel/file_format.h"
 
 namespace hyxel::tool {
 
@@ -54,7 +55,11 @@ bool SceneImportSession::Open(const std::string& file, std::int32_t fps,
   }
   if (document_->Objects().empty()) {
     const std::vector<std::string> messages = TakeMessages();
-    error = messages.empty() ? file + ": nothing was imported" : messages.front();
+    // A path that is no readable file is named with the reason the importer does not give.
+    const std::string problem = PathProblem(file);
+    error = !problem.empty()   ? file + ": " + problem
+            : messages.empty() ? file + ": nothing was imported"
+                               : messages.front();
     return false;
   }
   return true;

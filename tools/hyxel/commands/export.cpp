@@ -13,6 +13,7 @@
 #include "sequences/frames_on_disk.h"
 #include "tools/hyxel/command.h"
 #include "tools/hyxel/commands/import_scene.h"
+#include "tools/hyxel/file_format.h"
 #include "tools/hyxel/importer_session.h"
 #include "tools/hyxel/mesh_export_driver.h"
 #include "tools/hyxel/mesh_import_session.h"
@@ -87,6 +88,10 @@ class ExportDocument {
   // export does not take).
   bool Open(const std::string& kind, const std::string& library, const std::string& input,
             std::string& error, bool& badUsage) {
+    if (const std::string problem = PathProblem(input); !problem.empty()) {
+      error = input + ": " + problem;
+      return false;
+    }
     if (kind != "particles" && IsSceneFile(input)) {
       scene_ = std::make_unique<SceneImportSession>();
       if (!scene_->Start(library, error) ||
