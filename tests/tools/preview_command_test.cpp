@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "host/bitmap.h"
+#include "tests/support/mesh_fixtures.h"
 #include "tests/support/particle_fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/run_hyxel.h"
@@ -93,6 +95,31 @@ TEST_F(PreviewCommandTest, DrawsTheBoxAndOneImagePerFrame) {
     ExpectColor(image, 100, 50, {255, 255, 255});  // the flat box is one line from x 79 to 121
     ExpectColor(image, 100, 45, kBackground);
     ExpectColor(image, 60, 50, kBackground);
+  }
+}
+
+TEST_F(PreviewCommandTest, AFrameWhoseFileDoesNotReadKeepsItsEarlierImage) {
+  // A particle and a mesh sequence of frames 0 to 3 whose frame 2 is cut short.
+  testing::WriteMeshBinFixture(dir.File("surf_0.bin"), {.vertexCount = 4, .faceCount = 2});
+  for (const std::string kind : {"drop", "surf"}) {
+    SCOPED_TRACE(kind);
+    const std::string first = dir.File(kind + "_0.bin"), cut = dir.File(kind + "_2.bin");
+    std::filesystem::copy_file(first, dir.File(kind + "_1.bin"),
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(first, dir.File(kind + "_3.bin"));
+    std::vector<std::uint8_t> bytes = testing::ReadFileBytes(first);
+    bytes.resize(20);
+    testing::WriteFileBytes(cut, bytes);
+    const std::string kept = dir.File(kind + "_img_2.png");
+    testing::WriteFileBytes(kept, {1, 2, 3});
+    const auto run = RunHyxel("preview " + first + " --frames 0:3 --out " +
+                              dir.File(kind + "_img_#.png") + " --size 32x32");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.rfind("hyxel: frame 2: " + cut + ": ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("but the file ends at byte 20"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find(kept), std::string::npos) << run.out;
+    EXPECT_EQ(testing::ReadFileBytes(kept), (std::vector<std::uint8_t>{1, 2, 3}));
+    Load(dir.File(kind + "_img_3.png"));  // the frames after it are drawn
   }
 }
 

@@ -82,8 +82,7 @@ TEST_F(SceneImportCommandTest, FlagsChooseWhatIsImported) {
 TEST_F(SceneImportCommandTest, SaysWhyAFileDoesNotImport) {
   const HyxelRun missing = RunHyxel("import " + dir.File("missing.sd"));
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_NE(missing.err.find("Can not open SD file " + dir.File("missing.sd")), std::string::npos)
-      << missing.err;
+  EXPECT_EQ(missing.err, "hyxel: " + dir.File("missing.sd") + ": no such file\n");
 }
 
 }  // namespace

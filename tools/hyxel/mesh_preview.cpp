@@ -31,7 +31,10 @@ MeshPreviewResult WriteMeshPreview(MeshImportSession& session, std::int32_t fram
   result.problems = session.TakeMessages();
   if (result.mesh.loadedFile.empty()) {
     if (std::string problem = session.FrameProblem(frame); !problem.empty()) {
+      // An empty picture of a frame that has data would replace an earlier good one.
       result.problems.push_back(std::move(problem));
+      result.ok = result.skipped = true;
+      return result;
     }
   }
   const PreviewView& view = request.view;

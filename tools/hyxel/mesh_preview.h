@@ -23,6 +23,7 @@ struct MeshPreviewResult {
   std::string error;  // why no image was written
   ImportedMesh mesh;
   std::vector<std::string> problems;  // why the frame built no mesh, when it did not load
+  bool skipped = false;               // the frame's file does not read: `out` was left as it was
 };
 
 // "shaded" or "wire".

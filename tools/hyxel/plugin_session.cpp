@@ -133,8 +133,8 @@ bool PluginSession::Open(const std::string& file, std::int32_t fps,
   const std::vector<std::string> messages = TakeMessages();
   if (!messages.empty()) {
     // A picked cache file that does not load is named with the reader's reason, which says
-    // what is wrong, rather than with the importer's message box.
-    // A file of no cache format keeps the importer's message, which names what it takes.
+    // what is wrong; a file of no cache format keeps the importer's message, which names
+    // what it takes.
     std::string unknown;
     std::string problem = PathProblem(file);
     if (problem.empty() && DetectFormat(file, unknown) != nullptr) problem = ReadProblem(file);

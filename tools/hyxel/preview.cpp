@@ -89,7 +89,10 @@ PreviewResult WriteParticlePreview(ImporterSession& session, std::int32_t frame,
   result.problems = session.TakeMessages();
   if (played.loadedFile.empty()) {
     if (std::string problem = session.FrameProblem(frame); !problem.empty()) {
+      // An empty picture of a frame that has data would replace an earlier good one.
       result.problems.push_back(std::move(problem));
+      result.ok = result.skipped = true;
+      return result;
     }
   }
   host::RasterImage image = PreviewDocument(session.document(), request.view);

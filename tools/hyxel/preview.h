@@ -25,6 +25,7 @@ struct PreviewResult {
   std::int32_t particleCount = 0;
   double min = 0.0, max = 0.0;        // the colour range the legend shows
   std::vector<std::string> problems;  // why the frame had no particles, when it did not load
+  bool skipped = false;               // the frame's file does not read: `out` was left as it was
 };
 
 // "points", "circles", "box" to the importer's display values 1 to 3.

@@ -169,8 +169,8 @@ bool PlaySequence(const std::string& library, const std::string& firstFile,
   }
   const PreviewResult shown =
       WriteParticlePreview(session, session.lastFrame(), preview, previewPath);
-  if (!shown.ok) {
-    error = shown.error;
+  if (!shown.ok || shown.skipped) {
+    error = shown.skipped ? shown.problems.front() : shown.error;
     return false;
   }
   std::cout << "preview of frame " << session.lastFrame() << ": " << previewPath << "\n";

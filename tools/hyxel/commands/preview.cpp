@@ -95,8 +95,10 @@ int RunMeshPreview(const PreviewArguments& args, const PreviewRequest& particles
       std::cerr << "hyxel: " << result.error << "\n";
       return kExitBadInput;
     }
-    std::cout << "wrote " << out << ": frame " << frame << ", " << result.mesh.polygonCount
-              << " polygons\n";
+    if (!result.skipped) {
+      std::cout << "wrote " << out << ": frame " << frame << ", " << result.mesh.polygonCount
+                << " polygons\n";
+    }
     for (const std::string& problem : result.problems) {
       std::cerr << "hyxel: frame " << frame << ": " << problem << "\n";
       exit = kExitBadInput;
@@ -188,13 +190,15 @@ int RunPreview(const PreviewArguments& args) {
       std::cerr << "hyxel: " << result.error << "\n";
       return kExitBadInput;
     }
-    std::cout << "wrote " << out << ": frame " << frame << ", " << result.particleCount
-              << " particles";
-    if (request.property != 0) {
-      std::cout << ", " << PropertyName(request.property) << " " << LegendNumber(result.min)
-                << " to " << LegendNumber(result.max);
+    if (!result.skipped) {
+      std::cout << "wrote " << out << ": frame " << frame << ", " << result.particleCount
+                << " particles";
+      if (request.property != 0) {
+        std::cout << ", " << PropertyName(request.property) << " " << LegendNumber(result.min)
+                  << " to " << LegendNumber(result.max);
+      }
+      std::cout << "\n";
     }
-    std::cout << "\n";
     for (const std::string& problem : result.problems) {
       std::cerr << "hyxel: frame " << frame << ": " << problem << "\n";
       exit = kExitBadInput;
