@@ -90,7 +90,8 @@ TEST_F(ExportCommandTest, AFrameWithDataThatWouldBeWrittenEmptyIsNamedAndNothing
       {"cut", std::vector<std::uint8_t>(negativeCount.begin(), negativeCount.begin() + 100), "",
        "frame 2: {in}2.bin: the fluid name needs 250 bytes at byte 4, but the file ends at byte "
        "100"},
-      {"count", negativeCount, "", "frame 2: {in}2.bin: the particle count -1 is negative (at byte 356)"},
+      {"count", negativeCount, "",
+       "frame 2: {in}2.bin: the particle count -1 is negative (at byte 356)"},
       {"gap",
        {},
        " --frames 0:4",
@@ -132,6 +133,14 @@ TEST_F(ExportCommandTest, AFrameWithDataThatWouldBeWrittenEmptyIsNamedAndNothing
             std::string::npos)
       << run.err;
   EXPECT_TRUE(std::filesystem::exists(in.File("x_00001.bin")));
+  // A range past the frames found, with no file there, is written and noted.
+  const auto past = RunHyxel("export particles " + in.File("drop_00000.bin") + " " + in.File("y_") +
+                             " --frames 0:2");
+  EXPECT_EQ(past.exitCode, 0) << past.err;
+  EXPECT_EQ(past.err,
+            "hyxel: export: --frames 0:2 reaches past the frames 0 to 1 the importer found; the "
+            "frames outside are written empty\n");
+  EXPECT_TRUE(std::filesystem::exists(in.File("y_00002.bin")));
 }
 
 class MeshExportCommandTest : public ::testing::Test {

@@ -166,6 +166,16 @@ class ExportDocument {
     }
     return {};
   }
+  // A note when `range` reaches past the frames the importer found: those are written empty.
+  std::string OutsideNote(const FrameRange& range) const {
+    if ((!mesh_ && !particles_) || (range.first >= firstFrame() && range.last <= lastFrame())) {
+      return {};
+    }
+    return "--frames " + std::to_string(range.first) + ":" + std::to_string(range.last) +
+           " reaches past the frames " + std::to_string(firstFrame()) + " to " +
+           std::to_string(lastFrame()) +
+           " the importer found; the frames outside are written empty";
+  }
   host::Host& host() {
     return scene_ ? scene_->host() : mesh_ ? mesh_->host() : particles_->host();
   }
@@ -226,11 +236,8 @@ int RunExport(const ExportArguments& args) {
     std::cerr << "hyxel: export: " << problem << "\n";
     return kExitBadInput;
   }
-  if (!range) {
-    if (const std::string note = document.FramesBeyondNote(onDisk); !note.empty()) {
-      std::cerr << "hyxel: export: " << note << "\n";
-    }
-  }
+  const std::string note = range ? document.OutsideNote(frames) : document.FramesBeyondNote(onDisk);
+  if (!note.empty()) std::cerr << "hyxel: export: " << note << "\n";
   document.Play(frames.first);  // the importers set up what they bring into the document
 
   ExportOutcome outcome;
