@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace hyxel {
 
@@ -17,8 +18,11 @@ std::string Describe(std::string_view what) {
 
 }  // namespace
 
-BinaryReader::BinaryReader(std::FILE* file, std::size_t bufferSize)
-    : file_(file), bufferSize_(std::clamp<std::size_t>(bufferSize, 64, kMaxBufferSize)) {
+BinaryReader::BinaryReader(std::FILE* file, std::size_t bufferSize, std::vector<std::byte> recycled)
+    : file_(file),
+      buffer_(std::move(recycled)),
+      bufferSize_(std::clamp<std::size_t>(bufferSize, 64, kMaxBufferSize)) {
+  if (buffer_.size() > bufferSize_) buffer_ = {};
   if (file_ == nullptr) {
     SetError("no open file");
     return;
@@ -95,6 +99,12 @@ bool BinaryReader::Fill(std::size_t count, std::string_view what) {
     return false;
   }
   return true;
+}
+
+std::vector<std::byte> BinaryReader::ReleaseBuffer() {
+  if (ok()) SetError("the reader was closed");
+  file_ = nullptr;
+  return std::move(buffer_);
 }
 
 bool BinaryReader::ReadBytes(void* out, std::size_t count, std::string_view what) {

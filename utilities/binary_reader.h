@@ -40,8 +40,12 @@ class BinaryReader {
   static constexpr std::size_t kMaxBufferSize = std::size_t{16} << 20;
 
   // Reads `file` from its current position; the size is taken from the file itself.
-  // The buffer is at most kMaxBufferSize bytes, whatever the file's size.
-  explicit BinaryReader(std::FILE* file, std::size_t bufferSize = kDefaultBufferSize);
+  // The buffer is at most kMaxBufferSize bytes, whatever the file's size. A `recycled`
+  // buffer, handed back by an earlier reader's ReleaseBuffer, is read into unless it is
+  // larger than `bufferSize`, so a file opened again and again needs no new buffer each
+  // time and keeps no more memory than it asks for.
+  explicit BinaryReader(std::FILE* file, std::size_t bufferSize = kDefaultBufferSize,
+                        std::vector<std::byte> recycled = {});
   // Reads a memory block that must outlive the reader.
   explicit BinaryReader(std::span<const std::byte> data);
 
@@ -98,6 +102,9 @@ class BinaryReader {
   bool Fail(std::string_view reason);
   // The same for a failure found at another offset of the source (by a positioned read).
   bool Fail(std::string_view reason, std::uint64_t at);
+
+  // Hands the buffer over for a later reader; this reader then reads nothing more.
+  std::vector<std::byte> ReleaseBuffer();
 
  private:
   void SetError(std::string message);

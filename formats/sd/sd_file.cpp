@@ -18,6 +18,13 @@ int Refuse(SDFile& file, std::string reason) {
   return 0;
 }
 
+// Closes the reader, keeping its buffer for the next reopening.
+void DropReader(SDFile& file) {
+  if (file.reader == nullptr) return;
+  file.readBuffer = file.reader->ReleaseBuffer();
+  file.reader.reset();
+}
+
 }  // namespace
 
 std::unique_ptr<SDFile> OpenSDFile(const std::string& path, bool forWriting, std::string* error) {
@@ -48,7 +55,7 @@ std::unique_ptr<SDFile> OpenSDFile(const std::string& path, bool forWriting, std
 }
 
 int ReopenSDFile(SDFile& file, std::size_t bufferSize) {
-  file.reader.reset();
+  DropReader(file);
   file.stream = OpenFile(file.path, "rb");
   if (file.stream == nullptr) {
     return Refuse(file, "cannot open " + file.path + ": " + std::strerror(errno));
@@ -56,10 +63,11 @@ int ReopenSDFile(SDFile& file, std::size_t bufferSize) {
   // The reader buffers for itself; a second buffer in the stream would only add copies and
   // system calls to every reopening.
   std::setvbuf(file.stream.get(), nullptr, _IONBF, 0);
-  file.reader = std::make_unique<BinaryReader>(file.stream.get(), bufferSize);
+  file.reader =
+      std::make_unique<BinaryReader>(file.stream.get(), bufferSize, std::move(file.readBuffer));
   if (!file.reader->ok()) {
     std::string reason = file.path + ": " + file.reader->error();
-    file.reader.reset();
+    DropReader(file);
     file.stream.reset();
     return Refuse(file, std::move(reason));
   }
@@ -67,7 +75,7 @@ int ReopenSDFile(SDFile& file, std::size_t bufferSize) {
 }
 
 int CloseSDFileStream(SDFile& file) {
-  file.reader.reset();
+  DropReader(file);
   file.stream.reset();
   if (file.writer == nullptr) return 1;
   const bool written = file.writer->Flush();

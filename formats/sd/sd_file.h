@@ -7,9 +7,11 @@
 // file beside the target that replaces it only when CloseSDFileStream succeeds, so a
 // failed export never destroys the file that was there.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "formats/sd/sd_records.h"
 #include "utilities/atomic_file.h"
@@ -25,6 +27,9 @@ struct SDFile {
   // Reading: the OS stream and the reader over it (both null while closed).
   FileHandle stream;
   std::unique_ptr<BinaryReader> reader;
+  // The reader's buffer while the stream is closed, kept so that reading a frame through a
+  // reopened file needs no new buffer.
+  std::vector<std::byte> readBuffer;
   // Writing: the temporary file and the writer over it.
   std::unique_ptr<AtomicFile> output;
   std::unique_ptr<BinaryWriter> writer;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 #include "utilities/atomic_file.h"
@@ -113,6 +114,38 @@ TEST(BinaryIoTest, SeeksBackAndForthInAFileBeyondTheBuffer) {
   ASSERT_TRUE(reader.Skip(4 * 10, "gap"));
   ASSERT_TRUE(reader.Read(value, "value"));
   EXPECT_EQ(value, 14u);
+}
+
+TEST(BinaryIoTest, AReaderReadsIntoARecycledBufferAndHandsItOn) {
+  testing::TempDir dir;
+  const std::string path = dir.File("values.bin");
+  {
+    FilePtr file = Open(path, "wb");
+    BinaryWriter writer(file.get());
+    for (std::uint32_t i = 0; i < 64; ++i) writer.Write(i);
+    ASSERT_TRUE(writer.Flush());
+  }
+  std::vector<std::byte> buffer(4096, std::byte{0xee});
+  const std::byte* kept = buffer.data();
+  for (std::uint32_t pass = 0; pass < 2; ++pass) {
+    FilePtr file = Open(path, "rb");
+    BinaryReader reader(file.get(), 4096, std::move(buffer));
+    std::uint32_t value = 0;
+    ASSERT_TRUE(reader.Seek(4 * (10 + pass), "value"));
+    ASSERT_TRUE(reader.Read(value, "value"));
+    EXPECT_EQ(value, 10 + pass);
+    buffer = reader.ReleaseBuffer();
+    EXPECT_EQ(buffer.data(), kept);
+    // A released reader no longer reads from the buffer it gave away.
+    EXPECT_FALSE(reader.Read(value, "value"));
+    EXPECT_EQ(reader.error(), "the reader was closed");
+  }
+  // A buffer larger than the new reader asks for is let go.
+  FilePtr file = Open(path, "rb");
+  BinaryReader small(file.get(), 256, std::move(buffer));
+  std::uint32_t value = 0;
+  ASSERT_TRUE(small.Read(value, "value"));
+  EXPECT_EQ(small.ReleaseBuffer().size(), 256u);
 }
 
 TEST(BinaryIoTest, OverlongFixedTextFailsTheWriter) {

@@ -65,11 +65,16 @@ TEST(SDStreamTest, ReadsAnyFrameFromItsOwnBlockInAnyOrder) {
 
   // A block before the ones read is unreadable: reading frame k never touches it.
   Patch(path, kFirstBlock + 4, 1 << 30);
+  const std::byte* buffer = nullptr;
   for (std::int32_t k : {4, 2, 3, 1}) {
     SCOPED_TRACE(k);
     ASSERT_EQ(ReadSDStreamFrame(*stream, fixture.firstFrame + k), 1) << stream->error;
     ExpectFrame(*stream, fixture, k);
     EXPECT_EQ(stream->file->stream, nullptr);  // closed again
+    // The read buffer outlives the closed file and serves every later frame.
+    ASSERT_FALSE(stream->file->readBuffer.empty());
+    if (buffer == nullptr) buffer = stream->file->readBuffer.data();
+    EXPECT_EQ(stream->file->readBuffer.data(), buffer);
   }
   EXPECT_EQ(ReadSDStreamFrame(*stream, fixture.firstFrame), 0);
   EXPECT_FALSE(stream->loaded);
