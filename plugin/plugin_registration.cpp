@@ -3,6 +3,7 @@
 #include "plugin/plugin_registration.h"
 
 #include <deque>
+#include <memory>
 
 #include "plugin/host_api.h"
 #include "plugin/material_slots.h"
@@ -17,8 +18,10 @@ NodeData* Instance(void* instance) {
   return static_cast<NodeData*>(instance);
 }
 
+// Object and shader records allocate through AllocateKindInstance, which refuses an instance
+// that is not of the kind's class: their slots then convert without a check at every call.
 ObjectData* Object(void* instance) {
-  return dynamic_cast<ObjectData*>(Instance(instance));
+  return static_cast<ObjectData*>(Instance(instance));
 }
 
 // Runs `call`, answering `failure` when it throws.
@@ -35,6 +38,21 @@ void GuardedVoid(Call&& call) noexcept {
 void* AllocateInstance(void* classData) {
   auto allocator = reinterpret_cast<NodeAllocator>(classData);
   return Guarded<void*>(nullptr, [&]() -> void* { return allocator(); });
+}
+
+// Allocates as AllocateInstance, and checks once that the instance is a `Kind`: a record
+// whose allocator makes another class allocates nothing rather than reach the wrong class.
+template <class Kind>
+void* AllocateKindInstance(void* classData) {
+  auto allocator = reinterpret_cast<NodeAllocator>(classData);
+  return Guarded<void*>(nullptr, [&]() -> void* {
+    std::unique_ptr<NodeData> instance(allocator());
+    if (instance != nullptr && dynamic_cast<Kind*>(instance.get()) == nullptr) {
+      ReportToHostConsole("a plug-in's allocator made an instance of another kind; none was made");
+      return nullptr;
+    }
+    return instance.release();
+  });
 }
 
 void DestroyInstance(void* instance) {
@@ -118,7 +136,7 @@ std::int32_t ObjectDraw(void* instance, HxNode* op, std::int32_t pass, HxView* v
 }
 
 ShaderData* Shader(void* instance) {
-  return dynamic_cast<ShaderData*>(Instance(instance));
+  return static_cast<ShaderData*>(Instance(instance));
 }
 
 std::int32_t ShaderInitRender(void* instance, HxNode* node, const HxRenderSetup* setup) {
@@ -213,6 +231,7 @@ bool RegisterNodePlugin(const NodePluginInfo& plugin, HostBitmap* icon) {
   record.copy_to = CopyNode;
   record.get_enabling = NodeEnabling;
   if (plugin.kind == HX_PLUGIN_OBJECT) {
+    record.allocate = AllocateKindInstance<ObjectData>;
     record.get_dimension = ObjectDimension;
     record.get_virtual_objects = ObjectVirtualObjects;
     record.modify_object = ObjectModify;
@@ -220,6 +239,7 @@ bool RegisterNodePlugin(const NodePluginInfo& plugin, HostBitmap* icon) {
     record.draw = ObjectDraw;
   }
   if (plugin.kind == HX_PLUGIN_SHADER) {
+    record.allocate = AllocateKindInstance<ShaderData>;
     record.init_render = ShaderInitRender;
     record.free_render = ShaderFreeRender;
     record.output = ShaderOutput;
