@@ -107,6 +107,12 @@ bool ApplyParameterSetting(host::Host& host, std::int32_t pluginId, const std::s
   return parsed;
 }
 
+std::string AbsolutePath(const std::string& file) {
+  std::error_code failure;
+  const std::filesystem::path absolute = std::filesystem::absolute(file, failure);
+  return failure ? file : absolute.string();
+}
+
 bool PluginSession::Start(const std::string& library, std::string& error) {
   if (host_.Start(library)) return true;
   error = host_.errors().empty() ? library + ": the plug-in library did not start"
@@ -118,17 +124,14 @@ bool PluginSession::Open(const std::string& file, std::int32_t fps,
                          const std::vector<ParameterSetting>& settings, std::string& error,
                          bool& badUsage) {
   badUsage = false;
-  document_ = &host_.NewDocument({.fps = fps, .particleSystem = true, .folder = ""});
-  host_.SetActiveDocument(document_);
+  document_ = &NewActiveDocument(fps);
   importer_ = host_.Alloc(kind_.pluginId);
   if (importer_ == nullptr) {
     error = kind_.label + " is not registered";
     return false;
   }
   document_->InsertLast(importer_);
-  std::error_code failure;
-  const std::filesystem::path absolute = std::filesystem::absolute(file, failure);
-  importer_->data().SetFilename(kind_.fileParameter, failure ? file : absolute.string());
+  importer_->data().SetFilename(kind_.fileParameter, AbsolutePath(file));
   host_.SendMessage(importer_, HX_MSG_PARAMETERS_CHANGED);
   const std::vector<std::string> messages = TakeMessages();
   if (!messages.empty()) {
@@ -150,6 +153,12 @@ bool PluginSession::Open(const std::string& file, std::int32_t fps,
   // One announcement after all settings, as a user's edits in the attribute view would be.
   if (!settings.empty()) host_.SendMessage(importer_, HX_MSG_PARAMETERS_CHANGED);
   return true;
+}
+
+host::Document& PluginSession::NewActiveDocument(std::int32_t fps) {
+  host::Document& document = host_.NewDocument({.fps = fps, .particleSystem = true, .folder = ""});
+  host_.SetActiveDocument(&document);
+  return document;
 }
 
 std::vector<std::string> PluginSession::TakeMessages() {

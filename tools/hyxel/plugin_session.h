@@ -24,6 +24,9 @@ struct ParameterSetting {
 bool ApplyParameterSetting(host::Host& host, std::int32_t pluginId, const std::string& label,
                            host::Node* node, const ParameterSetting& setting, std::string& error);
 
+// `file` made absolute, or as given when it cannot be.
+std::string AbsolutePath(const std::string& file);
+
 // Which importer a session holds.
 struct ImporterKind {
   std::int32_t pluginId = 0;
@@ -50,6 +53,9 @@ class PluginSession {
   host::Node& importer() { return *importer_; }
 
  protected:
+  // A new document at `fps`, made the active one.
+  host::Document& NewActiveDocument(std::int32_t fps);
+
   host::Host host_;
   host::Document* document_ = nullptr;
   host::Node* importer_ = nullptr;

@@ -3,7 +3,6 @@
 #include "tools/hyxel/scene_import_session.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "host/animation.h"
 #include "host/dialog.h"
@@ -25,20 +24,13 @@ constexpr std::int32_t kOk = 10137;
 
 }  // namespace
 
-bool SceneImportSession::Start(const std::string& library, std::string& error) {
-  if (host_.Start(library)) return true;
-  error = host_.errors().empty() ? library + ": the plug-in library did not start"
-                                 : host_.errors().front();
-  return false;
-}
+SceneImportSession::SceneImportSession()
+    : PluginSession({kSDImporter, kObjectsFile, "the SD importer"}) {}
 
 bool SceneImportSession::Open(const std::string& file, std::int32_t fps,
                               const SceneImportOptions& options, std::string& error) {
-  document_ = &host_.NewDocument({.fps = fps, .particleSystem = true, .folder = ""});
-  host_.SetActiveDocument(document_);
-  std::error_code failure;
-  const std::filesystem::path absolute = std::filesystem::absolute(file, failure);
-  const std::string path = failure ? file : absolute.string();
+  document_ = &NewActiveDocument(fps);
+  const std::string path = AbsolutePath(file);
   bool played = false;
   host_.dialogs().QueueModal([&](host::Dialog& d) {
     played = (!options.camera || d.Enter(kCameraFile, path)) &&
@@ -143,13 +135,6 @@ std::vector<SceneMaterial> SceneImportSession::Materials() const {
     materials.push_back({material->name(), material->data().GetText(HX_MATERIAL_COLOR_TEXTURE)});
   }
   return materials;
-}
-
-std::vector<std::string> SceneImportSession::TakeMessages() {
-  std::vector<std::string> texts;
-  for (const host::MessageBoxRecord& box : host_.messageBoxes()) texts.push_back(box.text);
-  host_.ClearMessages();
-  return texts;
 }
 
 }  // namespace hyxel::tool

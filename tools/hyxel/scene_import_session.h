@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "tools/hyxel/plugin_session.h"
 
 namespace hyxel::tool {
 
@@ -46,9 +47,16 @@ struct SceneMaterial {
   std::string texture;
 };
 
-class SceneImportSession {
+// The plug-in session's start, documents and messages; the scene comes in through the
+// importer command's dialog rather than through an importer object.
+class SceneImportSession : private PluginSession {
  public:
-  bool Start(const std::string& library, std::string& error);
+  SceneImportSession();
+
+  using PluginSession::host;
+  using PluginSession::Start;
+  using PluginSession::TakeMessages;
+
   // Runs the importer on `file` in a new document at `fps`. False with the reason in `error`
   // when the importer built nothing.
   bool Open(const std::string& file, std::int32_t fps, const SceneImportOptions& options,
@@ -60,20 +68,14 @@ class SceneImportSession {
   std::string FrameProblem(std::int32_t) const { return {}; }
   std::vector<ObjectKeys> Keys() const;
   std::vector<SceneMaterial> Materials() const;
-  std::vector<std::string> TakeMessages();
   host::Document* document() const { return document_; }
   // The objects the import moves (each with an animation object as its first child).
   std::vector<host::Node*> ImportedObjects() const;
   // The document's first camera, null without one.
   host::Node* Camera() const;
-  // The host the document lives in (to run commands on it).
-  host::Host& host() { return host_; }
 
  private:
   std::int32_t HostFrame(const HxTime& time) const;
-
-  host::Host host_;
-  host::Document* document_ = nullptr;
 };
 
 }  // namespace hyxel::tool
