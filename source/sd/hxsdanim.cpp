@@ -24,6 +24,7 @@ constexpr std::int32_t kKeyedComponents[] = {HX_VECTOR_X, HX_VECTOR_Y, HX_VECTOR
 bool HXSDAnim::Init(HostNode node) {
   cursor.reset();
   targetIndex = -1;
+  checkedStream = 0;
   lastFrame.reset();
   lastTime = -1.0;
   current = Frame();
@@ -85,8 +86,11 @@ void HXSDAnim::GetDimension(HostObject, HostVector* center, HostVector* radius) 
 }
 
 HostNode HXSDAnim::ReaderGrandparent(HostNode node) const {
-  HostNode up = node.GetUp();
-  HostNode grandparent = up ? up.GetUp() : HostNode();
+  return ReaderAbove(node.GetUp());
+}
+
+HostNode HXSDAnim::ReaderAbove(HostNode parent) {
+  HostNode grandparent = parent ? parent.GetUp() : HostNode();
   return grandparent && grandparent.GetType() == kSDReaderId ? grandparent : HostNode();
 }
 
@@ -115,6 +119,7 @@ void HXSDAnim::ReloadAnimFile(HostNode node) {
   cursor.reset();
   targetIndex = -1;
   targetName.clear();
+  checkedStream = 0;
   HostContainer bc = node.Container();
   const std::string path = bc.GetText(SDA_FILE);
   if (path.empty()) return;
@@ -183,7 +188,7 @@ void HXSDAnim::CheckDirty(HostObject op, HostDocument document) {
     ReloadAnimFile(op);
     changed = true;
   }
-  HostNode reader = ReaderGrandparent(op);
+  HostNode reader = ReaderAbove(up);
   if (!(reader == readerParent.Get())) {
     readerParent.Set(reader);
     ReloadAnimFile(op);
@@ -241,13 +246,16 @@ bool HXSDAnim::ModifyObject(HostObject modifier, HostDocument document, HostObje
       HXSDReader* reader = link.reader;
       const SDStream* stream = reader != nullptr ? reader->CurrentStream() : nullptr;
       const auto index = static_cast<std::size_t>(targetIndex);
-      // The reader's file may have changed since the index was found: check it still names
-      // this object.
-      if (stream == nullptr || targetIndex < 0 || index >= stream->objects.size() ||
-          stream->objects[index].name != targetName || !reader->IsFrameLoaded()) {
+      // The reader's file may have changed since the index was found: check, once for each
+      // stream the reader loads, that it still names this object.
+      const bool named =
+          stream != nullptr && targetIndex >= 0 && index < stream->objects.size() &&
+          (checkedStream == reader->StreamSerial() || stream->objects[index].name == targetName);
+      if (!named || !reader->IsFrameLoaded()) {
         bc.SetInt32(SDA_CURRENT_FRAME, -1);
         return true;
       }
+      checkedStream = reader->StreamSerial();
       ApplyAnimFrame(IsVertexAnimated(stream->objects[index]), reader->ObjectFrame(index),
                      reader->ObjectVertices(index), op, opMatrix, s);
       shown = reader->LoadedFrameNumber();

@@ -51,6 +51,7 @@ class HXSDAnim : public ObjectData {
 
   void UpdateAnimName(HostNode node, HostNode parent);
   HostNode ReaderGrandparent(HostNode node) const;
+  static HostNode ReaderAbove(HostNode parent);
   ReaderLink LinkedReader() const;
   static ReaderLink LinkOf(HostNode readerNode);
   void ReloadAnimFile(HostNode node);
@@ -75,6 +76,8 @@ class HXSDAnim : public ObjectData {
   WeakNode target;
   std::int32_t targetIndex = -1;
   std::string targetName;  // the parent's name the file object was found by
+  // The reader's stream in which object `targetIndex` was seen to bear `targetName`; 0: none.
+  std::uint64_t checkedStream = 0;
   std::optional<std::int32_t> lastFrame;
   double lastTime = -1.0;
   Frame current;

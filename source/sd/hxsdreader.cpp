@@ -1,5 +1,7 @@
 #include "source/sd/hxsdreader.h"
 
+#include <atomic>
+
 #include "formats/sd/sd_file.h"
 #include "plugin/host_utilities.h"
 #include "source/sd/sd_ids.h"
@@ -69,8 +71,18 @@ const std::vector<float>& HXSDReader::ObjectVertices(std::size_t index) const {
                                                   : current->vertices[index];
 }
 
+namespace {
+
+std::uint64_t NextStreamSerial() {
+  static std::atomic<std::uint64_t> serial{0};
+  return ++serial;
+}
+
+}  // namespace
+
 void HXSDReader::LoadSDFile(HostObject op) {
   current.reset();
+  streamSerial = NextStreamSerial();
   next.reset();  // reopened from the new path when next needed
   nextFrameRead.reset();
   blended.clear();

@@ -33,6 +33,9 @@ class HXSDReader : public ObjectData {
   // is loaded; the records are those of the frame shown, blended between frames.
   const SDStream* CurrentStream() const { return current.get(); }
   bool IsFrameLoaded() const { return current != nullptr && current->loaded; }
+  // A number that no file loaded before, by any reader, had: it changes whenever the stream
+  // and so its object headers change.
+  std::uint64_t StreamSerial() const { return streamSerial; }
   // The number of the frame block read last.
   std::int32_t LoadedFrameNumber() const;
   const SDObjectFrame& ObjectFrame(std::size_t index) const;
@@ -48,6 +51,7 @@ class HXSDReader : public ObjectData {
   void ForwardButton(HostObject op, std::int32_t button);
 
   std::unique_ptr<SDStream> current;
+  std::uint64_t streamSerial = 0;
   std::unique_ptr<SDStream> next;
   std::optional<std::int32_t> nextFrameRead;  // the file frame `next` holds
   // The blended output, by object; an object not blended reads `current`'s records.

@@ -152,5 +152,29 @@ TEST_F(SDAnimTest, BelowAReaderFollowsTheReadersSettingsAndFreeze) {
   ExpectMatrixEq(rigid->GlobalMatrix(), FileMatrix(SDFixtureObjectFrame(fixture, 0, 22).matrix));
 }
 
+TEST_F(SDAnimTest, BelowAReaderShowsNothingWhileTheReadersFileNamesAnotherObjectThere) {
+  const SDFixture fixture = TwoObjects();
+  const std::string path = Write(fixture);
+  SDFixture swapped = fixture;
+  swapped.objects = {{"wave", 0, 3, 1, ""}, {"rigid", 0, 3, 1, ""}};
+  const std::string swappedPath = Write(swapped, "swapped.sd");
+  host::Node* reader = AddReader(path);
+  host::Node* rigid = AddPolygon("rigid", 3, reader);
+  host::Node* anim = AddAnim(rigid, path);
+  EvaluateAtFrame(0);
+  EvaluateAtFrame(20);
+  EXPECT_EQ(anim->data().GetInt32(6011), 20);
+  // The animation object found "rigid" first in its own file; the reader's new file has
+  // "wave" there.
+  reader->data().SetFilename(6001, swappedPath);
+  EvaluateAtFrame(21);
+  EXPECT_EQ(anim->data().GetInt32(6011), -1);
+  ExpectMatrixEq(rigid->GlobalMatrix(), FileMatrix(SDFixtureObjectFrame(fixture, 0, 10).matrix));
+  reader->data().SetFilename(6001, path);
+  EvaluateAtFrame(22);
+  EXPECT_EQ(anim->data().GetInt32(6011), 22);
+  ExpectMatrixEq(rigid->GlobalMatrix(), FileMatrix(SDFixtureObjectFrame(fixture, 0, 12).matrix));
+}
+
 }  // namespace
 }  // namespace hyxel::testing
