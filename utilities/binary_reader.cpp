@@ -102,7 +102,7 @@ bool BinaryReader::Fill(std::size_t count, std::string_view what) {
 }
 
 std::vector<std::byte> BinaryReader::ReleaseBuffer() {
-  if (ok()) SetError("the reader was closed");
+  if (ok()) SetError("reader closed");  // short enough to need no allocation
   file_ = nullptr;
   return std::move(buffer_);
 }

@@ -138,7 +138,7 @@ TEST(BinaryIoTest, AReaderReadsIntoARecycledBufferAndHandsItOn) {
     EXPECT_EQ(buffer.data(), kept);
     // A released reader no longer reads from the buffer it gave away.
     EXPECT_FALSE(reader.Read(value, "value"));
-    EXPECT_EQ(reader.error(), "the reader was closed");
+    EXPECT_EQ(reader.error(), "reader closed");
   }
   // A buffer larger than the new reader asks for is let go.
   FilePtr file = Open(path, "rb");
