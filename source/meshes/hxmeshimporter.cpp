@@ -143,11 +143,12 @@ void HXMeshImporter::ResetSharedCache() {
 
 void HXMeshImporter::ParametersChanged(HostObject op) {
   HostContainer bc = op.Container();
+  bool resetCache = false;
   if (TakeFrameDigits(bc, kSequenceParameters, sequence)) {
     Rename(op, bc);
     bc.SetInt32(MI_FIRST_FRAME, sequence.firstFrame);
     bc.SetInt32(MI_LAST_FRAME, sequence.lastFrame);
-    ResetSharedCache();
+    resetCache = true;
   }
 
   if (TakePickedFile(bc, kSequenceParameters, sequence, CheckMeshFile, true)) {
@@ -156,21 +157,23 @@ void HXMeshImporter::ParametersChanged(HostObject op) {
     bc.SetInt32(MI_FIRST_FRAME, sequence.firstFrame);
     bc.SetInt32(MI_LAST_FRAME, sequence.lastFrame);
     bc.SetInt32(MI_SEQUENCE_TYPE, sequence.type);
-    ResetSharedCache();
+    resetCache = true;
   }
 
-  if (bc.GetInt32(MI_CACHE_MODE) != sequence.cacheMode ||
-      bc.GetInt32(MI_CORE_FRAMES) != sequence.coreFrames) {
-    sequence.cacheMode = bc.GetInt32(MI_CACHE_MODE);
-    sequence.coreFrames = bc.GetInt32(MI_CORE_FRAMES);
-    ResetSharedCache();
-  }
+  const std::int32_t cacheMode = bc.GetInt32(MI_CACHE_MODE);
+  const std::int32_t coreFrames = bc.GetInt32(MI_CORE_FRAMES);
   const auto loadPercent = static_cast<float>(bc.GetInt32(MI_LOAD_PERCENT, 100));
-  if (loadPercent != sequence.loadPercent) {
+  if (cacheMode != sequence.cacheMode || coreFrames != sequence.coreFrames ||
+      loadPercent != sequence.loadPercent) {
+    sequence.cacheMode = cacheMode;
+    sequence.coreFrames = coreFrames;
     sequence.loadPercent = loadPercent;
-    ResetSharedCache();
+    resetCache = true;
   }
+  // The cache is set up once every parameter of this message is read: a range or offset
+  // sent together with a new mode must shape the new cache.
   CopyPlaybackParameters(bc);
+  if (resetCache) ResetSharedCache();
 }
 
 void HXMeshImporter::CopyPlaybackParameters(const HostContainer& bc) {

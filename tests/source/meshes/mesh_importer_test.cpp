@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,22 @@ TEST_F(MeshImporterTest, ACopyReadsItsParametersBeforeItSetsUpTheSharedCache) {
   EXPECT_EQ(copy->data().GetText(MI_LOADED_FILE), files[1]);
   host.Free(op);
   EXPECT_NE(EvaluateAt(copy, 2), nullptr);  // the copy still holds the shared cache
+}
+
+TEST_F(MeshImporterTest, ARangeSentWithANewCacheModeShapesTheNewCache) {
+  std::vector<std::string> files;
+  for (int frame = 0; frame <= 2; ++frame) files.push_back(WriteFrame(frame, kShape));
+  host::Node* op = AddImporter(files[0]);
+  ASSERT_NE(EvaluateAt(op, 0), nullptr);  // the first evaluation attaches the shared cache
+  Set(op, MI_LAST_FRAME, 0);              // a range change alone sets nothing up
+  // One message: All Frames over 0..2 loads the whole new range when the cache is set up.
+  op->data().Set(MI_CACHE_MODE, 2);
+  op->data().Set(MI_LAST_FRAME, 2);
+  host.SendMessage(op, HX_MSG_PARAMETERS_CHANGED);
+  std::filesystem::remove(files[1]);
+  std::filesystem::remove(files[2]);
+  EXPECT_NE(EvaluateAt(op, 2), nullptr);
+  EXPECT_EQ(op->data().GetText(MI_LOADED_FILE), files[2]);
 }
 
 }  // namespace
