@@ -2,18 +2,22 @@
 // SD scene (through the SD importer), opens an exporter's dialog, sets its gadgets from the
 // options, presses Export and prints the status and every file written.
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "formats/sd/sd_stream.h"
 #include "sequences/frames_on_disk.h"
 #include "tools/hyxel/command.h"
 #include "tools/hyxel/commands/import_scene.h"
 #include "tools/hyxel/file_format.h"
+#include "tools/hyxel/frame_jobs.h"
 #include "tools/hyxel/importer_session.h"
 #include "tools/hyxel/mesh_export_driver.h"
 #include "tools/hyxel/mesh_import_session.h"
@@ -27,6 +31,8 @@ namespace hyxel::tool {
 namespace {
 
 constexpr std::int32_t kDocumentFps = 25;
+// Threads that read the frames before an export: each holds a whole frame.
+constexpr std::size_t kCheckThreads = 4;
 
 struct ExportArguments {
   std::string kind;
@@ -134,25 +140,44 @@ class ExportDocument {
   // The first frame of `range` that would be written empty although it has data: its file
   // does not read, or it lies outside the run of frames the importer found while its file
   // is in `disk`. "frame F: ..." naming the file; empty when every frame is sound. An SD
-  // scene is read whole when it opens.
+  // scene is read whole when it opens. The files are read on several threads, and only the
+  // frames with a file are visited, however long the range.
   std::string FirstFrameProblem(const FrameRange& range, const FramesOnDisk* disk) const {
-    if (!mesh_ && !particles_) return {};
-    for (std::int64_t frame = range.first; range.step > 0 && frame <= range.last;
-         frame += range.step) {
-      const auto at = static_cast<std::int32_t>(frame);
-      std::string problem;
-      if (at < firstFrame() || at > lastFrame()) {
-        if (disk != nullptr && disk->files.count(at) != 0) {
-          problem = "outside the sequence " + std::to_string(firstFrame()) + " to " +
-                    std::to_string(lastFrame()) + " the importer found, but " + disk->files.at(at) +
-                    " is on disk";
+    if ((!mesh_ && !particles_) || range.step <= 0 || range.last < range.first) return {};
+    const auto inRange = [&range](std::int64_t frame) {
+      return frame >= range.first && frame <= range.last && (frame - range.first) % range.step == 0;
+    };
+    std::map<std::int32_t, std::string> problems;
+    if (disk != nullptr) {
+      for (const auto& [frame, path] : disk->files) {
+        if (inRange(frame) && (frame < firstFrame() || frame > lastFrame())) {
+          problems[frame] = "outside the sequence " + std::to_string(firstFrame()) + " to " +
+                            std::to_string(lastFrame()) + " the importer found, but " + path +
+                            " is on disk";
+          break;  // the first one in frame order
         }
-      } else {
-        problem = mesh_ ? mesh_->FrameProblem(at) : particles_->FrameProblem(at);
       }
-      if (!problem.empty()) return "frame " + std::to_string(at) + ": " + problem;
     }
-    return {};
+    std::vector<std::int32_t> inside;
+    for (std::int64_t frame = std::max<std::int64_t>(firstFrame(), range.first);
+         frame <= std::min<std::int64_t>(lastFrame(), range.last); ++frame) {
+      if (inRange(frame)) inside.push_back(static_cast<std::int32_t>(frame));
+    }
+    const std::vector<std::string> read = RunFrameJobs<std::string>(
+        inside.size(), std::min<std::size_t>(HardwareThreads(), kCheckThreads),
+        [this, &inside](std::size_t i) {
+          return mesh_ ? mesh_->FrameProblem(inside[i]) : particles_->FrameProblem(inside[i]);
+        },
+        [](std::size_t) {});
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      if (!read[i].empty()) {
+        problems.emplace(inside[i], read[i]);
+        break;
+      }
+    }
+    if (problems.empty()) return {};
+    const auto& [frame, problem] = *problems.begin();
+    return "frame " + std::to_string(frame) + ": " + problem;
   }
   // The frames on disk past the run the importer found: "" or a note naming the first.
   std::string FramesBeyondNote(const FramesOnDisk* disk) const {
