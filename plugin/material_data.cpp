@@ -28,8 +28,9 @@ bool MaterialData::CalcFurther(HostNode, HxMaterialSample&) {
 
 namespace {
 
+// A material record allocates only MaterialData instances (checked once at allocation).
 MaterialData* Material(void* instance) {
-  return dynamic_cast<MaterialData*>(static_cast<NodeData*>(instance));
+  return static_cast<MaterialData*>(static_cast<NodeData*>(instance));
 }
 
 std::int32_t RenderInfo(void* instance, HxNode* material) {

@@ -1,5 +1,6 @@
 #pragma once
-// The material slots of a node class record.
+// The material slots of a node class record. They convert the instance without a check: the
+// record must allocate only MaterialData instances, as RegisterNodePlugin makes it.
 
 #include "plugin/host_interface.h"
 

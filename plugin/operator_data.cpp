@@ -56,8 +56,9 @@ std::int32_t GvOperatorData::OperatorQuery(HostNode, std::int32_t) {
 
 namespace {
 
+// An operator record allocates only GvOperatorData instances (checked once at allocation).
 GvOperatorData* Operator(void* instance) {
-  return dynamic_cast<GvOperatorData*>(static_cast<NodeData*>(instance));
+  return static_cast<GvOperatorData*>(static_cast<NodeData*>(instance));
 }
 
 template <class Result, class Call>

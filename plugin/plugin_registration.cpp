@@ -18,8 +18,9 @@ NodeData* Instance(void* instance) {
   return static_cast<NodeData*>(instance);
 }
 
-// Object and shader records allocate through AllocateKindInstance, which refuses an instance
-// that is not of the kind's class: their slots then convert without a check at every call.
+// Object, shader, operator and material records allocate through AllocateKindInstance, which
+// refuses an instance that is not of the kind's class: their slots then convert without a check
+// at every call.
 ObjectData* Object(void* instance) {
   return static_cast<ObjectData*>(Instance(instance));
 }
@@ -245,8 +246,14 @@ bool RegisterNodePlugin(const NodePluginInfo& plugin, HostBitmap* icon) {
     record.output = ShaderOutput;
     record.subsurface_shader = ShaderSubsurface;
   }
-  if (plugin.kind == HX_PLUGIN_OPERATOR) FillOperatorSlots(record);
-  if (plugin.kind == HX_PLUGIN_MATERIAL) FillMaterialSlots(record);
+  if (plugin.kind == HX_PLUGIN_OPERATOR) {
+    record.allocate = AllocateKindInstance<GvOperatorData>;
+    FillOperatorSlots(record);
+  }
+  if (plugin.kind == HX_PLUGIN_MATERIAL) {
+    record.allocate = AllocateKindInstance<MaterialData>;
+    FillMaterialSlots(record);
+  }
   ClassRecords().push_back(record);
 
   HxPluginRegistration registration{};

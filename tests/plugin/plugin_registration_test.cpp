@@ -1,5 +1,5 @@
-// Registering node plug-ins: an object or shader record allocates only instances of its
-// kind's class, so its slots reach that class without a check at every call.
+// Registering node plug-ins: an object, shader, operator or material record allocates only
+// instances of its kind's class, so its slots reach that class without a check at every call.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +23,17 @@ class SizedObject : public ObjectData {
 };
 
 class SizedShader : public ShaderData {};
+
+// A material that asks for no further calculation, and an operator with an answer of its own.
+class FinalMaterial : public MaterialData {
+ public:
+  bool CalcFurther(HostNode, HxMaterialSample&) override { return false; }
+};
+
+class AnsweringOperator : public GvOperatorData {
+ public:
+  std::int32_t OperatorQuery(HostNode, std::int32_t query) override { return query + 40; }
+};
 
 // A node of no particular kind.
 class PlainNode : public NodeData {};
@@ -61,6 +72,25 @@ TEST_F(PluginRegistrationTest, ObjectSlotsReachTheObjectTheRecordAllocated) {
   EXPECT_EQ(radius.x, 4);
 }
 
+TEST_F(PluginRegistrationTest, MaterialAndOperatorSlotsReachTheInstanceTheRecordAllocated) {
+  ASSERT_TRUE(Register(HX_PLUGIN_MATERIAL, 1900002, AllocateNodeData<FinalMaterial>));
+  ASSERT_TRUE(Register(HX_PLUGIN_OPERATOR, 1900003, AllocateNodeData<AnsweringOperator>));
+  host::Node* material = host.Alloc(1900002);
+  host::Node* op = host.Alloc(1900003);
+  ASSERT_NE(material, nullptr);
+  ASSERT_NE(op, nullptr);
+  HxMaterialSample sample{};
+  // The default material answers 1 (calculate further); this one answers 0.
+  EXPECT_EQ(material->plugin()->nodeClass->calculate_further(
+                material->instance(), reinterpret_cast<HxNode*>(material), &sample),
+            0);
+  EXPECT_EQ(
+      op->plugin()->nodeClass->operator_query(op->instance(), reinterpret_cast<HxNode*>(op), 2),
+      42);
+  host.Free(material);
+  host.Free(op);
+}
+
 TEST_F(PluginRegistrationTest, ARecordWhoseAllocatorMakesAnotherKindAllocatesNothing) {
   struct Case {
     std::int32_t kind;
@@ -73,6 +103,12 @@ TEST_F(PluginRegistrationTest, ARecordWhoseAllocatorMakesAnotherKindAllocatesNot
       {HX_PLUGIN_OBJECT, 1900012, AllocateNodeData<SizedShader>, false},
       {HX_PLUGIN_SHADER, 1900013, AllocateNodeData<SizedObject>, false},
       {HX_PLUGIN_SHADER, 1900014, AllocateNodeData<SizedShader>, true},
+      {HX_PLUGIN_OPERATOR, 1900015, AllocateNodeData<PlainNode>, false},
+      {HX_PLUGIN_OPERATOR, 1900016, AllocateNodeData<FinalMaterial>, false},
+      {HX_PLUGIN_OPERATOR, 1900017, AllocateNodeData<AnsweringOperator>, true},
+      {HX_PLUGIN_MATERIAL, 1900018, AllocateNodeData<AnsweringOperator>, false},
+      {HX_PLUGIN_MATERIAL, 1900019, AllocateNodeData<SizedShader>, false},
+      {HX_PLUGIN_MATERIAL, 1900020, AllocateNodeData<FinalMaterial>, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
