@@ -42,7 +42,8 @@ BinParticle DecodeRecord(const std::byte* r, bool wideId) {
   return p;
 }
 
-bool ReadHeader(BinaryReader& reader, BinParticleFile& f) {
+// `countOffset` receives where the particle count lies, for a message about it.
+bool ReadHeader(BinaryReader& reader, BinParticleFile& f, std::uint64_t& countOffset) {
   if (!reader.Read(f.magic, "the magic")) return false;
   if (f.magic != kBinParticleMagic) {
     return reader.Fail("not a particle BIN file: the magic is " + HexWord(f.magic) + ", not " +
@@ -56,10 +57,13 @@ bool ReadHeader(BinaryReader& reader, BinParticleFile& f) {
     return reader.Fail("version " + std::to_string(f.version) +
                        " is not supported (versions 9 and later are)");
   }
-  return reader.Read(f.scale, "the scale") && reader.Read(f.fluidType, "the fluid type") &&
-         reader.Read(f.elapsedTime, "the elapsed time") && reader.Read(f.frame, "the frame") &&
-         reader.Read(f.fps, "the frame rate") &&
-         reader.Read(f.particleCount, "the particle count") &&
+  if (!(reader.Read(f.scale, "the scale") && reader.Read(f.fluidType, "the fluid type") &&
+        reader.Read(f.elapsedTime, "the elapsed time") && reader.Read(f.frame, "the frame") &&
+        reader.Read(f.fps, "the frame rate"))) {
+    return false;
+  }
+  countOffset = reader.offset();
+  return reader.Read(f.particleCount, "the particle count") &&
          reader.Read(f.radius, "the radius") && reader.Read(f.pressure, "the pressure range") &&
          reader.Read(f.speed, "the speed range") &&
          reader.Read(f.temperature, "the temperature range") &&
@@ -68,10 +72,11 @@ bool ReadHeader(BinaryReader& reader, BinParticleFile& f) {
          reader.Read(f.emitterScale, "the emitter scale");
 }
 
-bool ReadParticles(BinaryReader& reader, BinParticleFile& f, float percentage) {
+bool ReadParticles(BinaryReader& reader, BinParticleFile& f, std::uint64_t countOffset,
+                   float percentage) {
   const bool wideId = f.version >= 12;
-  if (!ReadFixedRecords(reader, f.particleCount, BinParticleRecordSize(f.version), kIdOffset,
-                        percentage, f.particles,
+  if (!ReadFixedRecords(reader, f.particleCount, countOffset, BinParticleRecordSize(f.version),
+                        kIdOffset, percentage, f.particles,
                         [wideId](const std::byte* r) { return DecodeRecord(r, wideId); })) {
     return false;
   }
@@ -118,7 +123,9 @@ int ReadBinParticleFrame(BinParticleFile* record, float loadPercent) {
         record->loadedCount = 0;
       },
       [record, loadPercent](BinaryReader& reader) {
-        return ReadHeader(reader, *record) && ReadParticles(reader, *record, loadPercent);
+        std::uint64_t countOffset = 0;
+        return ReadHeader(reader, *record, countOffset) &&
+               ReadParticles(reader, *record, countOffset, loadPercent);
       });
 }
 

@@ -24,14 +24,15 @@ std::size_t ExpectedKeptCount(std::size_t count, float percentage);
 
 // Decodes `particleCount` records of `recordSize` bytes with `decode(const std::byte*)`,
 // keeping those whose id (low 32 bits at `idOffset`) the percentage selects. False, with
-// the reader's error set, for a negative count or a file too short for the records (the
-// error names the first incomplete one).
+// the reader's error set, for a negative count (named at `countOffset`, where the file holds
+// it) or a file too short for the records (the error names the first incomplete one).
 template <typename Particle, typename Decode>
-bool ReadFixedRecords(BinaryReader& reader, std::int32_t particleCount, std::size_t recordSize,
-                      std::size_t idOffset, float percentage, std::vector<Particle>& out,
-                      Decode decode) {
+bool ReadFixedRecords(BinaryReader& reader, std::int32_t particleCount, std::uint64_t countOffset,
+                      std::size_t recordSize, std::size_t idOffset, float percentage,
+                      std::vector<Particle>& out, Decode decode) {
   if (particleCount < 0) {
-    return reader.Fail("the particle count " + std::to_string(particleCount) + " is negative");
+    return reader.Fail("the particle count " + std::to_string(particleCount) + " is negative",
+                       countOffset);
   }
   const auto count = static_cast<std::size_t>(particleCount);
   if (reader.remaining() / recordSize < count) {

@@ -42,6 +42,7 @@ bool ReadHeader(BinaryReader& reader, HxcParticleFile& f) {
     return reader.Fail("version " + std::to_string(f.version) +
                        " is not supported (versions 3 and later are)");
   }
+  const std::uint64_t countOffset = reader.offset();
   if (!reader.Read(f.particleCount, "the particle count") ||
       !reader.Read(f.channelCount, "the channel count") ||
       !reader.Read(f.headerVector1, "the first header vector") ||
@@ -49,7 +50,8 @@ bool ReadHeader(BinaryReader& reader, HxcParticleFile& f) {
     return false;
   }
   if (f.particleCount < 0) {
-    return reader.Fail("the particle count " + std::to_string(f.particleCount) + " is negative");
+    return reader.Fail("the particle count " + std::to_string(f.particleCount) + " is negative",
+                       countOffset);
   }
   return true;
 }

@@ -37,11 +37,12 @@ bool ReadParticles(BinaryReader& reader, ProxyParticleFile& f, float percentage)
     std::snprintf(text, sizeof text, "%g", static_cast<double>(f.version));
     return reader.Fail(std::string("version ") + text + " is not a proxy version");
   }
+  const std::uint64_t countOffset = reader.offset();
   if (!reader.Read(f.particleCount, "the particle count")) return false;
   if (f.version < 2.0f) return true;  // such files carry no particles
   const bool wideId = f.version >= 3.0f;
-  if (!ReadFixedRecords(reader, f.particleCount, ProxyParticleRecordSize(f.version), 0, percentage,
-                        f.particles,
+  if (!ReadFixedRecords(reader, f.particleCount, countOffset, ProxyParticleRecordSize(f.version), 0,
+                        percentage, f.particles,
                         [wideId](const std::byte* r) { return DecodeRecord(r, wideId); })) {
     return false;
   }

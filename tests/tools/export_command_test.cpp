@@ -91,7 +91,7 @@ TEST_F(ExportCommandTest, AFrameWithDataThatWouldBeWrittenEmptyIsNamedAndNothing
        "frame 2: {in}2.bin: the fluid name needs 250 bytes at byte 4, but the file ends at byte "
        "100"},
       {"count", negativeCount, "",
-       "frame 2: {in}2.bin: the particle count -1 is negative (at byte 356)"},
+       "frame 2: {in}2.bin: the particle count -1 is negative (at byte 276)"},
       {"gap",
        {},
        " --frames 0:4",

@@ -157,7 +157,7 @@ TEST(BinParticleFileTest, RefusesBadFilesWithAReason) {
   {
     Bytes b = image;
     Patch<std::int32_t>(b, 276, -5);
-    cases.push_back({"negative count", b, "the particle count -5 is negative"});
+    cases.push_back({"negative count", b, "the particle count -5 is negative (at byte 276)"});
   }
   {
     Bytes b = image;

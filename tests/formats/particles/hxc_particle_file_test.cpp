@@ -305,7 +305,7 @@ TEST(HxcParticleFileTest, RefusesBadFilesWithAReason) {
   {
     Bytes b = good;
     b[11] = 0x80;  // particle count below zero
-    cases.push_back({"negative count", b, "is negative"});
+    cases.push_back({"negative count", b, "is negative (at byte 8)"});
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
