@@ -26,11 +26,21 @@ std::vector<std::string> ChangedFiles(const std::string& folder, const std::stri
   return changed;
 }
 
+void EnterFileSeries(host::Dialog& d, const TakeGadget& take, const FileSeriesGadgets& gadgets,
+                     const FileSeriesOptions& series) {
+  take(d.Enter(gadgets.folder, series.folder), "folder");
+  take(d.Enter(gadgets.name, series.name), "name");
+  take(d.EnterInt(gadgets.digits, series.digits), "digits");
+  take(d.EnterInt(gadgets.first, series.first), "first frame");
+  take(d.EnterInt(gadgets.last, series.last), "last frame");
+  take(d.EnterInt(gadgets.step, series.step), "frame step");
+}
+
 ExportOutcome RunModalExport(host::Host& host, const ModalExporter& exporter,
-                             const std::string& folder, const std::string& prefix,
+                             const FileSeriesOptions& series,
                              const std::function<void(host::Dialog&, const TakeGadget&)>& fill) {
   ExportOutcome outcome;
-  const FileStamps before = StampFiles(folder);
+  const FileStamps before = StampFiles(series.folder);
   host.ClearMessages();
   host.dialogs().QueueModal([&](host::Dialog& d) {
     outcome.opened = true;
@@ -47,7 +57,7 @@ ExportOutcome RunModalExport(host::Host& host, const ModalExporter& exporter,
   });
   host.ExecuteCommand(exporter.command);
   for (const auto& box : host.messageBoxes()) outcome.messages.push_back(box.text);
-  outcome.written = ChangedFiles(folder, prefix, before);
+  outcome.written = ChangedFiles(series.folder, series.name, before);
   return outcome;
 }
 

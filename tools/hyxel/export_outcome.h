@@ -30,22 +30,47 @@ FileStamps StampFiles(const std::string& folder);
 std::vector<std::string> ChangedFiles(const std::string& folder, const std::string& prefix,
                                       const FileStamps& before);
 
+// The files a particle or mesh exporter writes: where, named how, and which frames.
+struct FileSeriesOptions {
+  std::string folder;
+  std::string name;  // the file name prefix
+  std::int32_t digits = 5;
+  std::int32_t first = 0;
+  std::int32_t last = 0;
+  std::int32_t step = 1;
+};
+
+// The gadgets of an exporter dialog that take a FileSeriesOptions.
+struct FileSeriesGadgets {
+  std::int32_t folder = 0;
+  std::int32_t name = 0;
+  std::int32_t digits = 0;
+  std::int32_t first = 0;
+  std::int32_t last = 0;
+  std::int32_t step = 0;
+};
+
 // The gadgets of a modal exporter dialog that a run reads and presses.
 struct ModalExporter {
   std::int32_t command = 0;  // plug-in ID of the command
   std::int32_t menu = 0;     // the source or object menu
   std::int32_t exportButton = 0;
   std::int32_t status = 0;
+  FileSeriesGadgets files;
 };
 
 // Records the first gadget a dialog did not take (`done` false), by what it was for.
 using TakeGadget = std::function<void(bool done, const char* what)>;
 
+// Enters `series` into the exporter's file gadgets.
+void EnterFileSeries(host::Dialog& d, const TakeGadget& take, const FileSeriesGadgets& gadgets,
+                     const FileSeriesOptions& series);
+
 // Runs the exporter's command: its dialog opens, `fill` sets the gadgets, Export is pressed
 // unless a gadget was refused (the user cancels then); answers what the dialog showed and the
-// files of `folder` beginning with `prefix` that the run wrote.
+// files of `series` that the run wrote.
 ExportOutcome RunModalExport(host::Host& host, const ModalExporter& exporter,
-                             const std::string& folder, const std::string& prefix,
+                             const FileSeriesOptions& series,
                              const std::function<void(host::Dialog&, const TakeGadget&)>& fill);
 
 }  // namespace hyxel::tool

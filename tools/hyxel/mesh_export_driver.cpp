@@ -24,26 +24,21 @@ enum : std::int32_t {
 }  // namespace
 
 ExportOutcome RunMeshExport(host::Host& host, const MeshExportOptions& options) {
-  const ModalExporter exporter{kMeshExporter, kObject, kExport, kStatus};
-  return RunModalExport(
-      host, exporter, options.folder, options.name, [&](host::Dialog& d, const TakeGadget& take) {
-        // The object first: choosing it sets the name and the weight count.
-        take(d.Choose(kObject, options.object), "object");
-        take(d.Enter(kFolder, options.folder), "folder");
-        take(d.Enter(kName, options.name), "name");
-        take(d.EnterInt(kDigits, options.digits), "digits");
-        take(d.EnterInt(kFirst, options.first), "first frame");
-        take(d.EnterInt(kLast, options.last), "last frame");
-        take(d.EnterInt(kStep, options.step), "frame step");
-        take(d.Check(kWriteWeights, options.weights), "weights");
-        if (options.weightCount) {
-          take(d.EnterInt(kWeightCount, *options.weightCount), "weight count");
-        }
-        take(d.Check(kWriteVelocity, options.velocity), "velocity");
-        if (options.velocity) {
-          take(d.Check(kFromMotion, options.velocityFromMotion), "velocity from motion");
-        }
-      });
+  const ModalExporter exporter{
+      kMeshExporter, kObject, kExport, kStatus, {kFolder, kName, kDigits, kFirst, kLast, kStep}};
+  return RunModalExport(host, exporter, options, [&](host::Dialog& d, const TakeGadget& take) {
+    // The object first: choosing it sets the name and the weight count.
+    take(d.Choose(kObject, options.object), "object");
+    EnterFileSeries(d, take, exporter.files, options);
+    take(d.Check(kWriteWeights, options.weights), "weights");
+    if (options.weightCount) {
+      take(d.EnterInt(kWeightCount, *options.weightCount), "weight count");
+    }
+    take(d.Check(kWriteVelocity, options.velocity), "velocity");
+    if (options.velocity) {
+      take(d.Check(kFromMotion, options.velocityFromMotion), "velocity from motion");
+    }
+  });
 }
 
 }  // namespace hyxel::tool

@@ -11,13 +11,7 @@
 
 namespace hyxel::tool {
 
-struct MeshExportOptions {
-  std::string folder;
-  std::string name;  // the file name prefix
-  std::int32_t digits = 5;
-  std::int32_t first = 0;
-  std::int32_t last = 0;
-  std::int32_t step = 1;
+struct MeshExportOptions : FileSeriesOptions {
   std::int32_t object = 0;  // entry of the object menu
   bool weights = false;
   std::optional<std::int32_t> weightCount;  // none: what the dialog found on the object

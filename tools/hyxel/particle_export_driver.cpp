@@ -26,26 +26,24 @@ enum : std::int32_t {
 }  // namespace
 
 ExportOutcome RunParticleExport(host::Host& host, const ParticleExportOptions& options) {
-  const ModalExporter exporter{kParticleExporter, kSource, kExport, kStatus};
-  return RunModalExport(
-      host, exporter, options.folder, options.name, [&](host::Dialog& d, const TakeGadget& take) {
-        // The version applies to sources chosen after it, so it goes first.
-        if (options.version) {
-          take(d.Choose(kVersion, *options.version == 9 ? kVersion9 : kVersion12), "version");
-        }
-        take(d.Choose(kSource, options.source), "source");
-        take(d.Enter(kFolder, options.folder), "folder");
-        take(d.Enter(kName, options.name), "name");
-        take(d.EnterInt(kDigits, options.digits), "digits");
-        take(d.EnterInt(kFirst, options.first), "first frame");
-        take(d.EnterInt(kLast, options.last), "last frame");
-        take(d.EnterInt(kStep, options.step), "frame step");
-        if (options.fps) take(d.EnterInt(kFps, *options.fps), "fps");
-        if (options.fluidName) {
-          take(d.Enter(kFluidName, *options.fluidName), "fluid name");
-        }
-        take(d.Check(kMotion, options.velocityFromMotion), "velocity from motion");
-      });
+  const ModalExporter exporter{kParticleExporter,
+                               kSource,
+                               kExport,
+                               kStatus,
+                               {kFolder, kName, kDigits, kFirst, kLast, kStep}};
+  return RunModalExport(host, exporter, options, [&](host::Dialog& d, const TakeGadget& take) {
+    // The version applies to sources chosen after it, so it goes first.
+    if (options.version) {
+      take(d.Choose(kVersion, *options.version == 9 ? kVersion9 : kVersion12), "version");
+    }
+    take(d.Choose(kSource, options.source), "source");
+    EnterFileSeries(d, take, exporter.files, options);
+    if (options.fps) take(d.EnterInt(kFps, *options.fps), "fps");
+    if (options.fluidName) {
+      take(d.Enter(kFluidName, *options.fluidName), "fluid name");
+    }
+    take(d.Check(kMotion, options.velocityFromMotion), "velocity from motion");
+  });
 }
 
 }  // namespace hyxel::tool

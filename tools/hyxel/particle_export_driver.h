@@ -13,13 +13,7 @@
 
 namespace hyxel::tool {
 
-struct ParticleExportOptions {
-  std::string folder;
-  std::string name;  // the file name prefix
-  std::int32_t digits = 5;
-  std::int32_t first = 0;
-  std::int32_t last = 0;
-  std::int32_t step = 1;
+struct ParticleExportOptions : FileSeriesOptions {
   std::int32_t source = 0;  // entry of the source menu: emitters first, then particle groups
   std::optional<std::int32_t> version;  // 9 or 12
   std::optional<std::int32_t> fps;
