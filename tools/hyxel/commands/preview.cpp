@@ -9,6 +9,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/hyxel/command.h"
@@ -69,8 +70,41 @@ std::optional<host::RasterCamera> ParseCamera(const std::string& text) {
   return camera;
 }
 
-int RunMeshPreview(const PreviewArguments& args, const PreviewRequest& particles,
-                   std::optional<std::pair<std::int32_t, std::int32_t>> frames,
+using FrameSpan = std::optional<std::pair<std::int32_t, std::int32_t>>;
+
+// Writes one image per frame, `frames` or else `frame` alone (the sequence's first without
+// either), to `out` (a `#` pattern with `frames`). `write(frame, out)` answers the frame's
+// result and `describe(result)` prints what a written image shows. Stops at the first image
+// that cannot be written; a frame whose file does not read is named and makes the exit 1.
+template <typename Write, typename Describe>
+int WriteFrameImages(FrameSpan frames, std::optional<std::int32_t> frame,
+                     std::int32_t sequenceFirst, const std::string& out, Write write,
+                     Describe describe) {
+  const std::int32_t first = frames ? frames->first : frame.value_or(sequenceFirst);
+  const std::int32_t last = frames ? frames->second : first;
+  int exit = kExitOk;
+  for (std::int32_t f = first;; ++f) {
+    const std::string path = frames ? FramePath(out, f) : out;
+    const auto result = write(f, path);
+    if (!result.ok) {
+      std::cerr << "hyxel: " << result.error << "\n";
+      return kExitBadInput;
+    }
+    if (!result.skipped) {
+      std::cout << "wrote " << path << ": frame " << f << ", ";
+      describe(result);
+      std::cout << "\n";
+    }
+    for (const std::string& problem : result.problems) {
+      std::cerr << "hyxel: frame " << f << ": " << problem << "\n";
+      exit = kExitBadInput;
+    }
+    if (f == last) break;
+  }
+  return exit;
+}
+
+int RunMeshPreview(const PreviewArguments& args, const PreviewRequest& particles, FrameSpan frames,
                    const std::string& library) {
   MeshPreviewRequest request{particles.view, host::PolygonStyle::kShaded, particles.settings};
   if (!ParseMeshStyleName(args.display.empty() ? "shaded" : args.display, request.style)) {
@@ -85,27 +119,14 @@ int RunMeshPreview(const PreviewArguments& args, const PreviewRequest& particles
     std::cerr << "hyxel: " << (badUsage ? "preview: " : "") << error << "\n";
     return badUsage ? kExitBadUsage : kExitBadInput;
   }
-  const std::int32_t first = frames ? frames->first : args.frame.value_or(session.firstFrame());
-  const std::int32_t last = frames ? frames->second : first;
-  int exit = kExitOk;
-  for (std::int32_t frame = first;; ++frame) {
-    const std::string out = frames ? FramePath(args.out, frame) : args.out;
-    const MeshPreviewResult result = WriteMeshPreview(session, frame, request, out);
-    if (!result.ok) {
-      std::cerr << "hyxel: " << result.error << "\n";
-      return kExitBadInput;
-    }
-    if (!result.skipped) {
-      std::cout << "wrote " << out << ": frame " << frame << ", " << result.mesh.polygonCount
-                << " polygons\n";
-    }
-    for (const std::string& problem : result.problems) {
-      std::cerr << "hyxel: frame " << frame << ": " << problem << "\n";
-      exit = kExitBadInput;
-    }
-    if (frame == last) break;
-  }
-  return exit;
+  return WriteFrameImages(
+      frames, args.frame, session.firstFrame(), args.out,
+      [&](std::int32_t frame, const std::string& out) {
+        return WriteMeshPreview(session, frame, request, out);
+      },
+      [](const MeshPreviewResult& result) {
+        std::cout << result.mesh.polygonCount << " polygons";
+      });
 }
 
 int RunPreview(const PreviewArguments& args) {
@@ -134,7 +155,7 @@ int RunPreview(const PreviewArguments& args) {
     return usage("--color " + args.color + ": expected none, a property name (" + PropertyNames() +
                  ") or its code 1 to 14");
   }
-  std::optional<std::pair<std::int32_t, std::int32_t>> frames;
+  FrameSpan frames;
   if (!args.frames.empty()) {
     if (args.frame) return usage("--frame and --frames exclude each other");
     if (!(frames = ParseFrameRange(args.frames))) {
@@ -180,32 +201,18 @@ int RunPreview(const PreviewArguments& args) {
     std::cerr << "hyxel: " << (badUsage ? "preview: " : "") << error << "\n";
     return badUsage ? kExitBadUsage : kExitBadInput;
   }
-  const std::int32_t first = frames ? frames->first : args.frame.value_or(session.firstFrame());
-  const std::int32_t last = frames ? frames->second : first;
-  int exit = kExitOk;
-  for (std::int32_t frame = first;; ++frame) {
-    const std::string out = frames ? FramePath(args.out, frame) : args.out;
-    const PreviewResult result = WriteParticlePreview(session, frame, request, out);
-    if (!result.ok) {
-      std::cerr << "hyxel: " << result.error << "\n";
-      return kExitBadInput;
-    }
-    if (!result.skipped) {
-      std::cout << "wrote " << out << ": frame " << frame << ", " << result.particleCount
-                << " particles";
-      if (request.property != 0) {
-        std::cout << ", " << PropertyName(request.property) << " " << LegendNumber(result.min)
-                  << " to " << LegendNumber(result.max);
-      }
-      std::cout << "\n";
-    }
-    for (const std::string& problem : result.problems) {
-      std::cerr << "hyxel: frame " << frame << ": " << problem << "\n";
-      exit = kExitBadInput;
-    }
-    if (frame == last) break;
-  }
-  return exit;
+  return WriteFrameImages(
+      frames, args.frame, session.firstFrame(), args.out,
+      [&](std::int32_t frame, const std::string& out) {
+        return WriteParticlePreview(session, frame, request, out);
+      },
+      [&](const PreviewResult& result) {
+        std::cout << result.particleCount << " particles";
+        if (request.property != 0) {
+          std::cout << ", " << PropertyName(request.property) << " " << LegendNumber(result.min)
+                    << " to " << LegendNumber(result.max);
+        }
+      });
 }
 
 void SetUpPreview(CLI::App& app, int& exitCode) {
