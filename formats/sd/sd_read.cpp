@@ -8,11 +8,15 @@
 #include <cstring>
 #include <utility>
 
+#include "formats/sd/sd_decode.h"
+#include "formats/sd/sd_frame_block.h"
 #include "formats/sd/sd_version.h"
 
 namespace hyxel {
 
 namespace {
+
+using namespace sd_decode;
 
 // Vertices decoded per contiguous read, so a large object never needs a buffer its size.
 constexpr std::size_t kVertexChunk = 1 << 16;
@@ -62,81 +66,6 @@ bool ReadCount(BinaryReader& reader, std::int32_t& count, std::string_view what)
   return true;
 }
 
-// Decodes `count` little-endian floats; a plain copy where that is the native order.
-const std::byte* DecodeFloats(const std::byte* bytes, float* values, std::size_t count) {
-  if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(values, bytes, count * sizeof(float));
-  } else {
-    for (std::size_t i = 0; i < count; ++i) values[i] = LoadLittleEndian<float>(bytes + 4 * i);
-  }
-  return bytes + count * sizeof(float);
-}
-
-// Decodes the four float vectors and the three double vectors (zero without `kDoubles`)
-// of an object frame record into x, y, z order. Constant flags let the loads unroll into
-// plain moves straight from the file's bytes; in file order on a little-endian machine
-// each array is one fixed-size copy.
-template <bool kReversed, bool kDoubles>
-void DecodeFrameVectors(const std::byte* bytes, SDObjectFrame& frame) {
-  if constexpr (!kReversed && std::endian::native == std::endian::little) {
-    std::memcpy(frame.position, bytes, 12);
-    std::memcpy(frame.rotation, bytes + 12, 12);
-    std::memcpy(frame.scale, bytes + 24, 12);
-    std::memcpy(frame.velocity, bytes + 36, 12);
-    if constexpr (kDoubles) {
-      std::memcpy(frame.extra, bytes + 48, sizeof(frame.extra));
-    } else {
-      std::memset(frame.extra, 0, sizeof(frame.extra));
-    }
-    return;
-  }
-  for (int i = 0; i < 3; ++i) {
-    const int from = kReversed ? 2 - i : i;
-    frame.position[i] = LoadLittleEndian<float>(bytes + 4 * from);
-    frame.rotation[i] = LoadLittleEndian<float>(bytes + 12 + 4 * from);
-    frame.scale[i] = LoadLittleEndian<float>(bytes + 24 + 4 * from);
-    frame.velocity[i] = LoadLittleEndian<float>(bytes + 36 + 4 * from);
-    for (int v = 0; v < 3; ++v) {
-      frame.extra[v][i] = kDoubles ? LoadLittleEndian<double>(bytes + 48 + 24 * v + 8 * from) : 0.0;
-    }
-  }
-}
-
-// Keeps `name` in `kept`, comparing first: records are usually read again and again into
-// the same place, and a short inline loop beats a library call for names this short.
-inline void KeepName(std::string& kept, std::string_view name) {
-  const std::size_t n = name.size();
-  bool equal = kept.size() == n;
-  if (equal && n >= 8) {
-    // Eight bytes at a time; the last word may overlap the one before it.
-    const auto word = [](const char* at) {
-      std::uint64_t value;
-      std::memcpy(&value, at, 8);
-      return value;
-    };
-    for (std::size_t i = 0; equal && i + 8 < n; i += 8) {
-      equal = word(kept.data() + i) == word(name.data() + i);
-    }
-    equal = equal && word(kept.data() + n - 8) == word(name.data() + n - 8);
-  } else {
-    for (std::size_t i = 0; equal && i < n; ++i) equal = kept[i] == name[i];
-  }
-  if (!equal) kept.assign(name);
-}
-
-// What an object frame record holds in a file, by its header.
-struct FrameRecordRules {
-  bool names;
-  bool doubles;
-  bool reversed;
-};
-
-FrameRecordRules RulesOf(const SDHeader& header) {
-  return {HasSDField(header.version, kSDFrameNameVersion),
-          HasSDField(header.version, kSDDoubleVectorVersion),
-          StoresThirdComponentFirst(header.axisMode)};
-}
-
 // Reads one object frame record. The name and the fixed part are taken in one piece and
 // decoded from memory: this is the hot loop of reading a scene.
 inline bool DecodeObjectFrame(BinaryReader& reader, const FrameRecordRules& rules,
@@ -152,18 +81,11 @@ inline bool DecodeObjectFrame(BinaryReader& reader, const FrameRecordRules& rule
     }
     nameLength = static_cast<std::size_t>(length);
   }
-  const std::byte* bytes = reader.Take(nameLength + (rules.doubles ? 168 : 96), "frame record");
+  const std::byte* bytes = reader.Take(
+      nameLength + kFloatPartSize + (rules.doubles ? kDoublePartSize : 0), "frame record");
   if (bytes == nullptr) return false;
   KeepName(frame.name, std::string_view(reinterpret_cast<const char*>(bytes), nameLength));
-  bytes += nameLength;
-  bytes = DecodeFloats(bytes, frame.matrix, 12);
-  if (rules.reversed) {
-    rules.doubles ? DecodeFrameVectors<true, true>(bytes, frame)
-                  : DecodeFrameVectors<true, false>(bytes, frame);
-  } else {
-    rules.doubles ? DecodeFrameVectors<false, true>(bytes, frame)
-                  : DecodeFrameVectors<false, false>(bytes, frame);
-  }
+  DecodeRecordBody(bytes + nameLength, rules, frame);
   return true;
 }
 
@@ -339,13 +261,7 @@ int ReadSDCameraFrame(SDFile& file) {
       !reader->Read(camera.roll, "camera roll")) {
     return Failed(file);
   }
-  if (SwapsCameraRows(file.header.axisMode)) {
-    for (int i = 0; i < 3; ++i) {
-      const float row1 = camera.matrix[i];
-      camera.matrix[i] = -camera.matrix[8 + i];
-      camera.matrix[8 + i] = row1;
-    }
-  }
+  if (SwapsCameraRows(file.header.axisMode)) SwapCameraRows(camera);
   return 1;
 }
 
@@ -362,10 +278,16 @@ int ReadSDFrameNumber(SDFile& file) {
 }
 
 int ReadSDFrameBlock(SDFile& file, std::span<const SDObjectHeader> objects, SDFrameBlock& block) {
-  if (!ReadSDFrameNumber(file)) return 0;
-  block.frameNumber = file.frameNumber;
   block.objects.resize(objects.size());
   block.vertices.resize(objects.size());
+  if (TakeSDFrameBlock(file, objects, block.objects, block.vertices)) {
+    block.frameNumber = file.frameNumber;
+    block.hasCamera = file.header.hasCamera != 0;
+    if (block.hasCamera) block.camera = file.cameraFrame;
+    return 1;
+  }
+  if (!ReadSDFrameNumber(file)) return 0;
+  block.frameNumber = file.frameNumber;
   BinaryReader& reader = *file.reader;
   const FrameRecordRules rules = RulesOf(file.header);
   for (std::size_t i = 0; i < objects.size(); ++i) {

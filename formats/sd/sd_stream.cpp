@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "formats/sd/sd_frame_block.h"
 #include "formats/sd/sd_read.h"
 
 namespace hyxel {
@@ -40,10 +41,11 @@ namespace {
 // Reads block k into the stream's records; 0 with the file's error naming the object.
 int ReadStreamBlock(SDStream& stream, std::int64_t k) {
   SDFile& file = *stream.file;
-  if (!SeekSDFrameRecord(file, SDStreamFrameOffset(stream, k), stream.layout.blockSize) ||
-      !ReadSDFrameNumber(file)) {
+  if (!SeekSDFrameRecord(file, SDStreamFrameOffset(stream, k), stream.layout.blockSize)) {
     return 0;
   }
+  if (TakeSDFrameBlock(file, stream.objects, stream.frames, stream.vertices)) return 1;
+  if (!ReadSDFrameNumber(file)) return 0;
   std::int64_t end = SDStreamFrameOffset(stream, k) + 4;
   for (std::size_t i = 0; i < stream.objects.size(); ++i) {
     const SDObjectHeader& object = stream.objects[i];

@@ -168,6 +168,80 @@ TEST(SDReadTest, AVertexModeByteOtherThanOneMeansARigidObject) {
   EXPECT_TRUE(scene.blocks[0].vertices[0].empty());
 }
 
+// Every field of an object frame record, compared exactly.
+void ExpectFrame(const SDObjectFrame& actual, const SDObjectFrame& expected) {
+  EXPECT_EQ(actual.name, expected.name);
+  EXPECT_EQ(std::memcmp(actual.matrix, expected.matrix, sizeof(actual.matrix)), 0);
+  ExpectVector(actual.position, expected.position, true);
+  ExpectVector(actual.rotation, expected.rotation, true);
+  ExpectVector(actual.scale, expected.scale, true);
+  ExpectVector(actual.velocity, expected.velocity, true);
+  EXPECT_EQ(std::memcmp(actual.extra, expected.extra, sizeof(actual.extra)), 0);
+}
+
+TEST(SDReadTest, BlocksThatCrossTheReadBufferReadLikeAllOthers) {
+  // Blocks of about 12 KB, so that some of them span the end of the reader's 1 MiB buffer.
+  testing::TempDir dir;
+  const std::string path = dir.File("long.sd");
+  SDFixture fixture;
+  fixture.camera = true;
+  fixture.lastFrame = 119;
+  fixture.objects = {{"Wall", 0, 3, 1, ""}, {"Fluid", 1, 1000, 1, ""}};
+  testing::WriteSDFixture(path, fixture);
+  Scene scene;
+  ASSERT_EQ(ReadScene(path, scene), "");
+  ASSERT_EQ(scene.blocks.size(), 120u);
+  for (std::int32_t k = 0; k < 120; ++k) {
+    SCOPED_TRACE(k);
+    const SDFrameBlock& block = scene.blocks[static_cast<std::size_t>(k)];
+    EXPECT_EQ(block.frameNumber, k);
+    ExpectFrame(block.objects[0], testing::SDFixtureObjectFrame(fixture, 0, k));
+    ExpectFrame(block.objects[1], testing::SDFixtureObjectFrame(fixture, 1, k));
+    EXPECT_TRUE(block.vertices[0].empty());
+    EXPECT_EQ(block.vertices[1], testing::SDFixtureVertices(fixture, 1, k));
+    const SDCameraFrame camera = testing::SDFixtureCameraFrame(k);
+    EXPECT_EQ(std::memcmp(&block.camera, &camera, sizeof(camera)), 0);
+  }
+}
+
+TEST(SDReadTest, FrameRecordNamesAreReadAsStoredEvenWhenTheyDifferFromTheHeader) {
+  // Blocks of 179 bytes from byte 216, each starting with its number, then the name length
+  // and the name. Block 1 carries another name of the same length; block 0 a longer one,
+  // which makes that block two bytes longer than the object headers say.
+  testing::TempDir dir;
+  const std::string path = dir.File("names.sd");
+  SDFixture fixture;
+  fixture.objects = {{"Obj", 0, 3, 1, "t"}};
+  testing::WriteSDFixture(path, fixture);
+  auto bytes = testing::ReadFileBytes(path);
+  ASSERT_EQ(bytes.size(), 216u + 3 * 179u);
+  std::memcpy(bytes.data() + 216 + 179 + 8, "Obk", 3);
+  const std::int32_t longer = 5;
+  std::memcpy(bytes.data() + 220, &longer, 4);
+  bytes.insert(bytes.begin() + 227, {std::uint8_t{'x'}, std::uint8_t{'y'}});
+  testing::WriteFileBytes(path, bytes);
+
+  Scene scene;
+  ASSERT_EQ(ReadScene(path, scene), "");
+  ASSERT_EQ(scene.blocks.size(), 3u);
+  const char* names[] = {"Objxy", "Obk", "Obj"};
+  for (std::int32_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    SDObjectFrame expected = testing::SDFixtureObjectFrame(fixture, 0, k);
+    expected.name = names[k];
+    ExpectFrame(scene.blocks[static_cast<std::size_t>(k)].objects[0], expected);
+  }
+  // Read by the computed layout, the longer record is refused with where it ends.
+  std::string error;
+  auto stream = OpenSDStream(path, &error);
+  ASSERT_NE(stream, nullptr) << error;
+  EXPECT_EQ(ReadSDStreamFrame(*stream, 0), 0);
+  EXPECT_NE(stream->error.find("the frame record ends at byte 397, but the object headers put "
+                               "its end at byte 395"),
+            std::string::npos)
+      << stream->error;
+}
+
 // A one-object scene: header 0..82, object header 83..115 (name length at 96, vertex count
 // at 108, triangle count at 112), geometry to 216, then two blocks of 179 bytes.
 struct Corruption {
