@@ -324,13 +324,20 @@ TEST(ConvertCommandTest, RefusesWhatItCannotDoWithAMessage) {
       {"--sequence " + in + " " + dir.File("b.ply"), 2, "needs one run of # where the frame"},
       {dir.File("gone.bin") + " " + dir.File("b.ply"), 1, dir.File("gone.bin") + ": no such file"},
       {dir.path().string() + " " + dir.File("b.ply"), 1, ": is a folder"},
+      // A frame that does not read leaves no output folder made for it.
+      {dir.File("cut.bin") + " " + dir.File("new/b.ply"), 1, "cut.bin: the fluid name needs"},
+      {"--sequence " + dir.File("cut.bin") + " " + dir.File("new/b_#.ply"), 1, "cut.bin: the"},
   };
+  testing::Bytes cut = testing::ReadFileBytes(in);
+  cut.resize(100);
+  testing::WriteFileBytes(dir.File("cut.bin"), cut);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
     const auto run = RunHyxel("convert " + c.arguments);
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir.File("b.ply")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("new")));
   }
 }
 

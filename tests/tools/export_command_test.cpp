@@ -64,10 +64,12 @@ TEST_F(ExportCommandTest, RefusalsAndBadUsageExplainThemselves) {
   };
   for (const Case& c : cases) {
     const auto run = RunHyxel("export particles " + dir.File("drop_00000.bin") + " " +
-                              dir.File("out/x_") + " " + c.arguments);
+                              dir.File("out/deeper/x_") + " " + c.arguments);
     EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments;
     EXPECT_NE(run.err.find(c.error), std::string::npos) << c.arguments << ": " << run.err;
     EXPECT_EQ(run.out.find("wrote"), std::string::npos) << c.arguments;
+    // Neither the output folder nor the one above it, both made for the export, is left.
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out"))) << c.arguments;
   }
   for (const char* kind : {"mesh", "sd"}) {
     const auto run = RunHyxel(std::string("export ") + kind + " " + dir.File("drop_00000.bin") +
@@ -184,6 +186,7 @@ TEST_F(MeshExportCommandTest, AMeshFrameThatDoesNotReadIsNamedForMeshAndSDExport
     EXPECT_EQ(run.err.rfind("hyxel: export: frame 1: " + bad + ": ", 0), 0u) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir.File(out.ends_with(".sd") ? out : out + "00000.bin")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("out")));  // not made for a refused export
   }
 }
 

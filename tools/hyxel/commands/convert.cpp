@@ -16,6 +16,7 @@
 #include "tools/hyxel/file_format.h"
 #include "tools/hyxel/frame_jobs.h"
 #include "tools/hyxel/option_checks.h"
+#include "tools/hyxel/output_folder.h"
 #include "tools/hyxel/progress_bar.h"
 
 namespace hyxel::tool {
@@ -78,18 +79,6 @@ bool SameFile(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a, b, failure) && !failure;
 }
 
-// Creates the folder an output goes into; false after printing why it cannot be.
-bool MakeOutputFolder(const std::string& output) {
-  const std::filesystem::path folder = std::filesystem::path(output).parent_path();
-  std::error_code failure;
-  if (folder.empty() || std::filesystem::is_directory(folder, failure)) return true;
-  std::filesystem::create_directories(folder, failure);
-  if (!failure) return true;
-  std::cerr << "hyxel: " << folder.string() << ": cannot create the folder: " << failure.message()
-            << "\n";
-  return false;
-}
-
 int Usage(const std::string& message) {
   std::cerr << "hyxel: convert: " << message << "\n";
   return kExitBadUsage;
@@ -97,6 +86,7 @@ int Usage(const std::string& message) {
 
 int RunConvert(const ConvertArguments& args) {
   std::string error;
+  OutputFolder outputFolder;  // removed again if the conversion writes nothing into it
   ConvertOptions options;
   const std::optional<float> percent = ParsePercent("--percent", args.percent, error);
   if (!percent) return Usage(error);
@@ -140,7 +130,10 @@ int RunConvert(const ConvertArguments& args) {
     if (SameFile(args.input, args.output)) {
       return Usage(args.output + ": is the input file; write the output elsewhere");
     }
-    if (!MakeOutputFolder(args.output)) return kExitBadInput;
+    if (!outputFolder.Create(std::filesystem::path(args.output).parent_path(), error)) {
+      std::cerr << "hyxel: " << error << "\n";
+      return kExitBadInput;
+    }
     ConvertReport report;
     if (!converter->Convert(args.input, *type, args.output, options, report)) {
       std::cerr << "hyxel: " << report.error << "\n";
@@ -158,7 +151,10 @@ int RunConvert(const ConvertArguments& args) {
                  "(out/splash_#####." +
                  extension + ")");
   }
-  if (!MakeOutputFolder(args.output)) return kExitBadInput;
+  if (!outputFolder.Create(std::filesystem::path(args.output).parent_path(), error)) {
+    std::cerr << "hyxel: " << error << "\n";
+    return kExitBadInput;
+  }
   std::optional<FramesOnDisk> disk = ScanFramesOnDisk(args.input, error);
   if (!disk) {
     std::cerr << "hyxel: " << args.input << ": cannot list its folder: " << error << "\n";

@@ -21,6 +21,7 @@
 #include "tools/hyxel/importer_session.h"
 #include "tools/hyxel/mesh_export_driver.h"
 #include "tools/hyxel/mesh_import_session.h"
+#include "tools/hyxel/output_folder.h"
 #include "tools/hyxel/particle_export_driver.h"
 #include "tools/hyxel/plugin_library_path.h"
 #include "tools/hyxel/scene_import_session.h"
@@ -231,13 +232,6 @@ int RunExport(const ExportArguments& args) {
                                     : ": expected FOLDER/NAME, the files' prefix\n");
     return kExitBadUsage;
   }
-  std::error_code failure;
-  std::filesystem::create_directories(folder, failure);
-  if (failure) {
-    std::cerr << "hyxel: " << folder << ": " << failure.message() << "\n";
-    return kExitBadInput;
-  }
-
   std::string error;
   const std::string library = FindPluginLibrary(args.library, error);
   if (library.empty()) {
@@ -263,6 +257,12 @@ int RunExport(const ExportArguments& args) {
   }
   const std::string note = range ? document.OutsideNote(frames) : document.FramesBeyondNote(onDisk);
   if (!note.empty()) std::cerr << "hyxel: export: " << note << "\n";
+  // Only now that the input is known to be sound: a refused export leaves no folder behind.
+  OutputFolder outputFolder;
+  if (!outputFolder.Create(out.parent_path(), error)) {
+    std::cerr << "hyxel: " << error << "\n";
+    return kExitBadInput;
+  }
   document.Play(frames.first);  // the importers set up what they bring into the document
 
   ExportOutcome outcome;
