@@ -27,12 +27,19 @@ std::unique_ptr<Record> OpenFrameFile(const std::string& path) {
 }
 
 // A new record holding the path and an AtomicFile for writing it (its `output` field);
-// null when the path is empty or too long, or the temporary file cannot be created.
+// null with `error` set to why when the path is empty or too long, or the temporary file
+// cannot be created (with the system's reason).
 template <typename Record>
-std::unique_ptr<Record> OpenOutputFrameFile(const std::string& path) {
+std::unique_ptr<Record> OpenOutputFrameFile(const std::string& path, std::string& error) {
   auto record = std::make_unique<Record>();
-  if (path.empty() || !CopyToOwnedBuffer(record->path, path)) return nullptr;
-  std::string error;
+  if (path.empty()) {
+    error = "no file name given";
+    return nullptr;
+  }
+  if (!CopyToOwnedBuffer(record->path, path)) {
+    error = "the path is longer than " + std::to_string(kMaxTextLength) + " characters";
+    return nullptr;
+  }
   record->output = AtomicFile::Create(path, error);
   if (record->output == nullptr) return nullptr;
   return record;

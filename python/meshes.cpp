@@ -181,8 +181,9 @@ void WriteMesh(const std::string& path, py::handle verticesIn, py::handle facesI
     throw py::value_error("a mesh BIN frame holds at most 2147483647 vertices and faces");
   }
   // The temporary file beside the target is removed again if an argument is refused.
-  auto record = OpenMeshBinFile(path, true);
-  if (record == nullptr) ThrowWriteError(path, CreateFailureReason(path));
+  std::string openError;
+  auto record = CreateMeshBinFile(path, openError);
+  if (record == nullptr) ThrowWriteError(path, openError);
   record->magic = MESH_BIN_MAGIC;
   record->version = MESH_BIN_VERSION;
   record->headerMarker = MESH_BIN_HEADER_MARKER;

@@ -366,8 +366,9 @@ void WriteParticles(const std::string& path, const py::dict& columns,
   }
   std::vector<BinParticle> particles = ParticlesFromColumns(columns);
   // The temporary file beside the target is removed again if the header is refused.
-  auto record = OpenBinParticleFile(path, true);
-  if (record == nullptr) ThrowWriteError(path, CreateFailureReason(path));
+  std::string openError;
+  auto record = CreateBinParticleFile(path, openError);
+  if (record == nullptr) ThrowWriteError(path, openError);
   record->version = static_cast<std::int16_t>(version);
   if (header) ApplyHeader(*record, *header);
   record->particleCount = static_cast<std::int32_t>(particles.size());

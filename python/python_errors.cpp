@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "utilities/text_utils.h"
 
@@ -27,19 +26,6 @@ std::string OpenFailureReason(const std::string& path) {
   if (probe == nullptr) return std::string("the file does not open: ") + std::strerror(errno);
   std::fclose(probe);
   return "the file does not open";
-}
-
-std::string CreateFailureReason(const std::string& path) {
-  if (path.empty()) return "the path is empty";
-  if (path.size() > kMaxTextLength) {
-    return "the path is longer than " + std::to_string(kMaxTextLength) + " characters";
-  }
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  std::error_code error;
-  if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
-    return "the folder " + folder.string() + " does not exist";
-  }
-  return "the file cannot be created in its folder";
 }
 
 void RegisterErrors(pybind11::module_& module) {

@@ -23,9 +23,6 @@ class FormatError : public std::runtime_error {
 // Why the file at `path` did not open: the system's reason when there is one.
 std::string OpenFailureReason(const std::string& path);
 
-// Why a file could not be created at `path` (its folder is missing or not writable, ...).
-std::string CreateFailureReason(const std::string& path);
-
 void RegisterErrors(pybind11::module_& module);
 
 }  // namespace hyxel::python

@@ -32,12 +32,14 @@ std::unique_ptr<AtomicFile> AtomicFile::Create(const std::string& target, std::s
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
-      error = "cannot create " + temporary + ": " + SystemError();
+      const std::string reason = SystemError();
+      error = "cannot create " + target + ": " + reason;
       return nullptr;
     }
     std::FILE* file = ::fdopen(fd, "wb");
     if (file == nullptr) {
-      error = "cannot open " + temporary + ": " + SystemError();
+      const std::string reason = SystemError();
+      error = "cannot open " + target + " for writing: " + reason;
       ::close(fd);
       ::unlink(temporary.c_str());
       return nullptr;

@@ -10,7 +10,8 @@ namespace hyxel {
 
 class AtomicFile {
  public:
-  // Creates the temporary file in the target's folder; null with `error` set on failure.
+  // Creates the temporary file in the target's folder; null with `error` set on failure,
+  // naming the target (the temporary's name is internal) and the system's reason.
   static std::unique_ptr<AtomicFile> Create(const std::string& target, std::string& error);
 
   ~AtomicFile();  // removes the temporary file unless it was committed

@@ -176,7 +176,12 @@ void WriteBody(BinaryWriter& writer, const MeshBinRecord& record) {
 }  // namespace
 
 std::unique_ptr<MeshBinRecord> OpenMeshBinFile(const std::string& path, bool forWriting) {
-  return forWriting ? OpenOutputFrameFile<MeshBinRecord>(path) : OpenFrameFile<MeshBinRecord>(path);
+  std::string ignored;
+  return forWriting ? CreateMeshBinFile(path, ignored) : OpenFrameFile<MeshBinRecord>(path);
+}
+
+std::unique_ptr<MeshBinRecord> CreateMeshBinFile(const std::string& path, std::string& error) {
+  return OpenOutputFrameFile<MeshBinRecord>(path, error);
 }
 
 int ReadMeshBin(MeshBinRecord* record, int percentage) {

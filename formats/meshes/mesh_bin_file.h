@@ -55,6 +55,9 @@ struct MeshBinRecord {
 // WriteMeshBin succeeds). Null when the file does not open or the path is longer than
 // kMaxTextLength.
 std::unique_ptr<MeshBinRecord> OpenMeshBinFile(const std::string& path, bool forWriting);
+// Prepares writing `path` as OpenMeshBinFile(path, true) does; null with `error` set to why
+// (the system's reason) when the file cannot be created.
+std::unique_ptr<MeshBinRecord> CreateMeshBinFile(const std::string& path, std::string& error);
 
 // Reads the whole file, keeping the faces that `percentage` selects (all from 100 up).
 // 1 on success; 0 on a wrong magic or a truncated or inconsistent file (a count the file

@@ -110,8 +110,13 @@ void WriteRecord(BinaryWriter& w, const BinParticle& p, bool wideId) {
 }  // namespace
 
 std::unique_ptr<BinParticleFile> OpenBinParticleFile(const std::string& path, bool forWriting) {
-  return forWriting ? OpenOutputFrameFile<BinParticleFile>(path)
-                    : OpenFrameFile<BinParticleFile>(path);
+  std::string ignored;
+  return forWriting ? CreateBinParticleFile(path, ignored) : OpenFrameFile<BinParticleFile>(path);
+}
+
+std::unique_ptr<BinParticleFile> CreateBinParticleFile(const std::string& path,
+                                                       std::string& error) {
+  return OpenOutputFrameFile<BinParticleFile>(path, error);
 }
 
 int ReadBinParticleFrame(BinParticleFile* record, float loadPercent) {

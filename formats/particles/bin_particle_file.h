@@ -74,6 +74,9 @@ struct BinParticleFile {
 // WriteBinParticleFile succeeds). Null when the file does not open or the path is longer
 // than kMaxTextLength.
 std::unique_ptr<BinParticleFile> OpenBinParticleFile(const std::string& path, bool forWriting);
+// Prepares writing `path` as OpenBinParticleFile(path, true) does; null with `error` set to why
+// (the system's reason) when the file cannot be created.
+std::unique_ptr<BinParticleFile> CreateBinParticleFile(const std::string& path, std::string& error);
 
 // Reads the header and the particles that `loadPercent` keeps (all of them at exactly 100).
 // 1 on success; 0 on a wrong magic, an unsupported version or a truncated or inconsistent

@@ -104,8 +104,9 @@ std::int32_t CountWeightMaps(const HostNode& object) {
 
 std::string WriteMeshFrame(HostNode object, const MeshFrameOptions& options,
                            const std::string& path) {
-  std::unique_ptr<MeshBinRecord> record = OpenMeshBinFile(path, true);
-  if (!record) return "the file could not be created";
+  std::string error;
+  std::unique_ptr<MeshBinRecord> record = CreateMeshBinFile(path, error);
+  if (!record) return error;
   record->magic = MESH_BIN_MAGIC;
   record->version = MESH_BIN_VERSION;
   record->headerMarker = MESH_BIN_HEADER_MARKER;

@@ -59,10 +59,11 @@ void SetFloats(float (&to)[3], const HxVector& v, double factor = 1.0) {
 }
 
 // The record prepared for writing at `path`, its header from the source's values.
+// Null with `error` set, naming the system's reason, when the file cannot be created.
 std::unique_ptr<BinParticleFile> PrepareFile(const std::string& path,
-                                             const ParticleHeaderValues& header,
-                                             std::int32_t frame) {
-  auto file = OpenBinParticleFile(path, true);
+                                             const ParticleHeaderValues& header, std::int32_t frame,
+                                             std::string& error) {
+  auto file = CreateBinParticleFile(path, error);
   if (!file) return nullptr;
   file->name = header.fluidName.substr(0, kBinParticleNameSize - 1);
   file->version = header.version;
@@ -165,8 +166,9 @@ std::vector<std::int32_t> AliveParticles(const HostParticleSystem& system, const
 
 std::string WriteEmitterFrame(const HostNode& emitter, const ParticleHeaderValues& header,
                               std::int32_t frame, const std::string& path) {
-  auto file = PrepareFile(path, header, frame);
-  if (!file) return "cannot be created";
+  std::string error;
+  auto file = PrepareFile(path, header, frame, error);
+  if (!file) return error;
   // An emitter without a particle tag has no particles: the frame is written empty.
   const HostNode tag = emitter.GetTag(HX_TYPE_TAG_PARTICLE);
   const std::int32_t n = tag ? EmitterParticleCount(emitter) : 0;
@@ -212,8 +214,9 @@ std::string WriteGroupFrame(HostDocument document, const HostNode& group,
     document.ExecutePasses();
   }
 
-  auto file = PrepareFile(path, header, frame);
-  if (!file) return "cannot be created";
+  std::string error;
+  auto file = PrepareFile(path, header, frame, error);
+  if (!file) return error;
   std::array<std::int32_t, kTransferChannelCount> channel{};
   for (std::size_t c = 0; c < kDataChannels.size(); ++c) {
     channel[c] = ExportChannel(system, kDataChannels[c]);

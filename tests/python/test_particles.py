@@ -281,6 +281,7 @@ def test_write_failure_is_an_os_error_and_keeps_the_old_file(fixtures, tmp_path)
     with pytest.raises(OSError) as error:
         hyxel.write_particles(str(tmp_path / "no" / "folder.bin"), {"position": np.zeros((1, 3))})
     assert str(tmp_path / "no" / "folder.bin") in str(error.value)
+    assert "No such file or directory" in str(error.value)  # the system's reason
     # A frame the writer refuses midway leaves the file that was there untouched.
     target = tmp_path / "keep.bin"
     target.write_bytes(b"previous frame")

@@ -327,6 +327,8 @@ TEST(ConvertCommandTest, RefusesWhatItCannotDoWithAMessage) {
       // A frame that does not read leaves no output folder made for it.
       {dir.File("cut.bin") + " " + dir.File("new/b.ply"), 1, "cut.bin: the fluid name needs"},
       {"--sequence " + dir.File("cut.bin") + " " + dir.File("new/b_#.ply"), 1, "cut.bin: the"},
+      {in + " " + dir.File(std::string(300, 'n') + ".ply"), 1,
+       "cannot create " + dir.File(std::string(300, 'n') + ".ply") + ": File name too long"},
   };
   testing::Bytes cut = testing::ReadFileBytes(in);
   cut.resize(100);

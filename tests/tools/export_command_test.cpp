@@ -190,6 +190,21 @@ TEST_F(MeshExportCommandTest, AMeshFrameThatDoesNotReadIsNamedForMeshAndSDExport
   }
 }
 
+TEST_F(MeshExportCommandTest, AFileThatCannotBeCreatedIsNamedWithTheSystemsReason) {
+  WriteBinFrame(dir.File("drop_00000.bin"), 12, {MakeBinParticle(4)});
+  const std::string name(300, 'n');  // longer than a file name may be
+  for (const std::string kind : {"particles", "mesh"}) {
+    SCOPED_TRACE(kind);
+    const std::string input = dir.File(kind == "mesh" ? "surf_00000.bin" : "drop_00000.bin");
+    const auto run = RunHyxel("export " + kind + " " + input + " " + dir.File(name));
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string target = dir.File(name + "00000.bin");
+    EXPECT_NE(run.err.find(target + ": cannot create " + target + ": File name too long"),
+              std::string::npos)
+        << run.err;
+  }
+}
+
 TEST_F(MeshExportCommandTest, SequencesAndScenesWriteOneSDFile) {
   const std::string sd = dir.File("out/surf.sd");
   const auto run = RunHyxel("export sd " + dir.File("surf_00000.bin") + " " + sd + " --vertices");

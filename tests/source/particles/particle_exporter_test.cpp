@@ -281,8 +281,9 @@ TEST_F(ParticleExporterTest, FramesThatCannotBeWrittenAreCountedNotReportedAsRea
     Range(0, 2, 1)(d);
     d.Enter(kFolder, missing);
   });
-  const std::string expected =
-      "3 of 3 frames were not written; the first: " + missing + "/out0000.bin: cannot be created";
+  const std::string expected = "3 of 3 frames were not written; the first: " + missing +
+                               "/out0000.bin: cannot create " + missing +
+                               "/out0000.bin: No such file or directory";
   EXPECT_EQ(status, expected);
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{expected});
 }

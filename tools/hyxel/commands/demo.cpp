@@ -102,11 +102,8 @@ void Statistics(const std::vector<BinParticle>& particles, Value value, float (&
 
 bool WriteFrame(const std::string& path, int frame, const std::vector<Drop>& drops,
                 std::string& error) {
-  auto record = OpenBinParticleFile(path, true);
-  if (record == nullptr) {
-    error = "cannot create the file";
-    return false;
-  }
+  auto record = CreateBinParticleFile(path, error);
+  if (record == nullptr) return false;
   const float t = static_cast<float>(frame) / kFps;
   record->name = "splash";
   record->version = 12;

@@ -113,11 +113,8 @@ class ParticleBinConverter : public ParticleConverter {
   bool Write(const ParticleTable& table, const std::string& output, const ConvertOptions& options,
              std::string& error) const override {
     const std::int16_t version = options.binVersion.value_or(12);
-    auto record = OpenBinParticleFile(output, true);
-    if (record == nullptr) {
-      error = output + ": cannot create the file";
-      return false;
-    }
+    auto record = CreateBinParticleFile(output, error);
+    if (record == nullptr) return false;
     const BinParticleFile* bin = BinRecord(table);
     if (bin != nullptr) {
       const BinParticleFile& in = *bin;
