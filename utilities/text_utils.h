@@ -25,6 +25,11 @@ inline bool HasText(std::string_view text) {
 // unchanged, when the text is longer than kMaxTextLength.
 bool CopyToOwnedBuffer(std::string& buffer, std::string_view text);
 
+// `text` with each control character (bytes below 0x20, and 0x7F) written as "\xNN", so
+// that a text from a file (a name, a label) can be shown on a terminal without the file
+// moving the cursor, changing colours or ringing the bell.
+std::string EscapeControlCharacters(std::string_view text);
+
 // Joins a file name to a folder: an empty name gives an empty result; an absolute name
 // ("/x", "\x" or "D:...") or an empty folder gives the name; otherwise folder and name
 // with one separator between them. Answers nullopt when the result would be longer than

@@ -15,6 +15,7 @@
 #include "formats/particles/id_selection.h"
 #include "utilities/binary_reader.h"
 #include "utilities/positioned_read.h"
+#include "utilities/text_utils.h"
 #include "utilities/thread_pool.h"
 
 namespace hyxel {
@@ -27,8 +28,10 @@ constexpr std::size_t kReadBufferBytes = std::size_t{64} << 10;
 // values than its block can hold is refused before its output is allocated.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
 
+// The name comes from the file: its control characters are escaped for the message.
 std::string ChannelLabel(const HxcChannel& channel, std::size_t index) {
-  return "channel " + std::to_string(index) + " (\"" + channel.name + "\")";
+  return "channel " + std::to_string(index) + " (\"" + EscapeControlCharacters(channel.name) +
+         "\")";
 }
 
 bool ReadHeader(BinaryReader& reader, HxcParticleFile& f) {

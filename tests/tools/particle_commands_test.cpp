@@ -150,6 +150,19 @@ TEST(ParticleCommandsTest, BadFilesGiveOneLineAndExitCodeOne) {
   EXPECT_NE(check.err.find(cut + ": particle BIN: particle record 3"), std::string::npos);
   EXPECT_EQ(RunHyxel("check " + f.bin + " " + f.hxc).exitCode, 0);
 
+  // A channel name's control characters reach the terminal escaped, in errors and dumps.
+  for (const std::uint32_t type : std::initializer_list<std::uint32_t>{CHANNEL_FLOAT, 12}) {
+    SCOPED_TRACE(type);
+    const std::string odd = f.dir.File("odd.hxc");
+    WriteFileBytes(odd, testing::HxcFileBytes(
+                            3, 1, {Channel("\x1B]0;title\a", type, ValueBytes<float>({1}))}));
+    const auto run = RunHyxel("dump " + odd);
+    EXPECT_EQ(run.exitCode, type == 12 ? 1 : 0) << run.err;
+    EXPECT_NE((run.out + run.err).find("\\x1B]0;title\\x07"), std::string::npos)
+        << run.out << run.err;
+    EXPECT_EQ((run.out + run.err).find_first_of("\x1B\a"), std::string::npos);
+  }
+
   // A proxy frame that loads nothing shows the version it was read with; bytes whose
   // "version" is no proxy version are refused by it.
   TempDir dir;

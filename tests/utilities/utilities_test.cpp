@@ -77,6 +77,13 @@ TEST(TextUtilsTest, JoinPathCases) {
   EXPECT_EQ(JoinPath("x.bin", "/tmp", 8), std::nullopt);  // "/tmp/x.bin" is 10 characters
 }
 
+TEST(TextUtilsTest, ControlCharactersAreEscapedAndOtherBytesKept) {
+  using namespace std::string_literals;
+  EXPECT_EQ(EscapeControlCharacters("\x1B[2Jred\a\t\n\x7F"s), "\\x1B[2Jred\\x07\\x09\\x0A\\x7F");
+  EXPECT_EQ(EscapeControlCharacters("a\0b"s), "a\\x00b");
+  EXPECT_EQ(EscapeControlCharacters("position caf\xC3\xA9 \xFF~"), "position caf\xC3\xA9 \xFF~");
+}
+
 TEST(TextUtilsTest, OwnedBufferRefusesOverlongTextAndIgnoresEmpty) {
   std::string buffer = "kept";
   EXPECT_TRUE(CopyToOwnedBuffer(buffer, ""));

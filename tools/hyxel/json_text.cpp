@@ -3,6 +3,7 @@
 #include "tools/hyxel/json_text.h"
 
 #include "utilities/file_probe.h"
+#include "utilities/text_utils.h"
 
 #include <charconv>
 #include <cmath>
@@ -48,7 +49,9 @@ std::string RealText(double value) {
 }
 
 std::string Inline(const Json& value) {
-  if (value.is_string()) return value.get<std::string>();
+  // Texts from files (names, paths, channel names as keys) may hold control characters:
+  // they are shown escaped.
+  if (value.is_string()) return EscapeControlCharacters(value.get_ref<const std::string&>());
   if (value.is_number_float()) return RealText(value.get<double>());
   if (IsScalarArray(value)) {
     std::string text = "(";
@@ -62,7 +65,7 @@ std::string Inline(const Json& value) {
     std::string text;
     for (const auto& [key, item] : value.items()) {
       if (!text.empty()) text += ' ';
-      text += key + "=" + Inline(item);
+      text += EscapeControlCharacters(key) + "=" + Inline(item);
     }
     return text;
   }
@@ -72,11 +75,11 @@ std::string Inline(const Json& value) {
 void Print(const Json& document, std::ostream& out, const std::string& indent) {
   for (const auto& [key, value] : document.items()) {
     if (value.is_object()) {
-      out << indent << key << ":\n";
+      out << indent << EscapeControlCharacters(key) << ":\n";
       Print(value, out, indent + "  ");
     } else if (value.is_array() && !IsScalarArray(value)) {
-      out << indent << key << ": " << value.size() << (value.size() == 1 ? " entry" : " entries")
-          << "\n";
+      out << indent << EscapeControlCharacters(key) << ": " << value.size()
+          << (value.size() == 1 ? " entry" : " entries") << "\n";
       for (std::size_t i = 0; i < value.size(); ++i) {
         if (HasNestedRecords(value[i])) {
           out << indent << "  [" << i << "]\n";
@@ -86,7 +89,7 @@ void Print(const Json& document, std::ostream& out, const std::string& indent) {
         }
       }
     } else {
-      out << indent << key << ": " << Inline(value) << "\n";
+      out << indent << EscapeControlCharacters(key) << ": " << Inline(value) << "\n";
     }
   }
 }

@@ -240,6 +240,10 @@ TEST(HxcParticleFileTest, RefusesBadFilesWithAReason) {
                      "channel 1 (\"id\") has the type code 12; known codes are 1 to 11"});
     channels[1].type = 0;
     cases.push_back({"type code 0", HxcFileBytes(3, 3, channels), "has the type code 0"});
+    // A name's control characters are not passed on to the terminal that shows the reason.
+    channels[1].name = "\x1B[2Jid\a";
+    cases.push_back({"control characters in a name", HxcFileBytes(3, 3, channels),
+                     "channel 1 (\"\\x1B[2Jid\\x07\") has the type code 0"});
   }
   {
     auto channels = PositionAndId();
