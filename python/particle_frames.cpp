@@ -151,11 +151,13 @@ ParticleFrame HxcFrame(const std::string& path, float percent) {
   const py::capsule owner = KeepAlive(record);
   const std::size_t count = static_cast<std::size_t>(record->loadedCount);
   for (const HxcChannel& channel : record->channels) {
-    channels.append(py::dict(py::arg("name") = channel.name,
+    // Names are bytes in the file; one that is not UTF-8 (a damaged file) still reads.
+    const py::str name = py::bytes(channel.name).attr("decode")("utf-8", "replace");
+    channels.append(py::dict(py::arg("name") = name,
                              py::arg("type") = std::string(ChannelTypeName(channel.type))));
     // A name used twice answers its first channel, as the handle's lookup does.
-    if (frame.columns.contains(channel.name)) continue;
-    frame.columns[py::str(channel.name)] = ChannelArray(owner, channel, count);
+    if (frame.columns.contains(name)) continue;
+    frame.columns[name] = ChannelArray(owner, channel, count);
   }
   h["channels"] = channels;
   return frame;

@@ -193,6 +193,18 @@ def test_threads_read_frames_side_by_side(fixtures):
     assert results == [sum(range(21))] * 80
 
 
+def test_hxc_channel_names_that_are_not_utf8_read_with_a_replacement(fixtures, tmp_path):
+    folder, _ = fixtures
+    data = bytearray((folder / "particles.hxc").read_bytes())
+    assert data[44:52] == b"position"  # the first channel's name
+    data[44] = 0xFF
+    path = tmp_path / "odd_name.hxc"
+    path.write_bytes(bytes(data))
+    frame = hyxel.read_particles(str(path))
+    assert frame.header["channels"][0]["name"] == "\ufffdosition"
+    assert frame.columns["\ufffdosition"].shape == frame.columns["velocity"].shape
+
+
 def truncated(folder, tmp_path):
     data = (folder / "particles_v12.bin").read_bytes()
     path = tmp_path / "cut.bin"
