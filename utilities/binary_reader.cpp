@@ -108,9 +108,34 @@ std::vector<std::byte> BinaryReader::ReleaseBuffer() {
 }
 
 bool BinaryReader::ReadBytes(void* out, std::size_t count, std::string_view what) {
+  if (file_ != nullptr && count >= kDirectReadSize && position_ + count > window_.size()) {
+    return ReadDirect(static_cast<std::byte*>(out), count, what);
+  }
   const std::byte* bytes = Take(count, what);
   if (bytes == nullptr) return false;
   if (count > 0) std::memcpy(out, bytes, count);
+  return true;
+}
+
+// Copies what the buffer holds, then reads the rest straight into `out`, so that a large
+// array passes through memory once instead of through the buffer first.
+bool BinaryReader::ReadDirect(std::byte* out, std::size_t count, std::string_view what) {
+  if (!Require(count, what)) return false;
+  const std::uint64_t start = offset();
+  const std::size_t buffered = window_.size() - position_;
+  if (buffered > 0) std::memcpy(out, window_.data() + position_, buffered);
+  // The stream stands at the end of the window, which is now used up.
+  windowStart_ += window_.size();
+  window_ = {};
+  position_ = 0;
+  const std::size_t rest = count - buffered;
+  const std::size_t got = std::fread(out + buffered, 1, rest, file_);
+  windowStart_ += got;
+  if (got < rest) {
+    SetError(Describe(what) + " could not be read at byte " + std::to_string(start) +
+             (std::ferror(file_) ? ": read error" : ": the file ended early"));
+    return false;
+  }
   return true;
 }
 

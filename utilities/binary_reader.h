@@ -38,6 +38,8 @@ class BinaryReader {
  public:
   static constexpr std::size_t kDefaultBufferSize = std::size_t{1} << 20;
   static constexpr std::size_t kMaxBufferSize = std::size_t{16} << 20;
+  // ReadBytes reads a count this large that the buffer does not hold straight into place.
+  static constexpr std::size_t kDirectReadSize = std::size_t{256} << 10;
 
   // Reads `file` from its current position; the size is taken from the file itself.
   // The buffer is at most kMaxBufferSize bytes, whatever the file's size. A `recycled`
@@ -78,6 +80,7 @@ class BinaryReader {
     return true;
   }
 
+  // Copies `count` bytes to `out`; a large count is read from the file straight into it.
   bool ReadBytes(void* out, std::size_t count, std::string_view what);
 
   // Makes `count` bytes contiguous and returns them, valid until the next call; null on
@@ -111,6 +114,7 @@ class BinaryReader {
   bool Fill(std::size_t count, std::string_view what);
   const std::byte* TakeRefilled(std::size_t count, std::string_view what);
   bool RunsShort(std::uint64_t count, std::string_view what);
+  bool ReadDirect(std::byte* out, std::size_t count, std::string_view what);
 
   std::FILE* file_ = nullptr;
   std::vector<std::byte> buffer_;      // file mode only

@@ -220,6 +220,10 @@ int ReadSDVertices(SDFile& file, std::int32_t count, std::vector<float>& vertice
   const auto total = static_cast<std::size_t>(std::max(count, 0));
   if (!reader->Require(std::uint64_t{12} * total, "vertices")) return Failed(file);
   vertices.resize(3 * total);
+  if constexpr (std::endian::native == std::endian::little) {
+    // The stored order is the memory order: a large array is read straight into place.
+    return reader->ReadBytes(vertices.data(), 12 * total, "vertices") ? 1 : Failed(file);
+  }
   float* out = vertices.data();
   for (std::size_t done = 0; done < total;) {
     const std::size_t now = std::min(kVertexChunk, total - done);

@@ -9,6 +9,12 @@
 
 namespace hyxel {
 
+namespace {
+
+constexpr std::size_t kLargeBlockBufferSize = std::size_t{128} << 10;
+
+}  // namespace
+
 std::unique_ptr<SDStream> OpenSDStream(const std::string& path, std::string* error) {
   auto stream = std::make_unique<SDStream>();
   stream->file = OpenSDFile(path, false, error);
@@ -65,10 +71,13 @@ int ReadStreamBlock(SDStream& stream, std::int64_t k) {
 
 int ReadSDStreamFrame(SDStream& stream, std::int32_t fileFrame) {
   SDFile& file = *stream.file;
-  // A small block is taken in one read; a large one through a buffer of the default size,
-  // since the file is opened again for every frame and so is its reader's buffer.
-  const auto bufferSize = static_cast<std::size_t>(
-      std::min<std::int64_t>(stream.layout.blockSize, BinaryReader::kDefaultBufferSize));
+  // A block of up to the default buffer size is taken in one read. A larger one goes through
+  // a smaller buffer: its records pass through it, while its large vertex arrays are read
+  // straight into place, so a large buffer would only copy their first bytes twice.
+  const std::size_t bufferSize =
+      stream.layout.blockSize <= std::int64_t{BinaryReader::kDefaultBufferSize}
+          ? static_cast<std::size_t>(stream.layout.blockSize)
+          : kLargeBlockBufferSize;
   if (!ReopenSDFile(file, bufferSize)) {
     stream.error = file.error;
     return 0;

@@ -116,6 +116,34 @@ TEST(BinaryIoTest, SeeksBackAndForthInAFileBeyondTheBuffer) {
   EXPECT_EQ(value, 14u);
 }
 
+TEST(BinaryIoTest, LargeByteReadsTakeWhatIsBufferedThenTheRestAndKeepTheOffset) {
+  testing::TempDir dir;
+  const std::string path = dir.File("big.bin");
+  {
+    FilePtr file = Open(path, "wb");
+    BinaryWriter writer(file.get());
+    for (std::uint32_t i = 0; i < 100'000; ++i) writer.Write(i);
+    ASSERT_TRUE(writer.Flush());
+  }
+  FilePtr file = Open(path, "rb");
+  BinaryReader reader(file.get(), 1024);
+  std::uint32_t value = 0;
+  ASSERT_TRUE(reader.Read(value, "value"));  // the buffer now holds values 1 to 255
+  std::vector<std::uint32_t> values(80'000);
+  ASSERT_TRUE(reader.ReadBytes(values.data(), 4 * values.size(), "values")) << reader.error();
+  for (std::uint32_t i = 0; i < values.size(); ++i) ASSERT_EQ(values[i], i + 1) << i;
+  EXPECT_EQ(reader.offset(), 4u * 80'001);
+  ASSERT_TRUE(reader.Read(value, "value"));
+  EXPECT_EQ(value, 80'001u);
+  ASSERT_TRUE(reader.Seek(4 * 5, "early"));
+  ASSERT_TRUE(reader.Read(value, "value"));
+  EXPECT_EQ(value, 5u);
+  values.resize(100'000);
+  EXPECT_FALSE(reader.ReadBytes(values.data(), 4 * values.size(), "values"));
+  EXPECT_EQ(reader.error(),
+            "values needs 400000 bytes at byte 24, but the file ends at byte 400000");
+}
+
 TEST(BinaryIoTest, AReaderReadsIntoARecycledBufferAndHandsItOn) {
   testing::TempDir dir;
   const std::string path = dir.File("values.bin");

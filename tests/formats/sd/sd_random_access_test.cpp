@@ -86,6 +86,39 @@ TEST(SDStreamTest, ReadsAnyFrameFromItsOwnBlockInAnyOrder) {
   FreeSDStream(std::move(stream));
 }
 
+TEST(SDStreamTest, BlocksLargerThanTheReadBufferReadInFullInAnyOrder) {
+  // 1.2 MB of vertices a frame, between two rigid objects.
+  testing::TempDir dir;
+  const std::string path = dir.File("fluid.sd");
+  SDFixture fixture;
+  fixture.camera = true;
+  fixture.lastFrame = 1;
+  fixture.objects = {{"Floor", 0, 3, 1, ""}, {"Fluid", 1, 100'000, 1, ""}, {"Lid", 0, 3, 1, ""}};
+  testing::WriteSDFixture(path, fixture);
+  auto stream = OpenSDStream(path);
+  ASSERT_NE(stream, nullptr);
+  SDFile& file = *stream->file;
+  std::vector<SDObjectHeader> objects = stream->objects;
+  ASSERT_EQ(ReadSDCameraHeader(file), 1);
+  for (std::int32_t k = 0; k < 2; ++k) {  // in order through the file left open
+    SDFrameBlock block;
+    ASSERT_EQ(ReadSDFrameBlock(file, objects, block), 1) << file.error;
+    EXPECT_EQ(block.vertices[1], testing::SDFixtureVertices(fixture, 1, k)) << k;
+    EXPECT_EQ(block.objects[2].matrix[11], testing::SDFixtureObjectFrame(fixture, 2, k).matrix[11]);
+    EXPECT_EQ(block.camera.roll, testing::SDFixtureCameraFrame(k).roll);
+  }
+  for (std::int32_t k : {1, 0}) {
+    SCOPED_TRACE(k);
+    ASSERT_EQ(ReadSDStreamFrame(*stream, k), 1) << stream->error;
+    EXPECT_EQ(stream->vertices[1], testing::SDFixtureVertices(fixture, 1, k));
+    EXPECT_TRUE(stream->vertices[2].empty());
+    EXPECT_EQ(stream->frames[2].name, "Lid");
+    EXPECT_EQ(stream->frames[2].matrix[11],
+              testing::SDFixtureObjectFrame(fixture, 2, k).matrix[11]);
+    EXPECT_EQ(stream->file->cameraFrame.roll, testing::SDFixtureCameraFrame(k).roll);
+  }
+}
+
 TEST(SDStreamTest, FramesOutsideTheRangeClearLoadedAndKeepTheRecords) {
   testing::TempDir dir;
   const std::string path = dir.File("scene.sd");
