@@ -82,7 +82,7 @@ const char* PluginKindName(std::int32_t kind) {
   }
 }
 
-Host::Host() {
+Host::Host() : particleService_(ParticleServiceTable()) {
   current = this;
 }
 

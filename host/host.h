@@ -139,6 +139,10 @@ class Host {
   // Whether the host offers the particle system library.
   void SetParticleLibraryAvailable(bool available) { particleLibrary_ = available; }
   bool particleLibraryAvailable() const { return particleLibrary_; }
+  // The particle library's table as this host answers it. Tests cut its size to that of an
+  // older host's table, which lacks the calls past it; the plug-in sees the cut at once.
+  void SetParticleServiceSize(std::int32_t size) { particleService_.size = size; }
+  const HxParticleService& particleService() const { return particleService_; }
   // The default name texts of the host, by code.
   std::string DefaultName(std::int32_t code) const;
 
@@ -163,6 +167,7 @@ class Host {
   std::int32_t versionType_ = 0;
   std::optional<std::string> renderPath_;
   bool particleLibrary_ = true;
+  HxParticleService particleService_;
   std::int32_t refusedType_ = 0;
   bool started_ = false;  // system init succeeded, so the end is due
   Dialogs dialogs_{*this};

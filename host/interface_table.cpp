@@ -82,7 +82,7 @@ const void* FindLibrary(std::int32_t id, std::int32_t minimumSize) {
   return Guard<const void*>(nullptr, [&]() -> const void* {
     if (id == HX_LIBRARY_PARTICLES && Current().particleLibraryAvailable() &&
         minimumSize <= static_cast<std::int32_t>(sizeof(HxParticleService))) {
-      return &ParticleServiceTable();
+      return &Current().particleService();
     }
     if (id == HX_LIBRARY_NETWORK_RENDER && Current().renderPath().has_value() &&
         minimumSize <= static_cast<std::int32_t>(sizeof(HxNetworkRenderService))) {
@@ -785,6 +785,19 @@ HxBool GetChannelValues(HxNode* s, std::int32_t count, const std::int32_t* ids, 
   });
 }
 
+// Writing in place.
+HxBool AttributeArrays(HxNode* s, std::int32_t first, std::int32_t count,
+                       HxParticleArrays* arrays) {
+  return S(s) != nullptr && arrays != nullptr && S(s)->AttributeArrays(first, count, *arrays) ? 1
+                                                                                              : 0;
+}
+void* ChannelArray(HxNode* s, std::int32_t index, std::int32_t first, std::int32_t count,
+                   std::int32_t valueType) {
+  return Guard<void*>(nullptr, [&] {
+    return S(s) != nullptr ? S(s)->ChannelArray(index, first, count, valueType) : nullptr;
+  });
+}
+
 const HxParticleService kParticles = {
     sizeof(HxParticleService),
     1,
@@ -830,6 +843,8 @@ const HxParticleService kParticles = {
     GetMasses,
     GetAges,
     GetChannelValues,
+    AttributeArrays,
+    ChannelArray,
 };
 
 const HxHostInterface kInterface = {

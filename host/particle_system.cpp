@@ -86,20 +86,21 @@ void ParticleSystem::Grow(std::size_t size) {
   allocated_.resize(size, 0);
 }
 
+bool ParticleSystem::RunAllocated(std::int64_t first, std::int32_t count) const {
+  return count > 0 && first >= 0 && static_cast<std::uint64_t>(first) < allocated_.size() &&
+         allocated_.size() - static_cast<std::size_t>(first) >= static_cast<std::size_t>(count) &&
+         std::memchr(allocated_.data() + first, 0, static_cast<std::size_t>(count)) == nullptr;
+}
+
 std::int64_t ParticleSystem::AllocatedRun(std::int32_t count, const std::int32_t* ids) const {
   if (count <= 0) return -1;
-  const auto first = static_cast<std::uint32_t>(ids[0]);  // a negative id wraps past size
-  if (first >= allocated_.size() || allocated_.size() - first < static_cast<std::size_t>(count))
-    return -1;
+  const auto first = static_cast<std::uint32_t>(ids[0]);
   // An or of differences rather than an early exit: the compiler vectorises it.
   std::uint32_t differs = 0;
   for (std::int32_t i = 0; i < count; ++i) {
     differs |= static_cast<std::uint32_t>(ids[i]) ^ (first + static_cast<std::uint32_t>(i));
   }
-  if (differs != 0 ||
-      std::memchr(allocated_.data() + first, 0, static_cast<std::size_t>(count)) != nullptr)
-    return -1;
-  return first;
+  return differs == 0 && RunAllocated(ids[0], count) ? std::int64_t{first} : -1;
 }
 
 void ParticleSystem::ClearChannelBits(std::int32_t count, const std::int32_t* ids) {
@@ -368,21 +369,27 @@ bool ParticleSystem::SetChannelValue(std::int32_t id, std::int32_t index, const 
   return true;
 }
 
+Channel* ParticleSystem::WritableChannel(std::int32_t index, std::int32_t valueType) {
+  if (index < 0 || static_cast<std::size_t>(index) >= channels_.size()) return nullptr;
+  Channel& channel = channels_[static_cast<std::size_t>(index)];
+  if (DataTypeOfValue(valueType) != channel.dataType) return nullptr;
+  const std::size_t words = (allocated_.size() + 63) / 64;
+  if (channel.written.size() < words) channel.written.resize(words, 0);
+  std::visit([&](auto& stored) { stored.resize(std::max(stored.size(), allocated_.size())); },
+             channel.values);
+  return &channel;
+}
+
 bool ParticleSystem::SetChannelValues(std::int32_t count, const std::int32_t* ids,
                                       std::int32_t index, const void* values,
                                       std::int32_t valueType) {
-  if (values == nullptr || ids == nullptr || count < 0 || index < 0 ||
-      static_cast<std::size_t>(index) >= channels_.size()) {
-    return false;
-  }
-  Channel& channel = channels_[static_cast<std::size_t>(index)];
-  if (DataTypeOfValue(valueType) != channel.dataType) return false;
-  const std::size_t words = (allocated_.size() + 63) / 64;
-  if (channel.written.size() < words) channel.written.resize(words, 0);
+  if (values == nullptr || ids == nullptr || count < 0) return false;
+  Channel* writable = WritableChannel(index, valueType);
+  if (writable == nullptr) return false;
+  Channel& channel = *writable;
   std::visit(
       [&](auto& stored) {
         using T = typename std::decay_t<decltype(stored)>::value_type;
-        if (stored.size() < allocated_.size()) stored.resize(allocated_.size());
         // Plain pointers: stores through them cannot make the compiler reload the vectors.
         const auto* in = static_cast<const std::byte*>(values);
         T* out = stored.data();
@@ -400,6 +407,29 @@ bool ParticleSystem::SetChannelValues(std::int32_t count, const std::int32_t* id
       },
       channel.values);
   return true;
+}
+
+bool ParticleSystem::AttributeArrays(std::int32_t first, std::int32_t count,
+                                     HxParticleArrays& arrays) {
+  if (!RunAllocated(first, count)) return false;
+  const auto at = static_cast<std::size_t>(first);
+  std::uint8_t* written = written_.data();
+  constexpr std::uint8_t kBits =
+      kPositionAttribute | kVelocityAttribute | kMassAttribute | kAgeAttribute;
+  for (std::size_t i = at; i < at + static_cast<std::size_t>(count); ++i) written[i] |= kBits;
+  arrays = {positions_.data() + at, velocities_.data() + at, masses_.data() + at,
+            ages_.data() + at};
+  return true;
+}
+
+void* ParticleSystem::ChannelArray(std::int32_t index, std::int32_t first, std::int32_t count,
+                                   std::int32_t valueType) {
+  if (!RunAllocated(first, count)) return nullptr;
+  Channel* channel = WritableChannel(index, valueType);
+  if (channel == nullptr) return nullptr;
+  const auto at = static_cast<std::size_t>(first);
+  FillBits(channel->written, at, at + static_cast<std::size_t>(count), true);
+  return std::visit([&](auto& stored) -> void* { return stored.data() + at; }, channel->values);
 }
 
 bool ParticleSystem::GetChannelValue(std::int32_t id, std::int32_t index, void* value,

@@ -132,6 +132,12 @@ class ParticleSystem {
   // allocated are skipped.
   bool SetChannelValues(std::int32_t count, const std::int32_t* ids, std::int32_t index,
                         const void* values, std::int32_t valueType);
+  // Writing in place: the columns of position, velocity, mass and age (or of one channel, for
+  // values of that type) from id `first` on, for `count` allocated ids, marked written
+  // throughout; false or null for a run that is not all allocated.
+  bool AttributeArrays(std::int32_t first, std::int32_t count, HxParticleArrays& arrays);
+  void* ChannelArray(std::int32_t index, std::int32_t first, std::int32_t count,
+                     std::int32_t valueType);
 
  private:
   void Grow(std::size_t size);
@@ -156,6 +162,10 @@ class ParticleSystem {
   }
   // The first of `ids` when they are `count` consecutive ascending ids, all allocated; else -1.
   std::int64_t AllocatedRun(std::int32_t count, const std::int32_t* ids) const;
+  // True when ids first .. first + count - 1 are all allocated (count > 0).
+  bool RunAllocated(std::int64_t first, std::int32_t count) const;
+  // The channel for values of `valueType`, its columns grown to every id; null when unfit.
+  Channel* WritableChannel(std::int32_t index, std::int32_t valueType);
   // Clears the channels' written bits of the ids just allocated.
   void ClearChannelBits(std::int32_t count, const std::int32_t* ids);
   // Calls write(id, i) for each ids[i] that is allocated.

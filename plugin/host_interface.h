@@ -691,6 +691,14 @@ typedef struct HxDocumentService {
                            HxBool caches, int32_t flags);
 } HxDocumentService;
 
+/* The host's arrays of position, velocity, mass and age for a run of particles. */
+typedef struct HxParticleArrays {
+  HxVector* positions;
+  HxVector* velocities;
+  double* masses;
+  HxTime* ages;
+} HxParticleArrays;
+
 /* The particle system library (HX_LIBRARY_PARTICLES). `system` is the document's scene
  * hook; particles are 32-bit ids, groups are nodes of type HX_TYPE_PARTICLE_GROUP. */
 typedef struct HxParticleService {
@@ -757,6 +765,17 @@ typedef struct HxParticleService {
    * answers 0 for a bad channel or a value type that does not fit it. */
   HxBool (*get_channel_values)(HxNode* system, int32_t count, const int32_t* ids, int32_t index,
                                void* values, int32_t value_type);
+  /* Writing in place, for a host that keeps one array per attribute: its own arrays for the
+   * allocated particles first .. first + count - 1 (element i belongs to particle first + i).
+   * Answers 0 when it keeps none or a particle of the run is not allocated; the set_ calls
+   * then do the same. Every element reads as written from the call on: the caller writes each
+   * one before it calls into the system again. */
+  HxBool (*attribute_arrays)(HxNode* system, int32_t first, int32_t count,
+                             HxParticleArrays* arrays);
+  /* The same for data channel `index`: an array of the type `value_type` names
+   * (HX_CHANNEL_VALUE_*); null as above, or for a bad channel or a type that does not fit it. */
+  void* (*channel_array)(HxNode* system, int32_t index, int32_t first, int32_t count,
+                         int32_t value_type);
 } HxParticleService;
 
 /* The network-rendering library (HX_LIBRARY_NETWORK_RENDER) of render servers. */

@@ -303,4 +303,21 @@ bool HostParticleSystem::ChannelValues(std::span<const std::int32_t> ids, std::i
   return true;
 }
 
+bool HostParticleSystem::HasArrayCalls() const {
+  return library_->size >= static_cast<std::int32_t>(offsetof(HxParticleService, channel_array) +
+                                                     sizeof library_->channel_array);
+}
+
+bool HostParticleSystem::AttributeArrays(std::int32_t first, std::int32_t count,
+                                         HxParticleArrays& arrays) {
+  return *this && HasArrayCalls() &&
+         library_->attribute_arrays(system_, first, count, &arrays) != 0;
+}
+
+void* HostParticleSystem::ChannelArray(std::int32_t index, std::int32_t first, std::int32_t count,
+                                       std::int32_t valueType) {
+  return *this && HasArrayCalls() ? library_->channel_array(system_, index, first, count, valueType)
+                                  : nullptr;
+}
+
 }  // namespace hyxel

@@ -84,9 +84,19 @@ class HostParticleSystem {
   bool ChannelValues(std::span<const std::int32_t> ids, std::int32_t index, void* values,
                      std::int32_t valueType) const;
 
+  // Writing in place: the host's own arrays for the allocated particles first .. first +
+  // count - 1, or false / null when the host has none for them (older hosts, other storage,
+  // a particle of the run not allocated): the Set calls above then do the same. Every element
+  // counts as written: write each one before calling into the system again.
+  bool AttributeArrays(std::int32_t first, std::int32_t count, HxParticleArrays& arrays);
+  // Channel `index`, as an array of the type the tag names (HX_CHANNEL_VALUE_*).
+  void* ChannelArray(std::int32_t index, std::int32_t first, std::int32_t count,
+                     std::int32_t valueType);
+
  private:
   bool HasBulkCalls() const;
   bool HasBulkReads() const;
+  bool HasArrayCalls() const;
 
   HostParticleSystem(const HxParticleService* library, HxNode* system)
       : library_(library), system_(system) {}

@@ -76,7 +76,16 @@ struct HostTime {
     constexpr double kLimit = 9.0e9;              // keeps seconds x denominator inside 64 bits
     if (!(seconds > -kLimit)) seconds = -kLimit;  // NaN too
     if (seconds > kLimit) seconds = kLimit;
-    return {static_cast<std::int64_t>(std::llround(seconds * kDenominator)), kDenominator};
+    return {RoundHalfAway(seconds * kDenominator), kDenominator};
+  }
+  // What std::llround answers for |x| < 2^63, without the library call: truncation, then a
+  // step away from zero when the dropped part is at least one half (that part is exact).
+  static constexpr std::int64_t RoundHalfAway(double x) {
+    auto whole = static_cast<std::int64_t>(x);
+    const double rest = x - static_cast<double>(whole);
+    if (rest >= 0.5) ++whole;
+    if (rest <= -0.5) --whole;
+    return whole;
   }
 };
 

@@ -1,6 +1,7 @@
 // Handing the particles of BIN and proxy frames to the host.
 
 #include <algorithm>
+#include <array>
 #include <variant>
 
 #include "source/particles/transfer_context.h"
@@ -9,74 +10,197 @@ namespace hyxel {
 
 namespace {
 
+// GCC splits the conversion loop into several, each reading the records again: one pass
+// over them is much faster.
+#if defined(__GNUC__) && !defined(__clang__)
+#define HYXEL_ONE_PASS __attribute__((optimize("no-tree-loop-distribution")))
+#else
+#define HYXEL_ONE_PASS
+#endif
+
 // Particles handed over per round of bulk calls: small enough that the attribute arrays and
 // the records of one round stay in cache between the calls.
 constexpr std::size_t kHandOverChunk = 1024;
 
-// The records of one round: record(k) is the k-th particle handed over in it.
-struct ChunkRecords {
+// The records of one round in file order: record(k) is the k-th particle handed over in it.
+struct RecordsInOrder {
   const BinParticle* rows;
-  const std::int32_t* index;  // row of each particle; null when they follow in order
+  const BinParticle& record(std::size_t k) const { return rows[k]; }
+};
 
-  const BinParticle& record(std::size_t k) const {
-    return index != nullptr ? rows[index[k]] : rows[k];
+// The records of one round picked by their row in the frame.
+struct RecordsByIndex {
+  const BinParticle* rows;
+  const std::int32_t* index;
+  const BinParticle& record(std::size_t k) const { return rows[index[k]]; }
+};
+
+// Where one round's values go: the transfer's buffers, or the host's own arrays. Channel k
+// is an array of the type its table entry names.
+struct RoundTargets {
+  HxParticleArrays attributes;
+  std::array<void*, kTransferChannelCount> channels;
+
+  template <typename T>
+  T* channel(TransferChannel k) const {
+    return static_cast<T*>(channels[k]);
   }
 };
 
-// The round's values of every data channel, in the table's order.
-void SetDataChannels(TransferContext& c, std::span<const std::int32_t> ids) {
+RoundTargets BufferTargets(TransferBuffers& b) {
+  RoundTargets t{{b.positions.data(), b.velocities.data(), b.masses.data(), b.ages.data()}, {}};
   for (std::size_t k = 0; k < kDataChannels.size(); ++k) {
-    const std::int32_t index = c.channels[k];
-    if (index < 0) continue;
-    std::visit(
-        [&](auto column) {
-          const auto& values = c.buffers.channels.*column;
-          using Value = typename std::decay_t<decltype(values)>::value_type;
-          constexpr std::int32_t tag = std::is_same_v<Value, HxVector> ? HX_CHANNEL_VALUE_VECTOR
-                                       : std::is_same_v<Value, std::int32_t>
-                                           ? HX_CHANNEL_VALUE_INT32
-                                           : HX_CHANNEL_VALUE_REAL;
-          c.system.SetChannelValues(ids, index, values.data(), tag);
-        },
-        kDataChannels[k].column);
+    std::visit([&](auto column) { t.channels[k] = (b.channels.*column).data(); },
+               kDataChannels[k].column);
+  }
+  return t;
+}
+
+// The value-type tag of a table channel's values.
+std::int32_t ValueTag(const DataChannel& channel) {
+  return channel.dataType == HX_VALUE_VECTOR  ? HX_CHANNEL_VALUE_VECTOR
+         : channel.dataType == HX_VALUE_INT32 ? HX_CHANNEL_VALUE_INT32
+                                              : HX_CHANNEL_VALUE_REAL;
+}
+
+// The host's arrays for host particles first .. first + n - 1, when it gives them for every
+// attribute and every table channel.
+bool HostTargets(TransferContext& c, std::int32_t first, std::size_t n, RoundTargets& t) {
+  const auto count = static_cast<std::int32_t>(n);
+  if (!c.system.AttributeArrays(first, count, t.attributes)) return false;
+  for (std::size_t k = 0; k < kDataChannels.size(); ++k) {
+    if (c.channels[k] < 0) return false;
+    t.channels[k] = c.system.ChannelArray(c.channels[k], first, count, ValueTag(kDataChannels[k]));
+    if (t.channels[k] == nullptr) return false;
+  }
+  return true;
+}
+
+// A source's choice of value. With kFromFile every source is known to read the file (mode
+// 0): the choice compiles away and the conversion loop has no branch per value.
+template <bool kFromFile>
+HxVector Vector(const ValueSource& s, const float file[3]) {
+  if constexpr (kFromFile) return {file[0], file[1], file[2]};
+  return ToHx(SelectVector(s, file));
+}
+template <bool kFromFile>
+std::int32_t Integer(const ValueSource& s, std::int32_t file) {
+  if constexpr (kFromFile) return file;
+  return SelectInteger(s, file);
+}
+template <bool kFromFile>
+float Real(const ValueSource& s, float file) {
+  if constexpr (kFromFile) return file;
+  return SelectReal(s, file);
+}
+
+bool EverySourceReadsTheFile(const ValueSources& sources) {
+  return std::all_of(sources.begin(), sources.end(),
+                     [](const ValueSource& s) { return s.mode == MODE_FILE; });
+}
+
+// True when values[k] is values[0] + k for every k < n.
+bool FollowOneAnother(const std::int32_t* values, std::size_t n) {
+  // An or of differences rather than an early exit: the compiler vectorises it.
+  std::uint32_t differs = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    differs |= static_cast<std::uint32_t>(values[k]) ^
+               (static_cast<std::uint32_t>(values[0]) + static_cast<std::uint32_t>(k));
+  }
+  return differs == 0;
+}
+
+// Converts one round's records into the targets; writes their file ids to `fileIds` when
+// it is not null.
+template <bool kFromFile, typename Records>
+HYXEL_ONE_PASS void ConvertRound(const TransferContext& c, std::size_t n, const Records& r,
+                                 const RoundTargets& t, std::int32_t* fileIds) {
+  const ValueSources& s = c.sources;
+  // Plain pointers: the stores through them cannot make the compiler reload the targets.
+  HxVector* positions = t.attributes.positions;
+  HxVector* velocities = t.attributes.velocities;
+  double* masses = t.attributes.masses;
+  HxTime* ages = t.attributes.ages;
+  auto* force = t.channel<HxVector>(CHANNEL_FORCE_DATA);
+  auto* vorticity = t.channel<HxVector>(CHANNEL_VORTICITY_DATA);
+  auto* normal = t.channel<HxVector>(CHANNEL_NORMAL_DATA);
+  auto* texture = t.channel<HxVector>(CHANNEL_TEXTURE_DATA);
+  auto* neighbors = t.channel<std::int32_t>(CHANNEL_NEIGHBORS_DATA);
+  auto* infobit = t.channel<std::int32_t>(CHANNEL_INFOBIT_DATA);
+  auto* isolation = t.channel<double>(CHANNEL_ISOLATION_DATA);
+  auto* viscosity = t.channel<double>(CHANNEL_VISCOSITY_DATA);
+  auto* density = t.channel<double>(CHANNEL_DENSITY_DATA);
+  auto* pressure = t.channel<double>(CHANNEL_PRESSURE_DATA);
+  auto* temperature = t.channel<double>(CHANNEL_TEMPERATURE_DATA);
+  auto* id = t.channel<std::int32_t>(CHANNEL_ID_DATA);
+  for (std::size_t k = 0; k < n; ++k) {
+    const BinParticle& p = r.record(k);
+    positions[k] = c.Place(p.position);
+    velocities[k] = Vector<kFromFile>(s[SOURCE_VELOCITY], p.velocity);
+    masses[k] = Real<kFromFile>(s[SOURCE_MASS], p.mass);
+    ages[k] = HostTime::FromSeconds(Real<kFromFile>(s[SOURCE_AGE], p.age));
+    force[k] = Vector<kFromFile>(s[SOURCE_FORCE], p.force);
+    vorticity[k] = Vector<kFromFile>(s[SOURCE_VORTICITY], p.vorticity);
+    normal[k] = Vector<kFromFile>(s[SOURCE_NORMAL], p.normal);
+    texture[k] = Vector<kFromFile>(s[SOURCE_TEXTURE], p.texture);
+    neighbors[k] = Integer<kFromFile>(s[SOURCE_NEIGHBORS], p.neighbors);
+    infobit[k] = Integer<kFromFile>(s[SOURCE_INFOBIT], p.infobit);
+    isolation[k] = Real<kFromFile>(s[SOURCE_ISOLATION], p.isolation);
+    viscosity[k] = Real<kFromFile>(s[SOURCE_VISCOSITY], p.viscosity);
+    density[k] = Real<kFromFile>(s[SOURCE_DENSITY], p.density);
+    pressure[k] = Real<kFromFile>(s[SOURCE_PRESSURE], p.pressure);
+    temperature[k] = Real<kFromFile>(s[SOURCE_TEMPERATURE], p.temperature);
+    id[k] = Integer<kFromFile>(s[SOURCE_ID], static_cast<std::int32_t>(p.id));
+    if (fileIds != nullptr) fileIds[k] = static_cast<std::int32_t>(p.id);
   }
 }
 
-// Fills the attribute arrays for one round of particles and hands them over; writes their
-// file ids to `fileIds` when it is not null.
-void HandOverRound(TransferContext& c, std::span<const std::int32_t> ids, const ChunkRecords& r,
-                   std::int32_t* fileIds) {
-  const ValueSources& s = c.sources;
-  TransferBuffers& b = c.buffers;
-  ChannelBuffers& d = b.channels;
-  for (std::size_t k = 0; k < ids.size(); ++k) {
-    const BinParticle& p = r.record(k);
-    b.positions[k] = c.Place(p.position);
-    b.velocities[k] = ToHx(SelectVector(s[SOURCE_VELOCITY], p.velocity));
-    b.masses[k] = SelectReal(s[SOURCE_MASS], p.mass);
-    b.ages[k] = HostTime::FromSeconds(SelectReal(s[SOURCE_AGE], p.age));
-    d.force[k] = ToHx(SelectVector(s[SOURCE_FORCE], p.force));
-    d.vorticity[k] = ToHx(SelectVector(s[SOURCE_VORTICITY], p.vorticity));
-    d.normal[k] = ToHx(SelectVector(s[SOURCE_NORMAL], p.normal));
-    d.texture[k] = ToHx(SelectVector(s[SOURCE_TEXTURE], p.texture));
-    d.neighbors[k] = SelectInteger(s[SOURCE_NEIGHBORS], p.neighbors);
-    d.infobit[k] = SelectInteger(s[SOURCE_INFOBIT], p.infobit);
-    d.isolation[k] = SelectReal(s[SOURCE_ISOLATION], p.isolation);
-    d.viscosity[k] = SelectReal(s[SOURCE_VISCOSITY], p.viscosity);
-    d.density[k] = SelectReal(s[SOURCE_DENSITY], p.density);
-    d.pressure[k] = SelectReal(s[SOURCE_PRESSURE], p.pressure);
-    d.temperature[k] = SelectReal(s[SOURCE_TEMPERATURE], p.temperature);
-    d.id[k] = SelectInteger(s[SOURCE_ID], static_cast<std::int32_t>(p.id));
-    if (fileIds != nullptr) fileIds[k] = static_cast<std::int32_t>(p.id);
+template <typename Records>
+void Convert(const TransferContext& c, std::size_t n, const Records& r, const RoundTargets& t,
+             std::int32_t* fileIds) {
+  if (EverySourceReadsTheFile(c.sources)) {
+    ConvertRound<true>(c, n, r, t, fileIds);
+  } else {
+    ConvertRound<false>(c, n, r, t, fileIds);
   }
+}
 
+// The round's values of every data channel, in the table's order.
+void SetDataChannels(TransferContext& c, std::span<const std::int32_t> ids, const RoundTargets& t) {
+  for (std::size_t k = 0; k < kDataChannels.size(); ++k) {
+    if (c.channels[k] < 0) continue;
+    c.system.SetChannelValues(ids, c.channels[k], t.channels[k], ValueTag(kDataChannels[k]));
+  }
+}
+
+// Hands one round of particles over; writes their file ids to `fileIds` when it is not
+// null. `index` gives each particle's row; null when they follow in order from `rows`.
+// Host particles that follow one another are written in place where the host lets us;
+// otherwise the values go through the buffers, one bulk call per attribute.
+void HandOverRound(TransferContext& c, std::span<const std::int32_t> ids, const BinParticle* rows,
+                   const std::int32_t* index, std::int32_t* fileIds) {
+  // Rows that follow one another (always without matching) are read straight.
+  if (index != nullptr && FollowOneAnother(index, ids.size())) {
+    rows += index[0];
+    index = nullptr;
+  }
   c.system.SetGroups(ids, c.group);
-  c.system.SetPositions(ids, b.positions.data());
-  c.system.SetVelocities(ids, b.velocities.data());
   c.system.SetLives(ids, c.life);  // the life span before the age
-  c.system.SetAges(ids, b.ages.data());
-  c.system.SetMasses(ids, b.masses.data());
-  SetDataChannels(c, ids);
+  RoundTargets t{};
+  const bool inPlace =
+      FollowOneAnother(ids.data(), ids.size()) && HostTargets(c, ids[0], ids.size(), t);
+  if (!inPlace) t = BufferTargets(c.buffers);
+  if (index == nullptr) {
+    Convert(c, ids.size(), RecordsInOrder{rows}, t, fileIds);
+  } else {
+    Convert(c, ids.size(), RecordsByIndex{rows, index}, t, fileIds);
+  }
+  if (inPlace) return;
+  c.system.SetPositions(ids, t.attributes.positions);
+  c.system.SetVelocities(ids, t.attributes.velocities);
+  c.system.SetAges(ids, t.attributes.ages);
+  c.system.SetMasses(ids, t.attributes.masses);
+  SetDataChannels(c, ids, t);
 }
 
 }  // namespace
@@ -96,13 +220,13 @@ void HandOverRecords(TransferContext& c, const ParticleFile& frame, std::int32_t
     const std::int32_t* rows = c.indices.data() + first;
     std::int32_t* roundIds = fileIds != nullptr ? fileIds + first : nullptr;
     if (inPlace != nullptr) {
-      HandOverRound(c, ids, {inPlace, rows}, roundIds);
+      HandOverRound(c, ids, inPlace, rows, roundIds);
       continue;
     }
     for (std::size_t k = 0; k < ids.size(); ++k) {
       frame.StoredRecord(static_cast<std::size_t>(rows[k]), stored[k]);
     }
-    HandOverRound(c, ids, {stored.data(), nullptr}, roundIds);
+    HandOverRound(c, ids, stored.data(), nullptr, roundIds);
   }
 }
 

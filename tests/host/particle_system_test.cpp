@@ -278,5 +278,57 @@ TEST_F(ParticleSystemTest, BulkReadsAnswerWhatTheSingleReadsAnswer) {
   EXPECT_FALSE(p.get_channel_values(system, 5, targets, 0, masses, HX_CHANNEL_VALUE_REAL));
 }
 
+TEST_F(ParticleSystemTest, ArraysOfARunOfAllocatedIdsAreWrittenInPlace) {
+  ASSERT_EQ(p.add_channel(system, HX_VALUE_REAL, "density"), 0);
+  std::vector<std::int32_t> ids(130);
+  ASSERT_EQ(p.alloc_particles(system, 130, ids.data()), 130);
+  p.free_particle(system, 100);
+
+  HxParticleArrays arrays{};
+  ASSERT_TRUE(p.attribute_arrays(system, 60, 10, &arrays));
+  auto* density = static_cast<double*>(p.channel_array(system, 0, 60, 40, HX_CHANNEL_VALUE_REAL));
+  ASSERT_NE(density, nullptr);  // a run across the channel's 64-id words
+  for (std::int32_t i = 0; i < 10; ++i) {
+    arrays.positions[i] = {static_cast<double>(60 + i), 1, 2};
+    arrays.velocities[i] = {0, static_cast<double>(i), 0};
+    arrays.masses[i] = 0.0;  // not the default 1.0: the value counts as written
+    arrays.ages[i] = {i, 25};
+  }
+  for (std::int32_t i = 0; i < 40; ++i) density[i] = 0.5 * (60 + i);
+
+  for (std::int32_t id : {60, 64, 69}) {
+    SCOPED_TRACE(id);
+    EXPECT_EQ(p.get_position(system, id).x, id);
+    EXPECT_EQ(p.get_velocity(system, id).y, id - 60);
+    EXPECT_EQ(p.get_mass(system, id), 0.0);
+    EXPECT_EQ(p.get_age(system, id).numerator, id - 60);
+  }
+  const auto densityOf = [&](std::int32_t id) {
+    double value = -1.0;
+    EXPECT_TRUE(p.get_channel_value(system, id, 0, &value, HX_CHANNEL_VALUE_REAL));
+    return value;
+  };
+  EXPECT_EQ(densityOf(59), 0.0);
+  EXPECT_EQ(densityOf(63), 31.5);
+  EXPECT_EQ(densityOf(64), 32.0);
+  EXPECT_EQ(densityOf(99), 49.5);
+  EXPECT_EQ(densityOf(101), 0.0);
+  EXPECT_EQ(p.get_mass(system, 70), 1.0);  // past the run: still the default
+
+  // Runs that are not all allocated, a wrong value type and a bad channel get nothing.
+  struct Refused {
+    std::int32_t first;
+    std::int32_t count;
+  };
+  for (const Refused r : {Refused{95, 10}, Refused{125, 10}, Refused{-1, 3}, Refused{0, 0}}) {
+    SCOPED_TRACE(r.first);
+    EXPECT_FALSE(p.attribute_arrays(system, r.first, r.count, &arrays));
+    EXPECT_EQ(p.channel_array(system, 0, r.first, r.count, HX_CHANNEL_VALUE_REAL), nullptr);
+  }
+  EXPECT_EQ(p.channel_array(system, 0, 0, 10, HX_CHANNEL_VALUE_INT32), nullptr);
+  EXPECT_EQ(p.channel_array(system, 1, 0, 10, HX_CHANNEL_VALUE_REAL), nullptr);
+  EXPECT_FALSE(p.attribute_arrays(system, 0, 10, nullptr));
+}
+
 }  // namespace
 }  // namespace hyxel::host

@@ -55,6 +55,12 @@ TEST(HostParticlesTest, BulkCallsReachHostsWithAndWithoutThem) {
     EXPECT_EQ(system.Find(ids[2])->life.numerator, 2);
     EXPECT_EQ(particles.GroupParticles(group), (std::vector<std::int32_t>{ids[0], ids[2]}));
     EXPECT_EQ(system.Find(ids[1]), std::nullopt);
+    // Writing in place is for hosts that offer it, and for allocated runs only.
+    HxParticleArrays arrays{};
+    EXPECT_EQ(particles.AttributeArrays(ids[2], 1, arrays), service == &full);
+    EXPECT_FALSE(particles.AttributeArrays(ids[0], 3, arrays));
+    EXPECT_EQ(particles.ChannelArray(channel, ids[0], 1, HX_CHANNEL_VALUE_VECTOR) != nullptr,
+              service == &full);
     particles.FreeParticles(ids);
     EXPECT_EQ(system.AllocatedCount(), 0);
     host.FreeDocument(&doc);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "host/host.h"
@@ -208,6 +210,33 @@ TEST(HostTimeTest, FramesAndSeconds) {
   EXPECT_DOUBLE_EQ(HostTime::FromSeconds(1000.0).Get(), 1000.0);
   EXPECT_DOUBLE_EQ(HostTime::FromFrame(10, 25).Get(), 0.4);
   EXPECT_GT(HostTime::FromSeconds(1e300).Get(), 0.0);  // clamped, not overflowed
+}
+
+TEST(HostTimeTest, SecondsRoundToTheNearestStepHalfwayAwayFromZeroAsLlroundDoes) {
+  const double values[] = {0.0,
+                           -0.0,
+                           0.5,
+                           -0.5,
+                           1.5,
+                           2.5,
+                           -2.5,
+                           0.49999999999999994,  // the largest double below one half
+                           -0.49999999999999994,
+                           1e-300,
+                           4503599627370495.5,  // 2^52 - 0.5: the last step of halves
+                           4503599627370497.0,  // odd integers above 2^52
+                           -4503599627370497.0,
+                           123456789.75,
+                           -123456789.25,
+                           9.0e18,  // the clamp's ends
+                           -9.0e18};
+  for (const double x : values) {
+    EXPECT_EQ(HostTime::RoundHalfAway(x), std::llround(x)) << x;
+  }
+  for (const double seconds : {0.04, 0.0000000015, -0.0000000025, 3.999999999, 1e300, -1e300}) {
+    const double clamped = std::clamp(seconds, -9.0e9, 9.0e9);
+    EXPECT_EQ(HostTime::FromSeconds(seconds).numerator, std::llround(clamped * 1e9)) << seconds;
+  }
 }
 
 }  // namespace

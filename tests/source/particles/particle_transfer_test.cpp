@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -299,6 +302,101 @@ TEST_F(ParticleTransferTest, MatchingAllocatesOnlyForTheIdsAFrameHolds) {
   EXPECT_EQ(system().AllocatedCount(), 500);
   host.Free(op);
   EXPECT_EQ(system().AllocatedCount(), 0);
+}
+
+// Everything the host holds for one particle, as bits: position, velocity, mass, life, age
+// and the twelve data channels.
+std::vector<std::uint64_t> HeldBits(ImporterTest& t, std::int32_t id) {
+  const host::Particle p = *t.system().Find(id);
+  std::vector<std::uint64_t> bits;
+  const auto vector = [&](const HxVector& v) {
+    for (double d : {v.x, v.y, v.z}) bits.push_back(std::bit_cast<std::uint64_t>(d));
+  };
+  vector(p.position);
+  vector(p.velocity);
+  bits.push_back(std::bit_cast<std::uint64_t>(p.mass));
+  for (const HxTime& time : {p.life, p.age}) {
+    bits.push_back(static_cast<std::uint64_t>(time.numerator));
+    bits.push_back(static_cast<std::uint64_t>(time.denominator));
+  }
+  for (std::int32_t channel = 0; channel < 4; ++channel) vector(t.VectorChannel(id, channel));
+  for (std::int32_t channel : {4, 5, 11}) {
+    bits.push_back(static_cast<std::uint32_t>(t.IntChannel(id, channel)));
+  }
+  for (std::int32_t channel = 6; channel < 11; ++channel) {
+    bits.push_back(
+        std::bit_cast<std::uint64_t>(t.ChannelValue<double>(id, channel, HX_CHANNEL_VALUE_REAL)));
+  }
+  return bits;
+}
+
+TEST_F(ParticleTransferTest, EveryWayOfHandingOverGivesTheHostTheSameBits) {
+  // Awkward values, an id 0 that matching leaves out, and ids out of order: with matching
+  // the host particles do not follow one another and the rows are picked one by one.
+  std::vector<BinParticle> particles = Particles({3, 1, 0, 5, 2});
+  particles[0].position[0] = -0.0f;
+  particles[0].velocity[1] = 3.0e38f;
+  particles[1].force[2] = 1.0e-45f;  // the smallest subnormal
+  particles[1].age = 0.5e-9f;
+  particles[3].age = 1.0e-9f * 2.5f;
+  particles[3].temperature = -273.15f;
+  particles[4].position[2] = -1.0e-30f;
+  const std::string path = WriteFrame(0, particles);
+  host::Matrix tilted;  // turned about a slanted axis, stretched and moved
+  tilted.off = {1.25, -7.0, 3.0};
+  tilted.v1 = {0.36, 0.48, -0.8};
+  tilted.v2 = {-0.8, 0.6, 0.0};
+  tilted.v3 = {0.48 * 1.5, 0.64 * 1.5, 0.6 * 1.5};
+
+  const std::int32_t full = host.particleService().size;
+  const auto sizeBefore = [](std::size_t offset) { return static_cast<std::int32_t>(offset); };
+  struct Case {
+    const char* name;
+    std::int32_t serviceSize;
+    bool match;
+    bool customTemperature;  // one source off the file: the general conversion
+  };
+  const std::vector<Case> cases = {
+      {"in place", full, false, false},
+      {"in place, general conversion", full, false, true},
+      {"bulk calls", sizeBefore(offsetof(HxParticleService, attribute_arrays)), false, false},
+      {"one by one", sizeBefore(offsetof(HxParticleService, free_particles)), false, false},
+      {"matched", full, true, false},
+      {"matched, general conversion", full, true, true},
+      {"matched, one by one", sizeBefore(offsetof(HxParticleService, free_particles)), true, false},
+  };
+  std::map<std::int32_t, std::vector<std::uint64_t>> expected;  // by file id
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.SetParticleServiceSize(c.serviceSize);
+    host::Node* op = host.Alloc(kImporter);
+    doc.InsertLast(op);
+    op->SetLocalMatrix(tilted);
+    op->data().SetReal(PI_SCALE, 1.7);
+    op->data().SetBool(PI_MATCH_IDS, c.match);
+    if (c.customTemperature) {
+      op->data().SetInt32(PI_TEMPERATURE_MODE, 1);
+      op->data().SetReal(PI_TEMPERATURE_MODE + 1, 36.5);
+    }
+    Pick(op, path);
+    EvaluateAt(0);
+    const std::vector<std::int32_t> ids = GroupIds();
+    ASSERT_EQ(ids.size(), c.match ? 4u : 5u);
+    for (std::int32_t id : ids) {
+      std::vector<std::uint64_t> bits = HeldBits(*this, id);
+      const std::int32_t fileId = IntChannel(id, 11);
+      SCOPED_TRACE(fileId);
+      if (c.customTemperature) {
+        EXPECT_EQ(ChannelValue<double>(id, 10, HX_CHANNEL_VALUE_REAL), 36.5);
+        bits.back() = expected[fileId].back();  // the temperature is the last value
+      }
+      if (expected.count(fileId) == 0) expected[fileId] = bits;
+      EXPECT_EQ(bits, expected[fileId]);
+    }
+    host.Free(op);
+  }
+  EXPECT_EQ(expected.size(), 5u);
+  host.SetParticleServiceSize(full);
 }
 
 }  // namespace
