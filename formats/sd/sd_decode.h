@@ -10,6 +10,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "formats/sd/sd_records.h"
 #include "formats/sd/sd_version.h"
 #include "utilities/binary_reader.h"
@@ -31,10 +35,22 @@ inline const std::byte* DecodeFloats(const std::byte* bytes, float* values, std:
   return bytes + count * sizeof(float);
 }
 
+// Stores the two doubles at `bytes` in the opposite order at `out`.
+inline void SwapDoubles(const std::byte* bytes, double* out) {
+#if defined(__SSE2__)
+  const __m128d pair = _mm_loadu_pd(reinterpret_cast<const double*>(bytes));
+  _mm_storeu_pd(out, _mm_shuffle_pd(pair, pair, 1));
+#else
+  std::memcpy(out, bytes + 8, 8);
+  std::memcpy(out + 1, bytes, 8);
+#endif
+}
+
 // Decodes the four float vectors and the three double vectors (zero without `kDoubles`)
 // of an object frame record into x, y, z order. Constant flags let the loads unroll into
-// plain moves straight from the file's bytes; in file order on a little-endian machine
-// each array is one fixed-size copy.
+// plain moves straight from the file's bytes; on a little-endian machine each array in file
+// order is one fixed-size copy, and each vector stored third component first a few word
+// moves.
 template <bool kReversed, bool kDoubles>
 inline void DecodeFrameVectors(const std::byte* bytes, SDObjectFrame& frame) {
   if constexpr (!kReversed && std::endian::native == std::endian::little) {
@@ -46,6 +62,28 @@ inline void DecodeFrameVectors(const std::byte* bytes, SDObjectFrame& frame) {
       std::memcpy(frame.extra, bytes + 48, sizeof(frame.extra));
     } else {
       std::memset(frame.extra, 0, sizeof(frame.extra));
+    }
+    return;
+  }
+  if constexpr (kReversed && std::endian::native == std::endian::little) {
+    // Each vector stored z, y, x: its last two values swapped as one 8- or 16-byte word
+    // give x, y, and its first value is z.
+    for (float* vector : {frame.position, frame.rotation, frame.scale, frame.velocity}) {
+      std::uint64_t yx;
+      std::memcpy(&yx, bytes + 4, 8);
+      const std::uint64_t xy = std::rotl(yx, 32);
+      std::memcpy(vector, &xy, 8);
+      std::memcpy(vector + 2, bytes, 4);
+      bytes += 12;
+    }
+    for (double* vector : frame.extra) {
+      if constexpr (kDoubles) {
+        SwapDoubles(bytes + 8, vector);
+        std::memcpy(vector + 2, bytes, 8);
+        bytes += 24;
+      } else {
+        vector[0] = vector[1] = vector[2] = 0.0;
+      }
     }
     return;
   }
