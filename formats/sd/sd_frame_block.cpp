@@ -63,23 +63,25 @@ DecodeObjectsFunction DecoderFor(const FrameRecordRules& rules) {
   return kDecoders[(rules.names ? 4 : 0) + (rules.doubles ? 2 : 0) + (rules.reversed ? 1 : 0)];
 }
 
-}  // namespace
-
-std::int64_t SDFrameBlockBytes(const SDHeader& header, std::span<const SDObjectHeader> objects) {
-  std::int64_t size = 4;
-  for (const SDObjectHeader& object : objects) size += object.frameRecordSize;
-  if (header.hasCamera != 0) size += SDCameraFrameSize(header.version);
+// The bytes of one frame block by the object headers and the file's version, or -1 when
+// they are more than kMaxTakenBlock.
+std::int64_t TakenBlockBytes(const SDHeader& header, std::span<const SDObjectHeader> objects) {
+  std::int64_t size = 4 + (header.hasCamera != 0 ? SDCameraFrameSize(header.version) : 0);
+  for (const SDObjectHeader& object : objects) {
+    size += object.frameRecordSize;
+    if (size > kMaxTakenBlock) return -1;
+  }
   return size;
 }
+
+}  // namespace
 
 bool TakeSDFrameBlock(SDFile& file, std::span<const SDObjectHeader> objects,
                       std::span<SDObjectFrame> frames, std::span<std::vector<float>> vertices) {
   BinaryReader* reader = file.reader.get();
   if (reader == nullptr) return false;
-  const std::int64_t size = SDFrameBlockBytes(file.header, objects);
-  if (size > kMaxTakenBlock || static_cast<std::uint64_t>(size) > reader->remaining()) {
-    return false;
-  }
+  const std::int64_t size = TakenBlockBytes(file.header, objects);
+  if (size < 0 || static_cast<std::uint64_t>(size) > reader->remaining()) return false;
   const std::uint64_t start = reader->offset();
   const std::byte* bytes = reader->Take(static_cast<std::size_t>(size), "frame block");
   if (bytes == nullptr) return false;  // the file changed under the reader, which says how

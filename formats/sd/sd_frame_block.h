@@ -1,9 +1,8 @@
 #pragma once
 // Reading a whole frame block in one piece: when the block lies in the file, it is taken
-// from the reader with one bounds check and decoded from memory, which is what makes
-// reading every frame of a scene cost little more than reading its bytes. A block that does
-// not fit, or whose records are not as the object headers say, is left to the field-by-field
-// readers, which find the exact reason.
+// from the reader with one bounds check and decoded from memory, without a check or a call
+// per field. A block that does not fit, or whose records are not as the object headers say,
+// is left to the field-by-field readers, which find the exact reason.
 
 #include <cstdint>
 #include <span>
@@ -13,9 +12,6 @@
 #include "formats/sd/sd_records.h"
 
 namespace hyxel {
-
-// The bytes of one frame block by the object headers and the file's version.
-std::int64_t SDFrameBlockBytes(const SDHeader& header, std::span<const SDObjectHeader> objects);
 
 // At the start of a frame block, reads it whole: the number into file.frameNumber, the
 // object records into `frames` and the vertices of vertex-animated objects into `vertices`
