@@ -151,8 +151,7 @@ std::int32_t ParticleSystem::Allocate(std::int32_t count, std::int32_t* ids) {
             : id + wanted;
     std::memset(allocated_.data() + id, 1, end - id);
     std::memset(written_.data() + id, 0, end - id);  // every attribute reads its default
-    std::fill(groups_.begin() + static_cast<std::ptrdiff_t>(id),
-              groups_.begin() + static_cast<std::ptrdiff_t>(end), nullptr);
+    // The group slots of free ids are null already: a free clears them.
     allocatedCount_ += static_cast<std::int32_t>(end - id);
     for (; id < end; ++id) ids[made++] = static_cast<std::int32_t>(id);
   }
@@ -218,8 +217,9 @@ void ParticleSystem::FreeMany(std::int32_t count, const std::int32_t* ids) {
   // Particles mostly leave the same group one after another: its count changes once.
   Node* leaving = nullptr;
   std::int32_t left = 0;
-  ForEachAllocated(count, ids, [&](std::uint32_t id, std::int32_t) {
-    Node*& slot = groups_[id];
+  Node** groups = groups_.data();
+  const auto leave = [&](std::uint32_t id) {
+    Node*& slot = groups[id];
     if (slot != leaving) {
       if (leaving != nullptr) leaving->groupParticleCount_ -= left;
       leaving = slot;
@@ -227,10 +227,22 @@ void ParticleSystem::FreeMany(std::int32_t count, const std::int32_t* ids) {
     }
     ++left;
     slot = nullptr;
-    allocated_[id] = 0;  // a repeated id is skipped from here on
-    --allocatedCount_;
-    lowestFree_ = std::min(lowestFree_, static_cast<std::int32_t>(id));
-  });
+  };
+  if (const std::int64_t first = AllocatedRun(count, ids); first >= 0) {
+    // A run (what a bulk allocation handed out): its bytes are cleared at once.
+    const auto at = static_cast<std::uint32_t>(first);
+    for (std::uint32_t id = at; id < at + static_cast<std::uint32_t>(count); ++id) leave(id);
+    std::memset(allocated_.data() + at, 0, static_cast<std::size_t>(count));
+    allocatedCount_ -= count;
+    lowestFree_ = std::min(lowestFree_, static_cast<std::int32_t>(at));
+  } else {
+    ForEachAllocated(count, ids, [&](std::uint32_t id, std::int32_t) {
+      leave(id);
+      allocated_[id] = 0;  // a repeated id is skipped from here on
+      --allocatedCount_;
+      lowestFree_ = std::min(lowestFree_, static_cast<std::int32_t>(id));
+    });
+  }
   if (leaving != nullptr) leaving->groupParticleCount_ -= left;
 }
 

@@ -24,10 +24,31 @@ void AllocateFresh(std::vector<ParticleSlot>& slots, const std::vector<std::int3
   }
 }
 
+// While a sequence plays, a frame often holds just the ids held already, in rising order:
+// each particle keeps its host particle and nothing is allocated or freed. False otherwise,
+// with nothing changed.
+bool MatchHeldIds(TransferBuffers& b, const std::vector<ParticleSlot>& held) {
+  const std::vector<std::int32_t>& fileIds = b.fileIds;
+  if (fileIds.size() != held.size()) return false;
+  b.ids.resize(held.size());
+  bool same = true;
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    same &= fileIds[i] == held[i].fileId && held[i].hostId >= 0;
+    b.ids[i] = held[i].hostId;
+  }
+  if (!same) return false;
+  b.indices.resize(held.size());
+  for (std::size_t i = 0; i < held.size(); ++i) b.indices[i] = static_cast<std::int32_t>(i);
+  b.fresh.clear();
+  b.absent.clear();
+  return true;
+}
+
 }  // namespace
 
 bool MatchFrameParticles(ParticleTransfer& transfer, HostParticleSystem& system) {
   TransferBuffers& b = transfer.buffers;
+  if (MatchHeldIds(b, transfer.particleSlots)) return true;
   const std::vector<std::int32_t>& fileIds = b.fileIds;
   b.byId.clear();
   for (std::size_t i = 0; i < fileIds.size(); ++i) {

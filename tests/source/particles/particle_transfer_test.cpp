@@ -83,6 +83,9 @@ TEST_F(ParticleTransferTest, ABinFrameBecomesParticlesWithEveryValue) {
 TEST_F(ParticleTransferTest, MatchingKeepsEachIdOnItsHostParticle) {
   WriteFrame(1, Particles({2, 3, 5}));
   WriteFrame(2, Particles({0, 0}));
+  std::vector<BinParticle> moved = Particles({2, 3, 5});
+  for (BinParticle& p : moved) p.position[0] += 1.0f;
+  WriteFrame(3, moved);
   host::Node* op = AddImporter(WriteFrame(0, Particles({1, 2, 3})));
   Set(op, PI_MATCH_IDS, true);
   EvaluateAt(0);
@@ -96,6 +99,12 @@ TEST_F(ParticleTransferTest, MatchingKeepsEachIdOnItsHostParticle) {
   EXPECT_EQ(IntChannel(3, 11), 5);
   EXPECT_EQ(system().AllocatedCount(), 3);
   ExpectNear(system().Find(3)->position, {500.0, 510.0, 520.0});
+
+  EvaluateAt(3);  // the same ids again: the same host particles take the new values
+  EXPECT_EQ(GroupIds(), (std::vector<std::int32_t>{1, 2, 3}));
+  EXPECT_EQ(system().AllocatedCount(), 3);
+  ExpectNear(system().Find(3)->position, {600.0, 510.0, 520.0});
+  EXPECT_EQ(IntChannel(2, 11), 3);
 
   EvaluateAt(2);  // ids all 0: no matching for this frame, the particles come in file order
   EXPECT_EQ(GroupIds(), (std::vector<std::int32_t>{0, 1}));
