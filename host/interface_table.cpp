@@ -798,6 +798,10 @@ void* ChannelArray(HxNode* s, std::int32_t index, std::int32_t first, std::int32
   });
 }
 
+void GetAlive(HxNode* s, std::int32_t count, const std::int32_t* ids, HxBool* alive) {
+  if (S(s) != nullptr && ids != nullptr && alive != nullptr) S(s)->AliveMany(count, ids, alive);
+}
+
 const HxParticleService kParticles = {
     sizeof(HxParticleService),
     1,
@@ -845,6 +849,7 @@ const HxParticleService kParticles = {
     GetChannelValues,
     AttributeArrays,
     ChannelArray,
+    GetAlive,
 };
 
 const HxHostInterface kInterface = {

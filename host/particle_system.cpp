@@ -194,6 +194,10 @@ bool ParticleSystem::Alive(std::int32_t id) const {
   return age < Seconds(lives_[i]);
 }
 
+void ParticleSystem::AliveMany(std::int32_t count, const std::int32_t* ids, HxBool* alive) const {
+  for (std::int32_t i = 0; i < count; ++i) alive[i] = Alive(ids[i]) ? 1 : 0;
+}
+
 void ParticleSystem::SetPosition(std::int32_t id, const HxVector& value) {
   SetPositions(1, &id, &value);
 }

@@ -68,6 +68,8 @@ class ParticleSystem {
   std::int32_t AllocateOne();
   void Free(std::int32_t id);
   bool Alive(std::int32_t id) const;
+  // alive[i] = Alive(ids[i]), 1 or 0.
+  void AliveMany(std::int32_t count, const std::int32_t* ids, HxBool* alive) const;
   std::int32_t AllocatedCount() const { return allocatedCount_; }
   bool IsAllocated(std::int32_t id) const {
     return id >= 0 && static_cast<std::size_t>(id) < allocated_.size() &&

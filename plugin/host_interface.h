@@ -776,6 +776,8 @@ typedef struct HxParticleService {
    * (HX_CHANNEL_VALUE_*); null as above, or for a bad channel or a type that does not fit it. */
   void* (*channel_array)(HxNode* system, int32_t index, int32_t first, int32_t count,
                          int32_t value_type);
+  /* Bulk form of alive: element i of `alive` receives what alive answers for ids[i]. */
+  void (*get_alive)(HxNode* system, int32_t count, const int32_t* ids, HxBool* alive);
 } HxParticleService;
 
 /* The network-rendering library (HX_LIBRARY_NETWORK_RENDER) of render servers. */

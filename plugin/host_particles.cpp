@@ -2,6 +2,7 @@
 
 #include "plugin/host_particles.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -318,6 +319,20 @@ void* HostParticleSystem::ChannelArray(std::int32_t index, std::int32_t first, s
                                        std::int32_t valueType) {
   return *this && HasArrayCalls() ? library_->channel_array(system_, index, first, count, valueType)
                                   : nullptr;
+}
+
+bool HostParticleSystem::HasBulkAlive() const {
+  return library_->size >= static_cast<std::int32_t>(offsetof(HxParticleService, get_alive) +
+                                                     sizeof library_->get_alive);
+}
+
+void HostParticleSystem::Alive(std::span<const std::int32_t> ids, HxBool* alive) const {
+  if (!*this) {
+    std::fill(alive, alive + ids.size(), 0);
+    return;
+  }
+  if (HasBulkAlive()) return library_->get_alive(system_, Count(ids), ids.data(), alive);
+  for (std::size_t i = 0; i < ids.size(); ++i) alive[i] = library_->alive(system_, ids[i]) != 0;
 }
 
 }  // namespace hyxel

@@ -83,6 +83,8 @@ class HostParticleSystem {
   void Ages(std::span<const std::int32_t> ids, HxTime* values) const;
   bool ChannelValues(std::span<const std::int32_t> ids, std::int32_t index, void* values,
                      std::int32_t valueType) const;
+  // alive[i] answers Alive(ids[i]); a host without the bulk call is asked one at a time.
+  void Alive(std::span<const std::int32_t> ids, HxBool* alive) const;
 
   // Writing in place: the host's own arrays for the allocated particles first .. first +
   // count - 1, or false / null when the host has none for them (older hosts, other storage,
@@ -97,6 +99,7 @@ class HostParticleSystem {
   bool HasBulkCalls() const;
   bool HasBulkReads() const;
   bool HasArrayCalls() const;
+  bool HasBulkAlive() const;
 
   HostParticleSystem(const HxParticleService* library, HxNode* system)
       : library_(library), system_(system) {}

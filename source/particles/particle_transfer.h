@@ -54,6 +54,9 @@ struct TransferBuffers {
   std::vector<std::int32_t> slotOf;
   std::vector<std::int32_t> fresh;
   std::vector<std::int32_t> absent;
+  // At the end of a matched transfer: the held host particles and whether each lives.
+  std::vector<std::int32_t> held;
+  std::vector<HxBool> alive;
 
   void Resize(std::size_t n);
 };

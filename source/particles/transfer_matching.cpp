@@ -105,13 +105,21 @@ bool MatchFrameParticles(ParticleTransfer& transfer, HostParticleSystem& system)
 void EndMatchedTransfer(ParticleTransfer& transfer, HostParticleSystem& system) {
   TransferBuffers& b = transfer.buffers;
   system.SetLives(b.absent, HostTime(0, 1));
+  std::vector<ParticleSlot>& slots = transfer.particleSlots;
+  // Which held particles still live, asked in one call.
+  b.held.clear();
+  for (const ParticleSlot& slot : slots) {
+    if (slot.hostId >= 0) b.held.push_back(slot.hostId);
+  }
+  b.alive.resize(b.held.size());
+  system.Alive(b.held, b.alive.data());
   std::vector<std::int32_t>& gone = b.absent;
   gone.clear();
-  std::vector<ParticleSlot>& slots = transfer.particleSlots;
   std::size_t kept = 0;
+  std::size_t asked = 0;
   for (const ParticleSlot& slot : slots) {
     if (slot.hostId < 0) continue;
-    if (!system.Alive(slot.hostId)) {
+    if (b.alive[asked++] == 0) {
       gone.push_back(slot.hostId);
       continue;
     }

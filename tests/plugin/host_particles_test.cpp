@@ -61,6 +61,9 @@ TEST(HostParticlesTest, BulkCallsReachHostsWithAndWithoutThem) {
     EXPECT_FALSE(particles.AttributeArrays(ids[0], 3, arrays));
     EXPECT_EQ(particles.ChannelArray(channel, ids[0], 1, HX_CHANNEL_VALUE_VECTOR) != nullptr,
               service == &full);
+    std::vector<HxBool> alive(3, -1);
+    particles.Alive(ids, alive.data());
+    EXPECT_EQ(alive, (std::vector<HxBool>{1, 0, 1}));
     particles.FreeParticles(ids);
     EXPECT_EQ(system.AllocatedCount(), 0);
     host.FreeDocument(&doc);
