@@ -93,15 +93,18 @@ TEST(BinaryIoTest, RequireAndSeekCheckAgainstTheSourceSize) {
   EXPECT_EQ(product, 114'000'000u);
 }
 
+// A file of the words 0, 1, 2 and so on.
+void WriteCountingWords(const std::string& path, std::uint32_t count) {
+  FilePtr file = Open(path, "wb");
+  BinaryWriter writer(file.get());
+  for (std::uint32_t i = 0; i < count; ++i) writer.Write(i);
+  ASSERT_TRUE(writer.Flush());
+}
+
 TEST(BinaryIoTest, SeeksBackAndForthInAFileBeyondTheBuffer) {
   testing::TempDir dir;
   const std::string path = dir.File("big.bin");
-  {
-    FilePtr file = Open(path, "wb");
-    BinaryWriter writer(file.get());
-    for (std::uint32_t i = 0; i < 100'000; ++i) writer.Write(i);
-    ASSERT_TRUE(writer.Flush());
-  }
+  ASSERT_NO_FATAL_FAILURE(WriteCountingWords(path, 100'000));
   FilePtr file = Open(path, "rb");
   BinaryReader reader(file.get(), 1024);
   std::uint32_t value = 0;
@@ -119,12 +122,7 @@ TEST(BinaryIoTest, SeeksBackAndForthInAFileBeyondTheBuffer) {
 TEST(BinaryIoTest, LargeByteReadsTakeWhatIsBufferedThenTheRestAndKeepTheOffset) {
   testing::TempDir dir;
   const std::string path = dir.File("big.bin");
-  {
-    FilePtr file = Open(path, "wb");
-    BinaryWriter writer(file.get());
-    for (std::uint32_t i = 0; i < 100'000; ++i) writer.Write(i);
-    ASSERT_TRUE(writer.Flush());
-  }
+  ASSERT_NO_FATAL_FAILURE(WriteCountingWords(path, 100'000));
   FilePtr file = Open(path, "rb");
   BinaryReader reader(file.get(), 1024);
   std::uint32_t value = 0;
