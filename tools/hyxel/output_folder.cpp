@@ -22,11 +22,12 @@ bool OutputFolder::Create(const std::filesystem::path& folder, std::string& erro
     if (at == at.parent_path()) break;
   }
   for (const std::filesystem::path& at : missing) {
-    if (!std::filesystem::create_directory(at, failure) && failure) {
+    const bool made = std::filesystem::create_directory(at, failure);
+    if (failure) {
       error = folder.string() + ": cannot create the folder: " + failure.message();
       return false;
     }
-    created_.push_back(at);
+    if (made) created_.push_back(at);  // not one that appeared meanwhile
   }
   if (!std::filesystem::is_directory(folder, failure)) {
     error = folder.string() + ": cannot create the folder: " +
