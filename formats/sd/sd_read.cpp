@@ -11,6 +11,7 @@
 #include "formats/sd/sd_decode.h"
 #include "formats/sd/sd_frame_block.h"
 #include "formats/sd/sd_version.h"
+#include "utilities/text_utils.h"
 
 namespace hyxel {
 
@@ -166,7 +167,7 @@ int ReadSDObjectHeader(SDFile& file, SDObjectHeader& header) {
   }
   SetSDObjectSizes(header, version);
   if (!reader->Require(static_cast<std::uint64_t>(header.geometrySize),
-                       "the geometry of object \"" + header.name + "\"")) {
+                       "the geometry of object \"" + EscapeControlCharacters(header.name) + "\"")) {
     return Failed(file);
   }
   return 1;

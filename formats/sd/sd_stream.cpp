@@ -6,6 +6,7 @@
 
 #include "formats/sd/sd_frame_block.h"
 #include "formats/sd/sd_read.h"
+#include "utilities/text_utils.h"
 
 namespace hyxel {
 
@@ -60,7 +61,7 @@ int ReadStreamBlock(SDStream& stream, std::int64_t k) {
         (IsVertexAnimated(object) &&
          !ReadSDVertices(file, object.vertexCount, stream.vertices[i])) ||
         !CheckSDRecordEnd(file, end)) {
-      file.error = "object \"" + object.name + "\": " + file.error;
+      file.error = "object \"" + EscapeControlCharacters(object.name) + "\": " + file.error;
       return 0;
     }
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "tests/support/sd_fixtures.h"
@@ -127,6 +129,28 @@ TEST(SDInspectTest, CheckReadsEveryFrameBlock) {
                    std::to_string(bytes.size())),
       std::string::npos)
       << run.err;
+}
+
+TEST(SDInspectTest, ObjectNamesReachTheTerminalWithTheirControlCharactersEscaped) {
+  testing::TempDir dir;
+  SDFixture fixture = Scene(6.0f);
+  fixture.camera = false;
+  fixture.objects[1].name = "\x1B[2JGoo\a";
+  const std::string path = dir.File("odd.sd");
+  testing::WriteSDFixture(path, fixture);
+  auto bytes = testing::ReadFileBytes(path);
+  const std::string name = fixture.objects[1].name;
+  const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+  ASSERT_NE(at, bytes.end());
+  bytes.erase(at + 60, bytes.end());  // the file ends inside Goo's geometry
+  testing::WriteFileBytes(dir.File("cut.sd"), bytes);
+  for (const std::string file : {"odd.sd", "cut.sd"}) {
+    SCOPED_TRACE(file);
+    const HyxelRun run = RunHyxel((file == "odd.sd" ? "info " : "check ") + dir.File(file));
+    const std::string shown = run.out + run.err;
+    EXPECT_NE(shown.find("\\x1B[2JGoo\\x07"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find_first_of("\x1B\a"), std::string::npos);
+  }
 }
 
 }  // namespace
