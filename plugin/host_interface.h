@@ -768,8 +768,9 @@ typedef struct HxParticleService {
   /* Writing in place, for a host that keeps one array per attribute: its own arrays for the
    * allocated particles first .. first + count - 1 (element i belongs to particle first + i).
    * Answers 0 when it keeps none or a particle of the run is not allocated; the set_ calls
-   * then do the same. Every element reads as written from the call on: the caller writes each
-   * one before it calls into the system again. */
+   * then do the same. Every element reads as written from the call on; the arrays stay valid
+   * until particles are next allocated or freed or a channel is added, and the caller writes
+   * each element before then. */
   HxBool (*attribute_arrays)(HxNode* system, int32_t first, int32_t count,
                              HxParticleArrays* arrays);
   /* The same for data channel `index`: an array of the type `value_type` names

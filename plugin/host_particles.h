@@ -89,7 +89,8 @@ class HostParticleSystem {
   // Writing in place: the host's own arrays for the allocated particles first .. first +
   // count - 1, or false / null when the host has none for them (older hosts, other storage,
   // a particle of the run not allocated): the Set calls above then do the same. Every element
-  // counts as written: write each one before calling into the system again.
+  // counts as written: write each one before particles are next allocated or freed or a
+  // channel is added, which may move the arrays.
   bool AttributeArrays(std::int32_t first, std::int32_t count, HxParticleArrays& arrays);
   // Channel `index`, as an array of the type the tag names (HX_CHANNEL_VALUE_*).
   void* ChannelArray(std::int32_t index, std::int32_t first, std::int32_t count,
