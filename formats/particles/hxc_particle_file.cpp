@@ -65,8 +65,9 @@ bool ReadBuffer(BinaryReader& reader, std::vector<std::byte>& out, std::size_t s
   return reader.ReadBytes(out.data(), size, what);
 }
 
+// `packedSizeAt` receives where the packed size lies, for a message about it.
 bool ReadDescriptor(BinaryReader& reader, const HxcParticleFile& f, std::size_t index,
-                    HxcChannel& c) {
+                    HxcChannel& c, std::uint64_t& packedSizeAt) {
   const std::string label = "channel " + std::to_string(index);
   if (!reader.Read(c.nameLength, label + " name length") ||
       !reader.Require(c.nameLength, label + " name")) {
@@ -84,10 +85,9 @@ bool ReadDescriptor(BinaryReader& reader, const HxcParticleFile& f, std::size_t 
   }
   const std::size_t componentSize = c.elementSize / ChannelTypeComponents(c.type);
   const std::string label2 = ChannelLabel(c, index);
-  if (!reader.Read(c.reservedSize, label2 + " reserved size") ||
-      !reader.Read(c.packedSize, label2 + " packed size")) {
-    return false;
-  }
+  if (!reader.Read(c.reservedSize, label2 + " reserved size")) return false;
+  packedSizeAt = reader.offset();
+  if (!reader.Read(c.packedSize, label2 + " packed size")) return false;
   for (auto& value : c.values) {
     if (!ReadBuffer(reader, value, c.elementSize, label2 + " values")) return false;
   }
@@ -99,16 +99,19 @@ bool ReadDescriptor(BinaryReader& reader, const HxcParticleFile& f, std::size_t 
 }
 
 // Checks that every block lies inside the file and can hold its channel's values, so that
-// no output is allocated for data the file cannot contain.
-bool CheckBlocks(BinaryReader& reader, const HxcParticleFile& f) {
+// no output is allocated for data the file cannot contain. A block past the end is named
+// at its packed size, `packedSizeAt[i]`.
+bool CheckBlocks(BinaryReader& reader, const HxcParticleFile& f,
+                 const std::vector<std::uint64_t>& packedSizeAt) {
   std::uint64_t start = reader.offset();
   for (std::size_t i = 0; i < f.channels.size(); ++i) {
     const HxcChannel& c = f.channels[i];
     if (c.packedSize > reader.size() - start) {
       return reader.Fail("the data block of " + ChannelLabel(c, i) + ", " +
-                         std::to_string(c.packedSize) + " bytes at byte " + std::to_string(start) +
-                         ", runs past the end of the file at byte " +
-                         std::to_string(reader.size()));
+                             std::to_string(c.packedSize) + " bytes at byte " +
+                             std::to_string(start) + ", runs past the end of the file at byte " +
+                             std::to_string(reader.size()),
+                         packedSizeAt[i]);
     }
     std::uint64_t capacity = 0;
     if (!CheckedMultiply(c.packedSize, kMaxInflateRatio, capacity)) {
@@ -269,11 +272,12 @@ bool ReadFrame(BinaryReader& reader, std::FILE* file, HxcParticleFile& f, float 
   if (!ReadHeader(reader, f)) return false;
   // Descriptors are appended as they are read, so a huge count in a short file ends at the
   // file's end instead of allocating for it.
+  std::vector<std::uint64_t> packedSizeAt;
   for (std::uint32_t i = 0; i < f.channelCount; ++i) {
     HxcChannel& channel = f.channels.emplace_back();
-    if (!ReadDescriptor(reader, f, i, channel)) return false;
+    if (!ReadDescriptor(reader, f, i, channel, packedSizeAt.emplace_back())) return false;
   }
-  return CheckBlocks(reader, f) && ReadValues(reader, file, f, percentage);
+  return CheckBlocks(reader, f, packedSizeAt) && ReadValues(reader, file, f, percentage);
 }
 
 }  // namespace

@@ -289,8 +289,10 @@ TEST(HxcParticleFileTest, RefusesBadFilesWithAReason) {
                      "the data block of channel 0 (\"position\") does not inflate: invalid "
                      "distance too far back"});
   }
+  // Named at the packed size that claims the missing bytes.
   cases.push_back({"blocks cut off", Bytes(good.begin(), good.end() - 5),
-                   "the data block of channel 1 (\"id\")"});
+                   "runs past the end of the file at byte " + std::to_string(good.size() - 5) +
+                       " (at byte 136)"});
   // A huge particle count needs far more values than the blocks can inflate to.
   cases.push_back({"impossible count", HxcFileBytes(3, 0x7FFFFFFF, PositionAndId()),
                    "needs 25769803764 bytes of values"});
