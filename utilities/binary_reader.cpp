@@ -18,7 +18,7 @@ std::string Describe(std::string_view what) {
 
 }  // namespace
 
-BinaryReader::BinaryReader(std::FILE* file, std::size_t bufferSize, std::vector<std::byte> recycled)
+BinaryReader::BinaryReader(std::FILE* file, std::size_t bufferSize, Buffer recycled)
     : file_(file),
       buffer_(std::move(recycled)),
       bufferSize_(std::clamp<std::size_t>(bufferSize, 64, kMaxBufferSize)) {
@@ -79,7 +79,7 @@ bool BinaryReader::Fill(std::size_t count, std::string_view what) {
   const std::size_t tail = window_.size() - position_;
   const std::size_t capacity = std::max(bufferSize_, count);
   if (buffer_.size() < capacity) {
-    std::vector<std::byte> grown(capacity);
+    Buffer grown(capacity);
     std::copy_n(window_.data() + position_, tail, grown.data());
     buffer_.swap(grown);
   } else if (tail > 0) {
@@ -101,7 +101,7 @@ bool BinaryReader::Fill(std::size_t count, std::string_view what) {
   return true;
 }
 
-std::vector<std::byte> BinaryReader::ReleaseBuffer() {
+BinaryReader::Buffer BinaryReader::ReleaseBuffer() {
   if (ok()) SetError("reader closed");  // short enough to need no allocation
   file_ = nullptr;
   return std::move(buffer_);

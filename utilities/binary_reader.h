@@ -19,6 +19,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "utilities/default_init_allocator.h"
+
 namespace hyxel {
 
 // Decodes one little-endian value from raw bytes; the caller guarantees sizeof(T) bytes.
@@ -40,6 +42,9 @@ class BinaryReader {
   static constexpr std::size_t kMaxBufferSize = std::size_t{16} << 20;
   // ReadBytes reads a count this large that the buffer does not hold straight into place.
   static constexpr std::size_t kDirectReadSize = std::size_t{256} << 10;
+  // The read buffer: bytes are read into it before they are looked at, so growing it
+  // does not zero-fill it first.
+  using Buffer = std::vector<std::byte, DefaultInitAllocator<std::byte>>;
 
   // Reads `file` from its current position; the size is taken from the file itself.
   // The buffer is at most kMaxBufferSize bytes, whatever the file's size. A `recycled`
@@ -47,7 +52,7 @@ class BinaryReader {
   // larger than `bufferSize`, so a file opened again and again needs no new buffer each
   // time and keeps no more memory than it asks for.
   explicit BinaryReader(std::FILE* file, std::size_t bufferSize = kDefaultBufferSize,
-                        std::vector<std::byte> recycled = {});
+                        Buffer recycled = {});
   // Reads a memory block that must outlive the reader.
   explicit BinaryReader(std::span<const std::byte> data);
 
@@ -107,7 +112,7 @@ class BinaryReader {
   bool Fail(std::string_view reason, std::uint64_t at);
 
   // Hands the buffer over for a later reader; this reader then reads nothing more.
-  std::vector<std::byte> ReleaseBuffer();
+  Buffer ReleaseBuffer();
 
  private:
   void SetError(std::string message);
@@ -117,7 +122,7 @@ class BinaryReader {
   bool ReadDirect(std::byte* out, std::size_t count, std::string_view what);
 
   std::FILE* file_ = nullptr;
-  std::vector<std::byte> buffer_;      // file mode only
+  Buffer buffer_;                      // file mode only
   std::span<const std::byte> window_;  // the bytes available without touching the file
   std::uint64_t windowStart_ = 0;      // absolute offset of window_[0]
   std::size_t position_ = 0;           // offset inside window_

@@ -29,7 +29,7 @@ struct SDFile {
   std::unique_ptr<BinaryReader> reader;
   // The reader's buffer while the stream is closed, kept so that reading a frame through a
   // reopened file needs no new buffer.
-  std::vector<std::byte> readBuffer;
+  BinaryReader::Buffer readBuffer;
   // Writing: the temporary file and the writer over it.
   std::unique_ptr<AtomicFile> output;
   std::unique_ptr<BinaryWriter> writer;

@@ -151,7 +151,7 @@ TEST(BinaryIoTest, AReaderReadsIntoARecycledBufferAndHandsItOn) {
     for (std::uint32_t i = 0; i < 64; ++i) writer.Write(i);
     ASSERT_TRUE(writer.Flush());
   }
-  std::vector<std::byte> buffer(4096, std::byte{0xee});
+  BinaryReader::Buffer buffer(4096, std::byte{0xee});
   const std::byte* kept = buffer.data();
   for (std::uint32_t pass = 0; pass < 2; ++pass) {
     FilePtr file = Open(path, "rb");
