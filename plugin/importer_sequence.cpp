@@ -42,6 +42,20 @@ bool TakePickedFile(HostContainer& bc, const SequenceParameters& ids, FrameSeque
   return false;
 }
 
+bool TakeCacheShape(const HostContainer& bc, const SequenceParameters& ids, float loadPercent,
+                    FrameSequence& sequence) {
+  const std::int32_t cacheMode = bc.GetInt32(ids.cacheMode);
+  const std::int32_t coreFrames = bc.GetInt32(ids.coreFrames);
+  if (cacheMode == sequence.cacheMode && coreFrames == sequence.coreFrames &&
+      loadPercent == sequence.loadPercent) {
+    return false;
+  }
+  sequence.cacheMode = cacheMode;
+  sequence.coreFrames = coreFrames;
+  sequence.loadPercent = loadPercent;
+  return true;
+}
+
 void ReadSequenceSetUp(const HostContainer& bc, const SequenceParameters& ids,
                        FrameSequence& sequence) {
   const std::string path = ResolveSequencePath(bc.GetText(ids.file));

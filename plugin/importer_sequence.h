@@ -39,6 +39,12 @@ bool TakeFrameDigits(const HostContainer& bc, const SequenceParameters& ids,
 bool TakePickedFile(HostContainer& bc, const SequenceParameters& ids, FrameSequence& sequence,
                     SequenceFileCheck check, bool keepEmpty = false);
 
+// A cache mode, core-frame window or load percentage in the parameters other than the
+// sequence's: the sequence takes all three (true: the caller sets its cache up again).
+// `loadPercent` is passed in, as the importers keep it in parameters of different types.
+bool TakeCacheShape(const HostContainer& bc, const SequenceParameters& ids, float loadPercent,
+                    FrameSequence& sequence);
+
 // Reads the path, frame digits, cache mode and core frames back from the parameters (a
 // loaded document or a copy that was never told of them).
 void ReadSequenceSetUp(const HostContainer& bc, const SequenceParameters& ids,

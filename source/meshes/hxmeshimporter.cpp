@@ -160,16 +160,8 @@ void HXMeshImporter::ParametersChanged(HostObject op) {
     resetCache = true;
   }
 
-  const std::int32_t cacheMode = bc.GetInt32(MI_CACHE_MODE);
-  const std::int32_t coreFrames = bc.GetInt32(MI_CORE_FRAMES);
   const auto loadPercent = static_cast<float>(bc.GetInt32(MI_LOAD_PERCENT, 100));
-  if (cacheMode != sequence.cacheMode || coreFrames != sequence.coreFrames ||
-      loadPercent != sequence.loadPercent) {
-    sequence.cacheMode = cacheMode;
-    sequence.coreFrames = coreFrames;
-    sequence.loadPercent = loadPercent;
-    resetCache = true;
-  }
+  if (TakeCacheShape(bc, kSequenceParameters, loadPercent, sequence)) resetCache = true;
   // The cache is set up once every parameter of this message is read: a range or offset
   // sent together with a new mode must shape the new cache.
   CopyPlaybackParameters(bc);

@@ -157,15 +157,8 @@ void HXParticleImporter::ParametersChanged(HostObject op) {
     resetCache = true;
   }
 
-  const std::int32_t cacheMode = bc.GetInt32(PI_CACHE_MODE);
-  const std::int32_t coreFrames = bc.GetInt32(PI_CORE_FRAMES);
   const auto loadPercent = static_cast<float>(bc.GetReal(PI_LOAD_PERCENT, 100.0));
-  if (cacheMode != sequence.cacheMode || coreFrames != sequence.coreFrames ||
-      loadPercent != sequence.loadPercent) {
-    sequence.cacheMode = cacheMode;
-    sequence.coreFrames = coreFrames;
-    resetCache = true;
-  }
+  if (TakeCacheShape(bc, kSequenceParameters, loadPercent, sequence)) resetCache = true;
   // The cache is set up once every parameter of this message is read: a range, offset or
   // load percentage sent together with a new mode must shape the new cache.
   CopyPlaybackParameters(bc);
