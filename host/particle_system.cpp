@@ -103,19 +103,10 @@ std::int64_t ParticleSystem::AllocatedRun(std::int32_t count, const std::int32_t
   return differs == 0 && RunAllocated(ids[0], count) ? std::int64_t{first} : -1;
 }
 
-void ParticleSystem::ClearChannelBits(std::int32_t count, const std::int32_t* ids) {
-  if (channels_.empty()) return;
-  // Allocated ids come in ascending runs: clear each run at once in every channel.
-  for (std::int32_t start = 0; start < count;) {
-    std::int32_t end = start + 1;
-    while (end < count && ids[end] == ids[end - 1] + 1) ++end;
-    const auto begin = static_cast<std::size_t>(ids[start]);
-    const std::size_t stop = begin + static_cast<std::size_t>(end - start);
-    for (Channel& channel : channels_) {
-      const std::size_t held = channel.written.size() * 64;  // bits past it read unwritten
-      if (begin < held) FillBits(channel.written, begin, std::min(stop, held), false);
-    }
-    start = end;
+void ParticleSystem::ClearChannelBits(std::size_t begin, std::size_t end) {
+  for (Channel& channel : channels_) {
+    const std::size_t held = channel.written.size() * 64;  // bits past it read unwritten
+    if (begin < held) FillBits(channel.written, begin, std::min(end, held), false);
   }
 }
 
@@ -151,12 +142,12 @@ std::int32_t ParticleSystem::Allocate(std::int32_t count, std::int32_t* ids) {
             : id + wanted;
     std::memset(allocated_.data() + id, 1, end - id);
     std::memset(written_.data() + id, 0, end - id);  // every attribute reads its default
+    ClearChannelBits(id, end);                       // and so does every channel value
     // The group slots of free ids are null already: a free clears them.
     allocatedCount_ += static_cast<std::int32_t>(end - id);
     for (; id < end; ++id) ids[made++] = static_cast<std::int32_t>(id);
   }
   lowestFree_ = static_cast<std::int32_t>(id);
-  ClearChannelBits(made, ids);  // a reused id's channel values read zero again
   return made;
 }
 
@@ -187,15 +178,29 @@ std::optional<Particle> ParticleSystem::Find(std::int32_t id) const {
 }
 
 bool ParticleSystem::Alive(std::int32_t id) const {
-  if (!IsAllocated(id)) return false;
-  const auto i = static_cast<std::size_t>(id);
-  if ((written_[i] & kLifeAttribute) == 0) return true;
-  const double age = (written_[i] & kAgeAttribute) ? Seconds(ages_[i]) : 0.0;
-  return age < Seconds(lives_[i]);
+  HxBool alive = 0;
+  AliveMany(1, &id, &alive);
+  return alive != 0;
 }
 
 void ParticleSystem::AliveMany(std::int32_t count, const std::int32_t* ids, HxBool* alive) const {
-  for (std::int32_t i = 0; i < count; ++i) alive[i] = Alive(ids[i]) ? 1 : 0;
+  // Plain pointers: the stores to `alive` cannot make the compiler reload the columns.
+  const std::uint8_t* allocated = allocated_.data();
+  const std::uint8_t* written = written_.data();
+  const HxTime* ages = ages_.data();
+  const HxTime* lives = lives_.data();
+  const std::size_t size = allocated_.size();
+  for (std::int32_t i = 0; i < count; ++i) {
+    const auto id = static_cast<std::uint32_t>(ids[i]);  // a negative id wraps past size
+    bool lives_on = false;
+    if (id < size && allocated[id] != 0) {
+      const std::uint8_t bits = written[id];
+      // Without a life span a particle lives on; an age never written counts as 0.
+      lives_on = (bits & kLifeAttribute) == 0 ||
+                 ((bits & kAgeAttribute) != 0 ? Seconds(ages[id]) : 0.0) < Seconds(lives[id]);
+    }
+    alive[i] = lives_on ? 1 : 0;
+  }
 }
 
 void ParticleSystem::SetPosition(std::int32_t id, const HxVector& value) {
@@ -253,6 +258,12 @@ void ParticleSystem::FreeMany(std::int32_t count, const std::int32_t* ids) {
 void ParticleSystem::SetGroups(std::int32_t count, const std::int32_t* ids, Node* group) {
   std::int32_t joined = 0;
   Node** groups = groups_.data();
+  if (const std::int64_t first = AllocatedRun(count, ids); first >= 0) {
+    // While a sequence plays, a run is mostly in the group already.
+    Node** begin = groups + first;
+    Node** end = begin + count;
+    if (std::all_of(begin, end, [group](const Node* slot) { return slot == group; })) return;
+  }
   ForEachAllocated(count, ids, [&](std::uint32_t id, std::int32_t) {
     Node*& slot = groups[id];
     if (slot == group) return;
@@ -431,10 +442,10 @@ bool ParticleSystem::AttributeArrays(std::int32_t first, std::int32_t count,
   const auto at = static_cast<std::size_t>(first);
   std::uint8_t* written = written_.data();
   constexpr std::uint8_t kBits =
-      kPositionAttribute | kVelocityAttribute | kMassAttribute | kAgeAttribute;
+      kPositionAttribute | kVelocityAttribute | kMassAttribute | kAgeAttribute | kLifeAttribute;
   for (std::size_t i = at; i < at + static_cast<std::size_t>(count); ++i) written[i] |= kBits;
-  arrays = {positions_.data() + at, velocities_.data() + at, masses_.data() + at,
-            ages_.data() + at};
+  arrays = {positions_.data() + at, velocities_.data() + at, masses_.data() + at, ages_.data() + at,
+            lives_.data() + at};
   return true;
 }
 

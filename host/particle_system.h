@@ -168,8 +168,9 @@ class ParticleSystem {
   bool RunAllocated(std::int64_t first, std::int32_t count) const;
   // The channel for values of `valueType`, its columns grown to every id; null when unfit.
   Channel* WritableChannel(std::int32_t index, std::int32_t valueType);
-  // Clears the channels' written bits of the ids just allocated.
-  void ClearChannelBits(std::int32_t count, const std::int32_t* ids);
+  // Clears the channels' written bits of ids begin .. end - 1, just allocated: a reused id's
+  // channel values read zero again.
+  void ClearChannelBits(std::size_t begin, std::size_t end);
   // Calls write(id, i) for each ids[i] that is allocated.
   template <class Write>
   void ForEachAllocated(std::int32_t count, const std::int32_t* ids, Write&& write) {

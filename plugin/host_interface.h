@@ -691,12 +691,15 @@ typedef struct HxDocumentService {
                            HxBool caches, int32_t flags);
 } HxDocumentService;
 
-/* The host's arrays of position, velocity, mass and age for a run of particles. */
+/* The host's arrays of position, velocity, mass and age for a run of particles, and of
+ * life span: a host that keeps no array of life spans leaves `lives` as the caller set it
+ * (null), and life spans then go through set_lives. */
 typedef struct HxParticleArrays {
   HxVector* positions;
   HxVector* velocities;
   double* masses;
   HxTime* ages;
+  HxTime* lives;
 } HxParticleArrays;
 
 /* The particle system library (HX_LIBRARY_PARTICLES). `system` is the document's scene

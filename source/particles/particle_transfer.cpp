@@ -68,6 +68,7 @@ void TransferBuffers::Resize(std::size_t n) {
   velocities.resize(n);
   masses.resize(n);
   ages.resize(n);
+  lives.resize(n);
   ResizeChannelBuffers(channels, n);
 }
 
@@ -135,9 +136,54 @@ void TransferFrame(ParticleTransfer& transfer, const ValueSources& sources,
   }
 
   TransferBuffers& buffers = transfer.buffers;
-  // Fixed records hand their file ids over with the rest when nothing has to be matched
-  // first: the records are then read once.
-  const bool idsWithRecords = !transfer.matchIds && frame->Channels() == nullptr;
+  const bool fixedRecords = frame->Channels() == nullptr;
+  const auto handOver = [&](const RecordOptions& options) {
+    const DataChannelIndices channels = ResolveDataChannels(system);
+    TransferContext context{system,
+                            sources,
+                            op.GetMg(),
+                            ImporterScale(bc),
+                            HostTime::FromSeconds(bc.GetReal(PI_LIFE, 1000.0)),
+                            transfer.particleGroup.Get(),
+                            buffers.ids,
+                            buffers.indices,
+                            channels,
+                            buffers};
+    if (const HxcParticleFile* hxc = frame->Channels()) {
+      system.SetGroups(buffers.ids, context.group);
+      if (transfer.matchIds && FindHxcChannel(hxc, "age") == nullptr) {
+        // Matched particles live by their life span: without an "age" channel they get one
+        // here, or the end of the transfer would take the whole frame away.
+        buffers.ages.assign(buffers.ids.size(), HxTime{0, 1});
+        system.SetLives(buffers.ids, context.life);
+        system.SetAges(buffers.ids, buffers.ages.data());
+      }
+      HandOverChannels(context, *hxc);
+      return buffers.ids.size();
+    }
+    return HandOverRecords(context, *frame, options);
+  };
+
+  // With matching, fixed records that are as many as the particles held are first taken to
+  // be the held ids in their order, as while a sequence plays: the hand-over checks the ids
+  // of each round before its values go over, so the records are read once, and asks which
+  // particles live while their values are at hand. Only a frame that differs has its ids
+  // read and matched in full, and is handed over again.
+  if (transfer.matchIds && fixedRecords && frame->LoadedCount() > 0 &&
+      transfer.particleSlots.size() == static_cast<std::size_t>(frame->LoadedCount()) &&
+      TakeHeldParticles(buffers, transfer.particleSlots)) {
+    buffers.alive.resize(buffers.ids.size());
+    const RecordOptions options{.expected = transfer.particleSlots.data(),
+                                .alive = buffers.alive.data()};
+    if (handOver(options) == buffers.ids.size()) {
+      EndMatchedTransfer(transfer, system, true);
+      return;
+    }
+  }
+
+  // Without matching, fixed records hand their file ids over with the rest: the records
+  // are then read once.
+  const bool idsWithRecords = !transfer.matchIds && fixedRecords;
   if (idsWithRecords) {
     buffers.fileIds.resize(static_cast<std::size_t>(std::max(frame->LoadedCount(), 0)));
   } else {
@@ -166,30 +212,7 @@ void TransferFrame(ParticleTransfer& transfer, const ValueSources& sources,
     return;
   }
 
-  const DataChannelIndices channels = ResolveDataChannels(system);
-  TransferContext context{system,
-                          sources,
-                          op.GetMg(),
-                          ImporterScale(bc),
-                          HostTime::FromSeconds(bc.GetReal(PI_LIFE, 1000.0)),
-                          transfer.particleGroup.Get(),
-                          buffers.ids,
-                          buffers.indices,
-                          channels,
-                          buffers};
-  if (const HxcParticleFile* hxc = frame->Channels()) {
-    system.SetGroups(buffers.ids, context.group);
-    if (transfer.matchIds && FindHxcChannel(hxc, "age") == nullptr) {
-      // Matched particles live by their life span: without an "age" channel they get one
-      // here, or the end of the transfer would take the whole frame away.
-      buffers.ages.assign(buffers.ids.size(), HxTime{0, 1});
-      system.SetLives(buffers.ids, context.life);
-      system.SetAges(buffers.ids, buffers.ages.data());
-    }
-    HandOverChannels(context, *hxc);
-  } else {
-    HandOverRecords(context, *frame, idsWithRecords ? buffers.fileIds.data() : nullptr);
-  }
+  handOver({.fileIds = idsWithRecords ? buffers.fileIds.data() : nullptr});
   if (!transfer.matchIds) KeepFrameSlots(transfer);
   if (transfer.matchIds) EndMatchedTransfer(transfer, system);
   if (!complete) ShowMessage("Could not allocate particle");

@@ -40,6 +40,7 @@ struct TransferBuffers {
   std::vector<HxVector> positions, velocities;
   std::vector<double> masses;
   std::vector<HxTime> ages;
+  std::vector<HxTime> lives;         // one round's life spans where the host keeps no array
   ChannelBuffers channels;           // the twelve data channels
   std::vector<BinParticle> records;  // one round of records of a format not held as BIN
   // An HXC channel of another name, by its host data type.

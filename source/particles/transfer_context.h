@@ -34,10 +34,22 @@ inline HxVector ToHx(const HostVector& v) {
   return {v.x, v.y, v.z};
 }
 
-// Hands the particles of a format of fixed records over, one attribute per call. With
-// `fileIds`, also writes the low 32 bits of each handed-over particle's id there, in the
-// order of c.ids.
-void HandOverRecords(TransferContext& c, const ParticleFile& frame, std::int32_t* fileIds);
+// What a hand-over of fixed records does besides handing the values over.
+struct RecordOptions {
+  // Receives the low 32 bits of each handed-over particle's id, in the order of c.ids.
+  std::int32_t* fileIds = nullptr;
+  // One slot per particle of c.ids: each round is first checked to hold the file ids of its
+  // slots, and the hand-over stops before the first round that does not.
+  const ParticleSlot* expected = nullptr;
+  // Receives whether each host particle of c.ids lives, asked right after its round is
+  // handed over (while its values are still in the cache). For ids that occur once only.
+  HxBool* alive = nullptr;
+};
+
+// Hands the particles of a format of fixed records over, one attribute per call. Answers
+// how many particles were handed over.
+std::size_t HandOverRecords(TransferContext& c, const ParticleFile& frame,
+                            const RecordOptions& options = {});
 
 // Hands an HXC frame over channel by channel in the frame's order; a channel of a name
 // outside the table gets the data channel of its name, added when the system has none.

@@ -24,19 +24,24 @@ void AllocateFresh(std::vector<ParticleSlot>& slots, const std::vector<std::int3
   }
 }
 
-// While a sequence plays, a frame often holds just the ids held already, in rising order:
-// each particle keeps its host particle and nothing is allocated or freed. False otherwise,
-// with nothing changed.
-bool MatchHeldIds(TransferBuffers& b, const std::vector<ParticleSlot>& held) {
-  const std::vector<std::int32_t>& fileIds = b.fileIds;
-  if (fileIds.size() != held.size()) return false;
-  b.ids.resize(held.size());
+// True when the frame's ids (buffers.fileIds) are those of the held slots, in their order.
+bool SameIdsAsHeld(const TransferBuffers& b, const std::vector<ParticleSlot>& held) {
+  if (b.fileIds.size() != held.size()) return false;
   bool same = true;
+  for (std::size_t i = 0; i < held.size(); ++i) same &= b.fileIds[i] == held[i].fileId;
+  return same;
+}
+
+}  // namespace
+
+bool TakeHeldParticles(TransferBuffers& b, const std::vector<ParticleSlot>& held) {
+  b.ids.resize(held.size());
+  bool complete = true;
   for (std::size_t i = 0; i < held.size(); ++i) {
-    same &= fileIds[i] == held[i].fileId && held[i].hostId >= 0;
+    complete &= held[i].hostId >= 0;
     b.ids[i] = held[i].hostId;
   }
-  if (!same) return false;
+  if (!complete) return false;
   b.indices.resize(held.size());
   for (std::size_t i = 0; i < held.size(); ++i) b.indices[i] = static_cast<std::int32_t>(i);
   b.fresh.clear();
@@ -44,11 +49,11 @@ bool MatchHeldIds(TransferBuffers& b, const std::vector<ParticleSlot>& held) {
   return true;
 }
 
-}  // namespace
-
 bool MatchFrameParticles(ParticleTransfer& transfer, HostParticleSystem& system) {
   TransferBuffers& b = transfer.buffers;
-  if (MatchHeldIds(b, transfer.particleSlots)) return true;
+  if (SameIdsAsHeld(b, transfer.particleSlots) && TakeHeldParticles(b, transfer.particleSlots)) {
+    return true;
+  }
   const std::vector<std::int32_t>& fileIds = b.fileIds;
   b.byId.clear();
   for (std::size_t i = 0; i < fileIds.size(); ++i) {
@@ -102,17 +107,25 @@ bool MatchFrameParticles(ParticleTransfer& transfer, HostParticleSystem& system)
   return true;
 }
 
-void EndMatchedTransfer(ParticleTransfer& transfer, HostParticleSystem& system) {
+void EndMatchedTransfer(ParticleTransfer& transfer, HostParticleSystem& system, bool aliveKnown) {
   TransferBuffers& b = transfer.buffers;
-  system.SetLives(b.absent, HostTime(0, 1));
+  if (!b.absent.empty()) system.SetLives(b.absent, HostTime(0, 1));
   std::vector<ParticleSlot>& slots = transfer.particleSlots;
   // Which held particles still live, asked in one call.
-  b.held.clear();
-  for (const ParticleSlot& slot : slots) {
-    if (slot.hostId >= 0) b.held.push_back(slot.hostId);
+  const std::vector<std::int32_t>* held = &b.ids;
+  if (!aliveKnown) {
+    b.held.clear();
+    for (const ParticleSlot& slot : slots) {
+      if (slot.hostId >= 0) b.held.push_back(slot.hostId);
+    }
+    held = &b.held;
+    b.alive.resize(held->size());
+    system.Alive(*held, b.alive.data());
   }
-  b.alive.resize(b.held.size());
-  system.Alive(b.held, b.alive.data());
+  if (held->size() == slots.size() &&
+      std::find(b.alive.begin(), b.alive.end(), HxBool{0}) == b.alive.end()) {
+    return;  // every held particle lives on
+  }
   std::vector<std::int32_t>& gone = b.absent;
   gone.clear();
   std::size_t kept = 0;

@@ -48,7 +48,9 @@ struct RoundTargets {
 };
 
 RoundTargets BufferTargets(TransferBuffers& b) {
-  RoundTargets t{{b.positions.data(), b.velocities.data(), b.masses.data(), b.ages.data()}, {}};
+  RoundTargets t{
+      {b.positions.data(), b.velocities.data(), b.masses.data(), b.ages.data(), b.lives.data()},
+      {}};
   for (std::size_t k = 0; k < kDataChannels.size(); ++k) {
     std::visit([&](auto column) { t.channels[k] = (b.channels.*column).data(); },
                kDataChannels[k].column);
@@ -64,9 +66,11 @@ std::int32_t ValueTag(const DataChannel& channel) {
 }
 
 // The host's arrays for host particles first .. first + n - 1, when it gives them for every
-// attribute and every table channel.
+// attribute and every table channel. The life spans go to the transfer's buffer when the
+// host keeps no array of them.
 bool HostTargets(TransferContext& c, std::int32_t first, std::size_t n, RoundTargets& t) {
   const auto count = static_cast<std::int32_t>(n);
+  t.attributes.lives = nullptr;
   if (!c.system.AttributeArrays(first, count, t.attributes)) return false;
   for (std::size_t k = 0; k < kDataChannels.size(); ++k) {
     if (c.channels[k] < 0) return false;
@@ -121,6 +125,8 @@ HYXEL_ONE_PASS void ConvertRound(const TransferContext& c, std::size_t n, const 
   HxVector* velocities = t.attributes.velocities;
   double* masses = t.attributes.masses;
   HxTime* ages = t.attributes.ages;
+  HxTime* lives = t.attributes.lives;
+  const HxTime life = c.life;
   auto* force = t.channel<HxVector>(CHANNEL_FORCE_DATA);
   auto* vorticity = t.channel<HxVector>(CHANNEL_VORTICITY_DATA);
   auto* normal = t.channel<HxVector>(CHANNEL_NORMAL_DATA);
@@ -138,6 +144,7 @@ HYXEL_ONE_PASS void ConvertRound(const TransferContext& c, std::size_t n, const 
     positions[k] = c.Place(p.position);
     velocities[k] = Vector<kFromFile>(s[SOURCE_VELOCITY], p.velocity);
     masses[k] = Real<kFromFile>(s[SOURCE_MASS], p.mass);
+    lives[k] = life;
     ages[k] = HostTime::FromSeconds(Real<kFromFile>(s[SOURCE_AGE], p.age));
     force[k] = Vector<kFromFile>(s[SOURCE_FORCE], p.force);
     vorticity[k] = Vector<kFromFile>(s[SOURCE_VORTICITY], p.vorticity);
@@ -185,11 +192,16 @@ void HandOverRound(TransferContext& c, std::span<const std::int32_t> ids, const 
     index = nullptr;
   }
   c.system.SetGroups(ids, c.group);
-  c.system.SetLives(ids, c.life);  // the life span before the age
   RoundTargets t{};
   const bool inPlace =
       FollowOneAnother(ids.data(), ids.size()) && HostTargets(c, ids[0], ids.size(), t);
   if (!inPlace) t = BufferTargets(c.buffers);
+  // The life span before the age; in place, the conversion writes both.
+  const bool livesInPlace = inPlace && t.attributes.lives != nullptr;
+  if (!livesInPlace) {
+    c.system.SetLives(ids, c.life);
+    t.attributes.lives = c.buffers.lives.data();  // written and not read
+  }
   if (index == nullptr) {
     Convert(c, ids.size(), RecordsInOrder{rows}, t, fileIds);
   } else {
@@ -203,12 +215,24 @@ void HandOverRound(TransferContext& c, std::span<const std::int32_t> ids, const 
   SetDataChannels(c, ids, t);
 }
 
+// True when the low 32 bits of each record's id are the file id of its slot.
+bool IdsAre(const BinParticle* records, const std::int32_t* index, const ParticleSlot* slots,
+            std::size_t n) {
+  std::uint32_t differs = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const BinParticle& p = index != nullptr ? records[index[k]] : records[k];
+    differs |= static_cast<std::uint32_t>(p.id) ^ static_cast<std::uint32_t>(slots[k].fileId);
+  }
+  return differs == 0;
+}
+
 }  // namespace
 
 // Each particle still gets every attribute, and a host particle handed over twice keeps the
 // values of its last file particle. BIN records are read in place; other formats hand each
 // record over as the BIN record it stands for.
-void HandOverRecords(TransferContext& c, const ParticleFile& frame, std::int32_t* fileIds) {
+std::size_t HandOverRecords(TransferContext& c, const ParticleFile& frame,
+                            const RecordOptions& options) {
   TransferBuffers& b = c.buffers;
   b.Resize(std::min(c.count(), kHandOverChunk));
   const BinParticle* inPlace = frame.BinRecords();
@@ -218,16 +242,23 @@ void HandOverRecords(TransferContext& c, const ParticleFile& frame, std::int32_t
     const std::span<const std::int32_t> ids =
         c.ids.subspan(first, std::min(kHandOverChunk, c.count() - first));
     const std::int32_t* rows = c.indices.data() + first;
-    std::int32_t* roundIds = fileIds != nullptr ? fileIds + first : nullptr;
-    if (inPlace != nullptr) {
-      HandOverRound(c, ids, inPlace, rows, roundIds);
-      continue;
+    const BinParticle* records = inPlace;
+    if (inPlace == nullptr) {
+      for (std::size_t k = 0; k < ids.size(); ++k) {
+        frame.StoredRecord(static_cast<std::size_t>(rows[k]), stored[k]);
+      }
+      records = stored.data();
+      rows = nullptr;
     }
-    for (std::size_t k = 0; k < ids.size(); ++k) {
-      frame.StoredRecord(static_cast<std::size_t>(rows[k]), stored[k]);
+    if (options.expected != nullptr &&
+        !IdsAre(records, rows, options.expected + first, ids.size())) {
+      return first;
     }
-    HandOverRound(c, ids, stored.data(), nullptr, roundIds);
+    HandOverRound(c, ids, records, rows,
+                  options.fileIds != nullptr ? options.fileIds + first : nullptr);
+    if (options.alive != nullptr) c.system.Alive(ids, options.alive + first);
   }
+  return c.count();
 }
 
 }  // namespace hyxel

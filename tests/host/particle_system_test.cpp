@@ -293,6 +293,7 @@ TEST_F(ParticleSystemTest, ArraysOfARunOfAllocatedIdsAreWrittenInPlace) {
     arrays.velocities[i] = {0, static_cast<double>(i), 0};
     arrays.masses[i] = 0.0;  // not the default 1.0: the value counts as written
     arrays.ages[i] = {i, 25};
+    arrays.lives[i] = {10 - i, 25};
   }
   for (std::int32_t i = 0; i < 40; ++i) density[i] = 0.5 * (60 + i);
 
@@ -302,6 +303,8 @@ TEST_F(ParticleSystemTest, ArraysOfARunOfAllocatedIdsAreWrittenInPlace) {
     EXPECT_EQ(p.get_velocity(system, id).y, id - 60);
     EXPECT_EQ(p.get_mass(system, id), 0.0);
     EXPECT_EQ(p.get_age(system, id).numerator, id - 60);
+    // Life spans count as written: ages from 0 up to their life span of 10 - i live.
+    EXPECT_EQ(p.alive(system, id), id - 60 < 70 - id);
   }
   const auto densityOf = [&](std::int32_t id) {
     double value = -1.0;

@@ -313,6 +313,77 @@ TEST_F(ParticleTransferTest, MatchingAllocatesOnlyForTheIdsAFrameHolds) {
   EXPECT_EQ(system().AllocatedCount(), 0);
 }
 
+TEST_F(ParticleTransferTest, MatchingAFrameOfAsManyParticlesWhoseIdsDifferPastTheFirstRounds) {
+  // Frame 1 holds as many particles as frame 0, the same ids for its first 2,500 (past two
+  // rounds of the hand-over), then other ids and, last, id 5 again with other values.
+  const auto frame = [](std::vector<std::int64_t> ids, float shift) {
+    std::vector<BinParticle> particles;
+    for (std::int64_t id : ids) {
+      BinParticle p = MakeBinParticle(id);
+      p.age = 0.0f;  // the stored ages grow with the id
+      p.position[0] += shift;
+      particles.push_back(p);
+    }
+    return particles;
+  };
+  std::vector<std::int64_t> ids(3000);
+  for (std::size_t k = 0; k < ids.size(); ++k) ids[k] = static_cast<std::int64_t>(k) + 1;
+  std::vector<BinParticle> next = frame({ids.begin(), ids.begin() + 2500}, 1.0f);
+  for (std::int64_t id = 5001; id < 5500; ++id) next.push_back(frame({id}, 1.0f)[0]);
+  next.push_back(frame({5}, 2.0f)[0]);
+  ASSERT_EQ(next.size(), ids.size());
+  WriteFrame(1, next);
+  host::Node* op = AddImporter(WriteFrame(0, frame(ids, 0.0f)));
+  Set(op, PI_MATCH_IDS, true);
+  EvaluateAt(0);
+  std::map<std::int32_t, std::int32_t> hostOf;  // by file id
+  for (std::int32_t id : GroupIds()) hostOf[IntChannel(id, 11)] = id;
+  ASSERT_EQ(hostOf.size(), 3000u);
+
+  EvaluateAt(1);
+  const std::vector<std::int32_t> held = GroupIds();
+  EXPECT_EQ(held.size(), 2999u);
+  EXPECT_EQ(system().AllocatedCount(), 2999);
+  for (std::int32_t id : held) {
+    const std::int32_t fileId = IntChannel(id, 11);
+    ASSERT_TRUE((fileId >= 1 && fileId <= 2500) || (fileId >= 5001 && fileId < 5500)) << fileId;
+    if (fileId <= 2500) {
+      EXPECT_EQ(hostOf[fileId], id) << fileId;  // kept its host particle
+    }
+    const double shift = fileId == 5 ? 2.0 : 1.0;  // the last of the two id 5 holds
+    EXPECT_EQ(system().Find(id)->position.x,
+              static_cast<double>(static_cast<float>(fileId) + static_cast<float>(shift)) * 100.0)
+        << fileId;
+  }
+}
+
+TEST_F(ParticleTransferTest, MatchedParticlesThatReachTheirLifeSpanAreFreed) {
+  const auto aged = [](std::vector<float> ages) {
+    std::vector<BinParticle> particles = Particles({1, 2, 3});
+    for (std::size_t k = 0; k < ages.size(); ++k) particles[k].age = ages[k];
+    return particles;
+  };
+  WriteFrame(1, aged({5.0f, 10.0f, 20.0f}));
+  WriteFrame(2, aged({0.0f, 0.0f, 0.0f}));
+  host::Node* op = AddImporter(WriteFrame(0, aged({0.0f, 0.0f, 0.0f})));
+  Set(op, PI_MATCH_IDS, true);
+  op->data().SetReal(PI_LIFE, 10.0);
+  EvaluateAt(0);
+  const std::vector<std::int32_t> first = GroupIds();
+  ASSERT_EQ(first.size(), 3u);
+
+  EvaluateAt(1);  // the same ids; ids 2 and 3 are as old as their life span or older
+  EXPECT_EQ(GroupIds(), (std::vector<std::int32_t>{first[0]}));
+  EXPECT_EQ(system().AllocatedCount(), 1);
+
+  EvaluateAt(2);  // young again: ids 2 and 3 come back on new host particles
+  const std::vector<std::int32_t> again = GroupIds();
+  ASSERT_EQ(again.size(), 3u);
+  EXPECT_EQ(again[0], first[0]);
+  EXPECT_EQ(IntChannel(again[2], 11), 3);
+  EXPECT_EQ(system().AllocatedCount(), 3);
+}
+
 // Everything the host holds for one particle, as bits: position, velocity, mass, life, age
 // and the twelve data channels.
 std::vector<std::uint64_t> HeldBits(ImporterTest& t, std::int32_t id) {
