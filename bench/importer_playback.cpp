@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -77,7 +78,38 @@ void BM_PlayThroughImporter(benchmark::State& state) {
   }
 }
 
+// Reads all 100 frames, then plays them, in each iteration: machine load that comes and goes
+// then weighs on both alike. Counters: the read and the play time of an iteration (ms), and
+// their ratio.
+void BM_PlayAgainstRead(benchmark::State& state) {
+  const std::filesystem::path& folder = SequenceFolder();
+  bench::ImporterDocument scene(FrameName(folder, 0), [&](host::Container& bc) {
+    bc.SetBool(1057, state.range(0) != 0);  // identity matching
+  });
+  if (!scene) return state.SkipWithError("the plug-in library did not start");
+  double read = 0.0;
+  double play = 0.0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (std::int32_t frame = 0; frame < kFrames; ++frame) {
+      if (!bench::ReadWholeParticleFrame(FrameName(folder, frame))) {
+        return state.SkipWithError("a frame did not read");
+      }
+    }
+    const auto read_end = std::chrono::steady_clock::now();
+    for (std::int32_t frame = 0; frame < kFrames; ++frame) scene.EvaluateAt(frame);
+    const auto play_end = std::chrono::steady_clock::now();
+    read += std::chrono::duration<double, std::milli>(read_end - start).count();
+    play += std::chrono::duration<double, std::milli>(play_end - read_end).count();
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["read_ms"] = read / n;
+  state.counters["play_ms"] = play / n;
+  state.counters["ratio"] = play / read;
+}
+
 BENCHMARK(BM_ReadFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayAgainstRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayThroughImporter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
