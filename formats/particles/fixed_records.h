@@ -14,9 +14,11 @@
 
 namespace hyxel {
 
-// A reader buffer several chunks long, so that a refill rarely moves a partial chunk.
-inline constexpr std::size_t kRecordChunkBytes = std::size_t{256} << 10;
-inline constexpr std::size_t kRecordReadBufferBytes = std::size_t{4} << 20;
+// A reader buffer several chunks long, so that a refill rarely moves a partial chunk, and
+// small enough to stay in the core's cache: the records are decoded from where the kernel
+// just copied them, and less of what the frame's reader leaves cached is pushed out.
+inline constexpr std::size_t kRecordChunkBytes = std::size_t{32} << 10;
+inline constexpr std::size_t kRecordReadBufferBytes = std::size_t{256} << 10;
 
 // How many of `count` particles a percentage is likely to keep, to size the array once.
 // Ids that are not spread evenly can need more; the array then grows.
