@@ -16,6 +16,23 @@ double Seconds(const HxTime& t) {
                             : static_cast<double>(t.numerator) / static_cast<double>(t.denominator);
 }
 
+// Seconds(age) < Seconds(life), with an age of 0 when there is none. Times over one positive
+// denominator whose numerators lie well inside a double's exact range compare the same by
+// numerator, without the two divisions: their quotients then lie at least four units in the
+// last place apart, so they keep the numerators' order and differ when they do.
+bool Younger(bool hasAge, const HxTime& age, const HxTime& life) {
+  constexpr std::int64_t kExact = std::int64_t{1} << 50;
+  const std::int64_t numerator = hasAge ? age.numerator : 0;
+  const std::int64_t denominator = hasAge ? age.denominator : life.denominator;
+  const bool exact = (denominator == life.denominator) & (life.denominator > 0) &
+                     (numerator > -kExact) & (numerator < kExact) & (life.numerator > -kExact) &
+                     (life.numerator < kExact);
+  if (exact) [[likely]] {
+    return numerator < life.numerator;
+  }
+  return (hasAge ? Seconds(age) : 0.0) < Seconds(life);
+}
+
 // The channel data type that a value-type tag writes, or 0 for an unknown tag.
 std::int32_t DataTypeOfValue(std::int32_t valueType) {
   switch (valueType) {
@@ -185,21 +202,27 @@ bool ParticleSystem::Alive(std::int32_t id) const {
 
 void ParticleSystem::AliveMany(std::int32_t count, const std::int32_t* ids, HxBool* alive) const {
   // Plain pointers: the stores to `alive` cannot make the compiler reload the columns.
-  const std::uint8_t* allocated = allocated_.data();
   const std::uint8_t* written = written_.data();
   const HxTime* ages = ages_.data();
   const HxTime* lives = lives_.data();
+  // Without a life span a particle lives on.
+  const auto livesOn = [&](std::size_t id) {
+    const std::uint8_t bits = written[id];
+    return (bits & kLifeAttribute) == 0 ||
+           Younger((bits & kAgeAttribute) != 0, ages[id], lives[id]);
+  };
+  if (const std::int64_t first = AllocatedRun(count, ids); first >= 0) {
+    const auto at = static_cast<std::size_t>(first);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+      alive[i] = livesOn(at + i) ? 1 : 0;
+    }
+    return;
+  }
+  const std::uint8_t* allocated = allocated_.data();
   const std::size_t size = allocated_.size();
   for (std::int32_t i = 0; i < count; ++i) {
     const auto id = static_cast<std::uint32_t>(ids[i]);  // a negative id wraps past size
-    bool lives_on = false;
-    if (id < size && allocated[id] != 0) {
-      const std::uint8_t bits = written[id];
-      // Without a life span a particle lives on; an age never written counts as 0.
-      lives_on = (bits & kLifeAttribute) == 0 ||
-                 ((bits & kAgeAttribute) != 0 ? Seconds(ages[id]) : 0.0) < Seconds(lives[id]);
-    }
-    alive[i] = lives_on ? 1 : 0;
+    alive[i] = id < size && allocated[id] != 0 && livesOn(id) ? 1 : 0;
   }
 }
 

@@ -50,6 +50,44 @@ TEST_F(ParticleSystemTest, ParticlesLiveUntilTheirAgeReachesTheirLife) {
   EXPECT_FALSE(p.alive(system, 99));
 }
 
+TEST_F(ParticleSystemTest, AnAgeIsComparedWithItsLifeSpanInSeconds) {
+  constexpr std::int64_t kBig = std::int64_t{1} << 53;  // past a double's exact integers
+  struct Case {
+    HxTime age, life;
+    bool alive;
+  };
+  const Case cases[] = {
+      {{3, 25}, {4, 25}, true},
+      {{4, 25}, {4, 25}, false},
+      {{-5, 25}, {0, 25}, true},
+      {{1, 3}, {1, 2}, true},     // other denominators
+      {{2, -4}, {0, 1}, true},    // a negative denominator: -0.5 s
+      {{7, 0}, {1, 1000}, true},  // a zero denominator reads 0 s
+      {{1, 1000}, {5, 0}, false},
+      {{kBig, 1}, {kBig + 1, 1}, false},  // one double apart from neither
+      {{kBig, 1}, {kBig + 2, 1}, true},
+  };
+  std::vector<std::int32_t> ids(std::size(cases));
+  ASSERT_EQ(p.alloc_particles(system, static_cast<std::int32_t>(ids.size()), ids.data()),
+            static_cast<std::int32_t>(ids.size()));
+  for (std::size_t k = 0; k < ids.size(); ++k) {
+    p.set_life(system, ids[k], cases[k].life);
+    p.set_age(system, ids[k], cases[k].age);
+  }
+  // One by one, for a run of ids in one call, and for ids in another order.
+  std::vector<HxBool> run(ids.size(), -1);
+  p.get_alive(system, static_cast<std::int32_t>(ids.size()), ids.data(), run.data());
+  std::vector<std::int32_t> reversed(ids.rbegin(), ids.rend());
+  std::vector<HxBool> backwards(ids.size(), -1);
+  p.get_alive(system, static_cast<std::int32_t>(ids.size()), reversed.data(), backwards.data());
+  for (std::size_t k = 0; k < ids.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(p.alive(system, ids[k]) != 0, cases[k].alive);
+    EXPECT_EQ(run[k] != 0, cases[k].alive);
+    EXPECT_EQ(backwards[ids.size() - 1 - k] != 0, cases[k].alive);
+  }
+}
+
 TEST_F(ParticleSystemTest, GroupsHoldTheirParticlesInIdOrder) {
   HxNode* water = p.alloc_group(system);
   HxNode* foam = p.alloc_group(system);
