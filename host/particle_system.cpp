@@ -282,10 +282,15 @@ void ParticleSystem::SetGroups(std::int32_t count, const std::int32_t* ids, Node
   std::int32_t joined = 0;
   Node** groups = groups_.data();
   if (const std::int64_t first = AllocatedRun(count, ids); first >= 0) {
-    // While a sequence plays, a run is mostly in the group already.
+    // While a sequence plays, a run is mostly in the group already, or fresh and in none.
     Node** begin = groups + first;
     Node** end = begin + count;
     if (std::all_of(begin, end, [group](const Node* slot) { return slot == group; })) return;
+    if (std::all_of(begin, end, [](const Node* slot) { return slot == nullptr; })) {
+      std::fill(begin, end, group);
+      if (group != nullptr) group->groupParticleCount_ += count;
+      return;
+    }
   }
   ForEachAllocated(count, ids, [&](std::uint32_t id, std::int32_t) {
     Node*& slot = groups[id];
