@@ -16,7 +16,8 @@ namespace hyxel {
 
 // A reader buffer several chunks long, so that a refill rarely moves a partial chunk, and
 // small enough to stay in the core's cache: the records are decoded from where the kernel
-// just copied them, and less of what the frame's reader leaves cached is pushed out.
+// just copied them, and fewer of the decoded records are pushed out of the cache before the
+// caller takes them.
 inline constexpr std::size_t kRecordChunkBytes = std::size_t{32} << 10;
 inline constexpr std::size_t kRecordReadBufferBytes = std::size_t{256} << 10;
 
