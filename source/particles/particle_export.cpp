@@ -157,9 +157,15 @@ class ChannelColumns {
 };
 
 std::vector<std::int32_t> AliveParticles(const HostParticleSystem& system, const HostNode& group) {
-  std::vector<std::int32_t> alive = system.GroupParticles(group);
-  std::erase_if(alive, [&](std::int32_t id) { return !system.Alive(id); });
-  return alive;
+  std::vector<std::int32_t> ids = system.GroupParticles(group);
+  std::vector<HxBool> alive(ids.size());
+  system.Alive(ids, alive.data());  // one call for the whole group where the host has it
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (alive[i] != 0) ids[kept++] = ids[i];
+  }
+  ids.resize(kept);
+  return ids;
 }
 
 }  // namespace

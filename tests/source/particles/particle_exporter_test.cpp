@@ -132,6 +132,18 @@ TEST_F(ParticleExporterTest, AnImportedSequenceComesBackWithEveryChannelValue) {
   EXPECT_EQ(file->fps, 25);
 }
 
+TEST_F(ParticleExporterTest, ParticlesPastTheirLifeSpanAreNotExported) {
+  // The stored age grows with the id: id 995 is 1003 s old, past the life span of 1000 s.
+  AddImporter(WriteFrame(0, Particles({3, 995, 8})));
+  EvaluateAt(0);
+  ASSERT_EQ(system().AllocatedCount(), 3);
+  EXPECT_EQ(RunExporter(Range(0, 0, 1)), "Ready");
+  auto file = Read("out0000.bin");
+  ASSERT_EQ(file->particles.size(), 2u);
+  EXPECT_EQ(file->particles[0].id, 3);
+  EXPECT_EQ(file->particles[1].id, 8);
+}
+
 TEST_F(ParticleExporterTest, VelocityFromMotionStepsExactlyOneFrameAndPairsById) {
   std::vector<BinParticle> at0 = Particles({1, 2});
   std::vector<BinParticle> at1 = Particles({2, 1, 7});  // another order, one more particle
