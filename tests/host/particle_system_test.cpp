@@ -16,6 +16,14 @@ class ParticleSystemTest : public ::testing::Test {
   const HxParticleService& p = ParticleServiceTable();
   HxNode* system = InterfaceTable().document->find_scene_hook(
       reinterpret_cast<HxDocument*>(&document), HX_TYPE_PARTICLE_SYSTEM);
+
+  // Particle `id`'s value of channel 0, read as the type `valueType` names; the read must work.
+  template <class T>
+  T FirstChannelValue(std::int32_t id, std::int32_t valueType) {
+    T value{};
+    EXPECT_TRUE(p.get_channel_value(system, id, 0, &value, valueType));
+    return value;
+  }
 };
 
 TEST_F(ParticleSystemTest, AllocatesLowestFreeIdsFirstAndReusesThem) {
@@ -197,9 +205,7 @@ TEST_F(ParticleSystemTest, BulkCallsSkipBadIdsAndReusedIdsReadZeroChannelValues)
   p.set_groups(system, 5, targets, water);
   EXPECT_EQ(p.group_particle_count(system, water), 2);
   const auto density = [&](std::int32_t id) {
-    double value = -1.0;
-    EXPECT_TRUE(p.get_channel_value(system, id, 0, &value, HX_CHANNEL_VALUE_REAL));
-    return value;
+    return FirstChannelValue<double>(id, HX_CHANNEL_VALUE_REAL);
   };
   EXPECT_EQ(density(0), 1.5);
   EXPECT_EQ(density(1), 0.0);
@@ -249,9 +255,7 @@ TEST_F(ParticleSystemTest, RunsOfConsecutiveIdsWriteAsTheScatteredCallsDo) {
   ASSERT_EQ(again.front(), 60);
 
   const auto label = [&](std::int32_t id) {
-    std::int32_t value = -1;
-    EXPECT_TRUE(p.get_channel_value(system, id, 0, &value, HX_CHANNEL_VALUE_INT32));
-    return value;
+    return FirstChannelValue<std::int32_t>(id, HX_CHANNEL_VALUE_INT32);
   };
   struct Expected {
     std::int32_t id;
@@ -345,9 +349,7 @@ TEST_F(ParticleSystemTest, ArraysOfARunOfAllocatedIdsAreWrittenInPlace) {
     EXPECT_EQ(p.alive(system, id), id - 60 < 70 - id);
   }
   const auto densityOf = [&](std::int32_t id) {
-    double value = -1.0;
-    EXPECT_TRUE(p.get_channel_value(system, id, 0, &value, HX_CHANNEL_VALUE_REAL));
-    return value;
+    return FirstChannelValue<double>(id, HX_CHANNEL_VALUE_REAL);
   };
   EXPECT_EQ(densityOf(59), 0.0);
   EXPECT_EQ(densityOf(63), 31.5);

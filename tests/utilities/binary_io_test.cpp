@@ -93,19 +93,26 @@ TEST(BinaryIoTest, RequireAndSeekCheckAgainstTheSourceSize) {
   EXPECT_EQ(product, 114'000'000u);
 }
 
-// A file of the words 0, 1, 2 and so on.
-void WriteCountingWords(const std::string& path, std::uint32_t count) {
-  FilePtr file = Open(path, "wb");
-  BinaryWriter writer(file.get());
-  for (std::uint32_t i = 0; i < count; ++i) writer.Write(i);
-  ASSERT_TRUE(writer.Flush());
-}
+// A file of the words 0 to 99,999, open for reading: far longer than a small reader buffer.
+class CountingWordsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    {
+      FilePtr out = Open(path, "wb");
+      BinaryWriter writer(out.get());
+      for (std::uint32_t i = 0; i < 100'000; ++i) writer.Write(i);
+      ASSERT_TRUE(writer.Flush());
+    }
+    file = Open(path, "rb");
+    ASSERT_NE(file, nullptr);
+  }
 
-TEST(BinaryIoTest, SeeksBackAndForthInAFileBeyondTheBuffer) {
   testing::TempDir dir;
   const std::string path = dir.File("big.bin");
-  ASSERT_NO_FATAL_FAILURE(WriteCountingWords(path, 100'000));
-  FilePtr file = Open(path, "rb");
+  FilePtr file{nullptr, &std::fclose};
+};
+
+TEST_F(CountingWordsTest, SeeksBackAndForthInAFileBeyondTheBuffer) {
   BinaryReader reader(file.get(), 1024);
   std::uint32_t value = 0;
   ASSERT_TRUE(reader.Seek(4 * 90'000, "late"));
@@ -119,11 +126,7 @@ TEST(BinaryIoTest, SeeksBackAndForthInAFileBeyondTheBuffer) {
   EXPECT_EQ(value, 14u);
 }
 
-TEST(BinaryIoTest, LargeByteReadsTakeWhatIsBufferedThenTheRestAndKeepTheOffset) {
-  testing::TempDir dir;
-  const std::string path = dir.File("big.bin");
-  ASSERT_NO_FATAL_FAILURE(WriteCountingWords(path, 100'000));
-  FilePtr file = Open(path, "rb");
+TEST_F(CountingWordsTest, LargeByteReadsTakeWhatIsBufferedThenTheRestAndKeepTheOffset) {
   BinaryReader reader(file.get(), 1024);
   std::uint32_t value = 0;
   ASSERT_TRUE(reader.Read(value, "value"));  // the buffer now holds values 1 to 255
