@@ -64,10 +64,13 @@ CachedFrame LoadFrame(FrameCache& cache, const FrameSequence& sequence, std::int
   switch (sequence.type) {
     case SEQ_PARTICLE_BIN:
     case SEQ_PARTICLE_PXY:
-    case SEQ_PARTICLE_HXC:
+    case SEQ_PARTICLE_HXC: {
       ++cache.loadCount;
-      return ReadOpenedFrame(OpenParticleFile(*name, false, sequence.type), sequence.loadPercent,
-                             ReadParticleFrame, CloseParticleFile, FreeParticleFile);
+      std::unique_ptr<ParticleFile> handle = OpenParticleFile(*name, false, sequence.type);
+      if (handle != nullptr && cache.watcher) handle->WatchDecodedRecords(cache.watcher);
+      return ReadOpenedFrame(std::move(handle), sequence.loadPercent, ReadParticleFrame,
+                             CloseParticleFile, FreeParticleFile);
+    }
     case SEQ_MESH_BIN:
     case SEQ_MESH_MD:
       ++cache.loadCount;

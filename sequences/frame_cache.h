@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -69,6 +70,23 @@ struct FrameCache {
   // Moves whenever a frame the cache held may have been freed or replaced (a load, a clear,
   // a set-up); never goes back, so a frame borrowed under one value is safe while it holds.
   std::uint64_t generation = 0;
+  // While set, told of the records of every particle frame the cache reads (see
+  // ParticleFile::WatchDecodedRecords).
+  DecodedRecordsWatcher watcher;
+};
+
+// Sets a cache's watcher for as long as it lives.
+class ScopedFrameWatcher {
+ public:
+  ScopedFrameWatcher(FrameCache& cache, DecodedRecordsWatcher watcher) : cache_(cache) {
+    cache_.watcher = std::move(watcher);
+  }
+  ~ScopedFrameWatcher() { cache_.watcher = nullptr; }
+  ScopedFrameWatcher(const ScopedFrameWatcher&) = delete;
+  ScopedFrameWatcher& operator=(const ScopedFrameWatcher&) = delete;
+
+ private:
+  FrameCache& cache_;
 };
 
 // The copies the host makes of one importer object share one cache through this holder

@@ -75,9 +75,10 @@ bool ReadHeader(BinaryReader& reader, BinParticleFile& f, std::uint64_t& countOf
 bool ReadParticles(BinaryReader& reader, BinParticleFile& f, std::uint64_t countOffset,
                    float percentage) {
   const bool wideId = f.version >= 12;
-  if (!ReadFixedRecords(reader, f.particleCount, countOffset, BinParticleRecordSize(f.version),
-                        kIdOffset, percentage, f.particles,
-                        [wideId](const std::byte* r) { return DecodeRecord(r, wideId); })) {
+  if (!ReadFixedRecords(
+          reader, f.particleCount, countOffset, BinParticleRecordSize(f.version), kIdOffset,
+          percentage, f.particles, [wideId](const std::byte* r) { return DecodeRecord(r, wideId); },
+          f.onDecoded)) {
     return false;
   }
   f.loadedCount = static_cast<std::int32_t>(f.particles.size());

@@ -3,7 +3,9 @@
 // (110 bytes up to version 11, 114 bytes from version 12, whose ids are 64-bit) and a
 // short tail. Read with a load percentage, and written.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +44,12 @@ struct BinParticle {
   std::int64_t id = 0;  // 32-bit ids of older files are sign-extended
 };
 
+// Told while a read decodes the records of a frame it keeps whole: records[0 .. decoded - 1]
+// are final and stay where they are, and `total` records will be kept. A consumer can take
+// each part while the read still has it in the cache.
+using DecodedRecordsWatcher =
+    std::function<void(const BinParticle* records, std::size_t decoded, std::size_t total)>;
+
 struct BinParticleFile {
   std::string path;
   FileHandle file;                     // open for reading, null once closed
@@ -65,7 +73,8 @@ struct BinParticleFile {
   float emitterScale[3] = {};
 
   std::vector<BinParticle> particles;
-  std::int32_t loadedCount = 0;  // particles.size() after a read
+  std::int32_t loadedCount = 0;     // particles.size() after a read
+  DecodedRecordsWatcher onDecoded;  // told by reads that keep every particle; may be empty
 
   std::string error;  // why the last read or write failed
 };

@@ -22,7 +22,9 @@ BinParticleReader::~BinParticleReader() {
 }
 
 int BinParticleReader::Read(float loadPercent) {
-  return ReadBinParticleFrame(record_.get(), loadPercent);
+  const int status = ReadBinParticleFrame(record_.get(), loadPercent);
+  record_->onDecoded = nullptr;  // serves one read: what it captured may not outlive it
+  return status;
 }
 
 void BinParticleReader::Close() {

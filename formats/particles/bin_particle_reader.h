@@ -2,6 +2,7 @@
 // The particle handle over a particle BIN frame.
 
 #include <memory>
+#include <utility>
 
 #include "formats/particles/bin_particle_file.h"
 #include "formats/particles/fixed_record_reader.h"
@@ -19,6 +20,9 @@ class BinParticleReader final : public FixedRecordReader<BinParticleFile> {
   float Property(std::size_t index, std::int32_t code) const override;
   bool StoredRecord(std::size_t index, BinParticle& out) const override;
   const BinParticle* BinRecords() const override { return record_->particles.data(); }
+  void WatchDecodedRecords(DecodedRecordsWatcher watcher) override {
+    record_->onDecoded = std::move(watcher);
+  }
 };
 
 }  // namespace hyxel

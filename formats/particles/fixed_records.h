@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "formats/particles/id_selection.h"
@@ -29,10 +30,12 @@ std::size_t ExpectedKeptCount(std::size_t count, float percentage);
 // keeping those whose id (low 32 bits at `idOffset`) the percentage selects. False, with
 // the reader's error set, for a negative count (named at `countOffset`, where the file holds
 // it) or a file too short for the records (the error names the first incomplete one).
-template <typename Particle, typename Decode>
+// When the percentage keeps every particle, `decoded(out.data(), decoded, count)` is told
+// after each chunk (a callable that tests false is not called).
+template <typename Particle, typename Decode, typename Decoded = std::nullptr_t>
 bool ReadFixedRecords(BinaryReader& reader, std::int32_t particleCount, std::uint64_t countOffset,
                       std::size_t recordSize, std::size_t idOffset, float percentage,
-                      std::vector<Particle>& out, Decode decode) {
+                      std::vector<Particle>& out, Decode decode, const Decoded& decoded = nullptr) {
   if (particleCount < 0) {
     return reader.Fail("the particle count " + std::to_string(particleCount) + " is negative",
                        countOffset);
@@ -58,6 +61,10 @@ bool ReadFixedRecords(BinaryReader& reader, std::int32_t particleCount, std::uin
       }
     }
     done += n;
+    if constexpr (!std::is_same_v<Decoded, std::nullptr_t>) {
+      // Reserved for every particle: the records stay where they are told to lie.
+      if (selection.all() && decoded) decoded(out.data(), out.size(), count);
+    }
   }
   return true;
 }

@@ -70,6 +70,10 @@ class ParticleFile {
   // A format that holds its particles as BIN records: all LoadedCount() of them in place.
   // Null for the others, which answer StoredRecord one at a time.
   virtual const BinParticle* BinRecords() const { return nullptr; }
+  // A format that holds BIN records in place tells `watcher` of the records its next read
+  // decodes, when that read keeps every particle, and then forgets it. The others never
+  // call it.
+  virtual void WatchDecodedRecords(DecodedRecordsWatcher) {}
   // Formats of named channels: the channels, for consumers that route them by name.
   virtual const HxcParticleFile* Channels() const { return nullptr; }
 };

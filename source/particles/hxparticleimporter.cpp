@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "plugin/host_utilities.h"
@@ -14,6 +15,7 @@
 #include "source/particles/particle_material.h"
 #include "source/particles/particle_render_copies.h"
 #include "source/particles/particle_subframe.h"
+#include "source/particles/transfer_stream.h"
 #include "utilities/text_utils.h"
 
 namespace hyxel {
@@ -257,9 +259,17 @@ void HXParticleImporter::UpdateFrame(HostObject op, double seconds, std::int32_t
   if (cacheHolder != nullptr && frame != lastTransferFrame) {
     HostContainer bc = op.Container();
     RereadParameters(bc);
-    const CachedFrame* cached = GetFrameAtTime(cacheHolder->cache, sequence, frame);
+    // Current Frame reads just the frame shown: it can go to the host as it is read.
+    std::optional<FrameStream> stream;
+    if (sequence.cacheMode == CACHE_CURRENT_FRAME) stream.emplace(transfer, sources, op);
+    const CachedFrame* cached = nullptr;
+    {
+      const ScopedFrameWatcher watching(cacheHolder->cache,
+                                        stream ? stream->Watcher() : DecodedRecordsWatcher());
+      cached = GetFrameAtTime(cacheHolder->cache, sequence, frame);
+    }
     const ParticleFile* handle = cached ? cached->particles() : nullptr;
-    TransferFrame(transfer, sources, handle, op);
+    if (!stream || !stream->Finish(handle)) TransferFrame(transfer, sources, handle, op);
     nextFrame = nullptr;
     bc.SetFilename(PI_LOADED_FILE, handle ? handle->Path() : std::string());
     if (handle != nullptr && fps > 0) {

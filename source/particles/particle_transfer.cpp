@@ -37,8 +37,8 @@ void ReadFileIds(const ParticleFile& frame, std::vector<std::int32_t>& out) {
   frame.Ids(out);
 }
 
-// Without matching: fresh host particles for the whole frame, in file order. False when the
-// host could not give them all.
+}  // namespace
+
 bool AllocateFrameParticles(TransferBuffers& b, HostParticleSystem& system, std::size_t count) {
   b.ids.resize(count);
   const std::int32_t made =
@@ -46,13 +46,9 @@ bool AllocateFrameParticles(TransferBuffers& b, HostParticleSystem& system, std:
   b.ids.resize(static_cast<std::size_t>(made));
   b.indices.resize(b.ids.size());
   for (std::size_t i = 0; i < b.indices.size(); ++i) b.indices[i] = static_cast<std::int32_t>(i);
-  if (b.ids.size() == count) return true;
-  ShowMessage("Could not allocate %d particles", static_cast<std::int32_t>(count));
-  return false;
+  return b.ids.size() == count;
 }
 
-// Without matching: the host particles just allocated, each with the file id of its
-// particle of the frame.
 void KeepFrameSlots(ParticleTransfer& transfer) {
   const TransferBuffers& b = transfer.buffers;
   transfer.particleSlots.resize(b.ids.size());
@@ -61,8 +57,6 @@ void KeepFrameSlots(ParticleTransfer& transfer) {
   }
 }
 
-}  // namespace
-
 void TransferBuffers::Resize(std::size_t n) {
   positions.resize(n);
   velocities.resize(n);
@@ -70,6 +64,23 @@ void TransferBuffers::Resize(std::size_t n) {
   ages.resize(n);
   lives.resize(n);
   ResizeChannelBuffers(channels, n);
+}
+
+TransferContext ImporterTransferContext(HostParticleSystem& system, const ValueSources& sources,
+                                        HostObject op, HostNode group,
+                                        const DataChannelIndices& channels,
+                                        TransferBuffers& buffers) {
+  const HostContainer bc = op.Container();
+  return {system,
+          sources,
+          op.GetMg(),
+          ImporterScale(bc),
+          HostTime::FromSeconds(bc.GetReal(PI_LIFE, 1000.0)),
+          group,
+          buffers.ids,
+          buffers.indices,
+          channels,
+          buffers};
 }
 
 double ImporterScale(const HostContainer& bc) {
@@ -139,16 +150,8 @@ void TransferFrame(ParticleTransfer& transfer, const ValueSources& sources,
   const bool fixedRecords = frame->Channels() == nullptr;
   const auto handOver = [&](const RecordOptions& options) {
     const DataChannelIndices channels = ResolveDataChannels(system);
-    TransferContext context{system,
-                            sources,
-                            op.GetMg(),
-                            ImporterScale(bc),
-                            HostTime::FromSeconds(bc.GetReal(PI_LIFE, 1000.0)),
-                            transfer.particleGroup.Get(),
-                            buffers.ids,
-                            buffers.indices,
-                            channels,
-                            buffers};
+    TransferContext context = ImporterTransferContext(
+        system, sources, op, transfer.particleGroup.Get(), channels, buffers);
     if (const HxcParticleFile* hxc = frame->Channels()) {
       system.SetGroups(buffers.ids, context.group);
       if (transfer.matchIds && FindHxcChannel(hxc, "age") == nullptr) {
@@ -207,6 +210,8 @@ void TransferFrame(ParticleTransfer& transfer, const ValueSources& sources,
     }
   }
   if (!transfer.matchIds && !AllocateFrameParticles(buffers, system, buffers.fileIds.size())) {
+    ShowMessage("Could not allocate %d particles",
+                static_cast<std::int32_t>(buffers.fileIds.size()));
     if (idsWithRecords) ReadFileIds(*frame, buffers.fileIds);
     KeepFrameSlots(transfer);
     return;

@@ -30,6 +30,21 @@ struct TransferContext {
   std::size_t count() const { return ids.size(); }
 };
 
+// The context of handing a frame over for op's parameters (matrix, scale, life span) to
+// `group`, for the host particles listed in buffers.ids and buffers.indices.
+TransferContext ImporterTransferContext(HostParticleSystem& system, const ValueSources& sources,
+                                        HostObject op, HostNode group,
+                                        const DataChannelIndices& channels,
+                                        TransferBuffers& buffers);
+
+// Without matching: fresh host particles for `count` particles of a frame, in file order, in
+// buffers.ids and buffers.indices. False when the host could not give them all (those it
+// gave are listed).
+bool AllocateFrameParticles(TransferBuffers& b, HostParticleSystem& system, std::size_t count);
+// Without matching: the host particles of buffers.ids become the ones held, each with the
+// file id of its particle of the frame (buffers.fileIds).
+void KeepFrameSlots(ParticleTransfer& transfer);
+
 inline HxVector ToHx(const HostVector& v) {
   return {v.x, v.y, v.z};
 }
@@ -45,6 +60,16 @@ struct RecordOptions {
   // handed over (while its values are still in the cache). For ids that occur once only.
   HxBool* alive = nullptr;
 };
+
+// Particles handed over per round of bulk calls: small enough that the attribute arrays and
+// the records of one round stay in cache between the calls.
+inline constexpr std::size_t kHandOverChunk = 1024;
+
+// Hands over the round of c.ids that starts at `first`: kHandOverChunk particles or the rest.
+// `records` are a frame's BIN records in place, picked by c.indices. False, handing nothing
+// over, when options.expected lists other file ids for the round.
+bool HandOverRecordRound(TransferContext& c, std::size_t first, const BinParticle* records,
+                         const RecordOptions& options);
 
 // Hands the particles of a format of fixed records over, one attribute per call. Answers
 // how many particles were handed over.

@@ -18,10 +18,6 @@ namespace {
 #define HYXEL_ONE_PASS
 #endif
 
-// Particles handed over per round of bulk calls: small enough that the attribute arrays and
-// the records of one round stay in cache between the calls.
-constexpr std::size_t kHandOverChunk = 1024;
-
 // The records of one round in file order: record(k) is the k-th particle handed over in it.
 struct RecordsInOrder {
   const BinParticle* rows;
@@ -195,11 +191,15 @@ void HandOverRound(TransferContext& c, std::span<const std::int32_t> ids, const 
   RoundTargets t{};
   const bool inPlace =
       FollowOneAnother(ids.data(), ids.size()) && HostTargets(c, ids[0], ids.size(), t);
-  if (!inPlace) t = BufferTargets(c.buffers);
+  if (!inPlace) {
+    c.buffers.Resize(ids.size());
+    t = BufferTargets(c.buffers);
+  }
   // The life span before the age; in place, the conversion writes both.
   const bool livesInPlace = inPlace && t.attributes.lives != nullptr;
   if (!livesInPlace) {
     c.system.SetLives(ids, c.life);
+    if (c.buffers.lives.size() < ids.size()) c.buffers.lives.resize(ids.size());
     t.attributes.lives = c.buffers.lives.data();  // written and not read
   }
   if (index == nullptr) {
@@ -226,37 +226,47 @@ bool IdsAre(const BinParticle* records, const std::int32_t* index, const Particl
   return differs == 0;
 }
 
+// The round of c.ids from `first` on, whose records are `records` picked by `rows` (null:
+// in order from records[0]), with what `options` asks besides.
+bool HandOverCheckedRound(TransferContext& c, std::size_t first, const BinParticle* records,
+                          const std::int32_t* rows, const RecordOptions& options) {
+  const std::span<const std::int32_t> ids =
+      c.ids.subspan(first, std::min(kHandOverChunk, c.count() - first));
+  if (options.expected != nullptr && !IdsAre(records, rows, options.expected + first, ids.size())) {
+    return false;
+  }
+  HandOverRound(c, ids, records, rows,
+                options.fileIds != nullptr ? options.fileIds + first : nullptr);
+  if (options.alive != nullptr) c.system.Alive(ids, options.alive + first);
+  return true;
+}
+
 }  // namespace
+
+bool HandOverRecordRound(TransferContext& c, std::size_t first, const BinParticle* records,
+                         const RecordOptions& options) {
+  return HandOverCheckedRound(c, first, records, c.indices.data() + first, options);
+}
 
 // Each particle still gets every attribute, and a host particle handed over twice keeps the
 // values of its last file particle. BIN records are read in place; other formats hand each
 // record over as the BIN record it stands for.
 std::size_t HandOverRecords(TransferContext& c, const ParticleFile& frame,
                             const RecordOptions& options) {
-  TransferBuffers& b = c.buffers;
-  b.Resize(std::min(c.count(), kHandOverChunk));
   const BinParticle* inPlace = frame.BinRecords();
-  std::vector<BinParticle>& stored = b.records;
+  std::vector<BinParticle>& stored = c.buffers.records;
   if (inPlace == nullptr) stored.resize(std::min(c.count(), kHandOverChunk));
   for (std::size_t first = 0; first < c.count(); first += kHandOverChunk) {
-    const std::span<const std::int32_t> ids =
-        c.ids.subspan(first, std::min(kHandOverChunk, c.count() - first));
+    if (inPlace != nullptr) {
+      if (!HandOverRecordRound(c, first, inPlace, options)) return first;
+      continue;
+    }
     const std::int32_t* rows = c.indices.data() + first;
-    const BinParticle* records = inPlace;
-    if (inPlace == nullptr) {
-      for (std::size_t k = 0; k < ids.size(); ++k) {
-        frame.StoredRecord(static_cast<std::size_t>(rows[k]), stored[k]);
-      }
-      records = stored.data();
-      rows = nullptr;
+    const std::size_t n = std::min(kHandOverChunk, c.count() - first);
+    for (std::size_t k = 0; k < n; ++k) {
+      frame.StoredRecord(static_cast<std::size_t>(rows[k]), stored[k]);
     }
-    if (options.expected != nullptr &&
-        !IdsAre(records, rows, options.expected + first, ids.size())) {
-      return first;
-    }
-    HandOverRound(c, ids, records, rows,
-                  options.fileIds != nullptr ? options.fileIds + first : nullptr);
-    if (options.alive != nullptr) c.system.Alive(ids, options.alive + first);
+    if (!HandOverCheckedRound(c, first, stored.data(), nullptr, options)) return first;
   }
   return c.count();
 }

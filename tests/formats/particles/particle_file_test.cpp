@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/particles/channel_type.h"
@@ -185,6 +189,49 @@ TEST(ParticleFileTest, AnswersHxcPropertiesFromTheirNamedChannels) {
     ASSERT_EQ(ReadParticleFrame(handle.get(), 100.0f), 1) << ParticleFileError(handle.get());
     EXPECT_EQ(ParticlePropertyValue(handle.get(), 0, c.code), c.expected);
   }
+}
+
+TEST(ParticleFileTest, ABinReadTellsItsWatcherOfTheRecordsDecodedSoFar) {
+  TempDir dir;
+  // Enough records for several chunks of the reader.
+  std::vector<BinParticle> particles;
+  for (std::int64_t id = 1; id <= 2000; ++id) particles.push_back(MakeBinParticle(id));
+  const std::string path = dir.File("frame.bin");
+  testing::WriteBinFrame(path, 12, particles);
+
+  struct Told {
+    const BinParticle* records;
+    std::size_t decoded, total;
+    std::int64_t lastId;  // of the last record told decoded, read when told
+  };
+  std::vector<Told> told;
+  const DecodedRecordsWatcher watcher = [&](const BinParticle* records, std::size_t decoded,
+                                            std::size_t total) {
+    told.push_back({records, decoded, total, records[decoded - 1].id});
+  };
+  auto handle = OpenParticleFile(path, false, SEQ_PARTICLE_BIN);
+  ASSERT_NE(handle, nullptr);
+  handle->WatchDecodedRecords(watcher);
+  ASSERT_EQ(ReadParticleFrame(handle.get(), 100.0f), 1);
+  ASSERT_GT(told.size(), 2u);
+  for (std::size_t k = 0; k < told.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(told[k].records, handle->BinRecords());  // in place from the first call on
+    EXPECT_EQ(told[k].total, 2000u);
+    EXPECT_GT(told[k].decoded, k == 0 ? 0 : told[k - 1].decoded);
+    EXPECT_EQ(told[k].lastId, static_cast<std::int64_t>(told[k].decoded));  // ids 1, 2, ...
+  }
+  EXPECT_EQ(told.back().decoded, 2000u);
+
+  // A watcher serves one read; a read that keeps only some particles tells none.
+  told.clear();
+  ASSERT_EQ(ReadParticleFrame(handle.get(), 100.0f), 1);
+  handle->WatchDecodedRecords(watcher);
+  ASSERT_EQ(ReadParticleFrame(handle.get(), 50.0f), 1);
+  EXPECT_LT(LoadedParticleCount(handle.get()), 2000);
+  EXPECT_TRUE(told.empty());
+  CloseParticleFile(handle.get());
+  FreeParticleFile(std::move(handle));
 }
 
 TEST(ParticleFileTest, TakesTheLastVectorPositionChannel) {

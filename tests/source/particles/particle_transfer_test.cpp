@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "formats/particles/channel_type.h"
+#include "sequences/frame_cache.h"
 #include "source/particles/particle_importer_ids.h"
 #include "source/particles/particle_transfer.h"
 #include "tests/source/particles/importer_fixture.h"
@@ -435,9 +436,12 @@ TEST_F(ParticleTransferTest, EveryWayOfHandingOverGivesTheHostTheSameBits) {
     std::int32_t serviceSize;
     bool match;
     bool customTemperature;  // one source off the file: the general conversion
+    // Current Frame hands a frame over while it is read; Core Frames after its read.
+    std::int32_t cacheMode = CACHE_CURRENT_FRAME;
   };
   const std::vector<Case> cases = {
       {"in place", full, false, false},
+      {"in place, after the read", full, false, false, CACHE_CORE_FRAMES},
       {"in place, general conversion", full, false, true},
       {"bulk calls", sizeBefore(offsetof(HxParticleService, attribute_arrays)), false, false},
       {"one by one", sizeBefore(offsetof(HxParticleService, free_particles)), false, false},
@@ -454,6 +458,7 @@ TEST_F(ParticleTransferTest, EveryWayOfHandingOverGivesTheHostTheSameBits) {
     op->SetLocalMatrix(tilted);
     op->data().SetReal(PI_SCALE, 1.7);
     op->data().SetBool(PI_MATCH_IDS, c.match);
+    op->data().SetInt32(PI_CACHE_MODE, c.cacheMode);
     if (c.customTemperature) {
       op->data().SetInt32(PI_TEMPERATURE_MODE, 1);
       op->data().SetReal(PI_TEMPERATURE_MODE + 1, 36.5);

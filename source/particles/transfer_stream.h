@@ -1,0 +1,51 @@
+#pragma once
+// Handing a frame of BIN records over while it is read: each round of records goes to the
+// host right after the read decodes it, while it is still in the cache, and not after the
+// whole frame has been read and pushed out of it.
+
+#include <cstddef>
+#include <optional>
+
+#include "formats/particles/particle_file.h"
+#include "plugin/host_node.h"
+#include "plugin/value_source.h"
+#include "source/particles/particle_transfer.h"
+#include "source/particles/transfer_context.h"
+
+namespace hyxel {
+
+class FrameStream {
+ public:
+  // Ready for the next frame read. With matching, only for a frame that holds the ids held
+  // already, in their order (what a playing sequence mostly reads), and when every particle
+  // held has its host particle; idle otherwise. Uses the transfer's buffers until Finish.
+  FrameStream(ParticleTransfer& transfer, const ValueSources& sources, HostObject op);
+  FrameStream(const FrameStream&) = delete;
+  FrameStream& operator=(const FrameStream&) = delete;
+
+  // What the read of the frame is to tell (see ParticleFile::WatchDecodedRecords); empty
+  // when idle.
+  DecodedRecordsWatcher Watcher();
+  // After the read: true when `frame` is the frame handed over whole while it was read; the
+  // transfer is then complete. False when the frame still needs TransferFrame.
+  bool Finish(const ParticleFile* frame);
+
+ private:
+  enum class State { kIdle, kReady, kTaking, kStopped, kTaken };
+  bool Begin(std::size_t total);
+  void Take(const BinParticle* records, std::size_t decoded, std::size_t total);
+
+  ParticleTransfer& transfer_;
+  const ValueSources& sources_;
+  HostObject op_;
+  HostParticleSystem system_;
+  HostNode group_;
+  bool matched_ = false;
+  DataChannelIndices channels_{};
+  std::optional<TransferContext> context_;  // from the first records on
+  State state_ = State::kIdle;
+  const BinParticle* records_ = nullptr;
+  std::size_t handed_ = 0;
+};
+
+}  // namespace hyxel

@@ -1,0 +1,103 @@
+// A frame handed over while it is read, when the read does not end in the frame that was
+// handed over: the transfer then does the frame itself, and keeps no host particle of its own.
+
+#include "source/particles/transfer_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/particles/particle_file.h"
+#include "host/host.h"
+#include "host/particle_system.h"
+#include "plugin/host_api.h"
+#include "plugin/host_particles.h"
+#include "source/particles/particle_importer_ids.h"
+#include "tests/support/particle_fixtures.h"
+#include "tests/support/temp_dir.h"
+
+namespace hyxel {
+namespace {
+
+class FrameStreamTest : public ::testing::Test {
+ protected:
+  FrameStreamTest() {
+    SetHostApi(host.table());
+    SetParticleLibrary(&host.particleService());
+    document.InsertLast(op);
+    op->SetName("fluid");
+  }
+  ~FrameStreamTest() override {
+    SetParticleLibrary(nullptr);
+    SetHostApi(nullptr);
+  }
+
+  HostObject object() { return HostObject(reinterpret_cast<HxNode*>(op)); }
+  std::int32_t Allocated() { return document.particleSystem()->AllocatedCount(); }
+
+  // A read frame of young BIN particles with ids 1 .. count, moved `shift` along x.
+  std::unique_ptr<ParticleFile> ReadFrame(std::int64_t count, float shift) {
+    std::vector<BinParticle> particles;
+    for (std::int64_t id = 1; id <= count; ++id) {
+      particles.push_back(testing::MakeBinParticle(id));
+      particles.back().age = 0.0f;  // the stored ages grow with the id
+      particles.back().position[0] += shift;
+    }
+    const std::string path = dir.File("frame" + std::to_string(shift) + ".bin");
+    testing::WriteBinFrame(path, 12, particles);
+    auto frame = OpenParticleFile(path, false, SEQ_PARTICLE_BIN);
+    EXPECT_EQ(ReadParticleFrame(frame.get(), 100.0f), 1);
+    return frame;
+  }
+
+  testing::TempDir dir;
+  host::Host host;
+  host::Document& document = host.NewDocument({.fps = 25, .particleSystem = true, .folder = ""});
+  host::Node* op = host.Alloc(HX_TYPE_NULL);
+  const ValueSources sources{};
+};
+
+TEST_F(FrameStreamTest, AFrameTheReadDidNotEndInIsHandedOverAgainAndLeavesNothingBehind) {
+  constexpr std::size_t kCount = 3000;  // three rounds
+  for (const bool matched : {false, true}) {
+    SCOPED_TRACE(matched);
+    ParticleTransfer transfer;
+    SetupParticleSystem(transfer, object());
+    object().Container().SetBool(PI_MATCH_IDS, matched);
+    const std::unique_ptr<ParticleFile> shown = ReadFrame(kCount, 0.0f);
+    TransferFrame(transfer, sources, shown.get(), object());
+    ASSERT_EQ(Allocated(), static_cast<std::int32_t>(kCount));
+
+    // Two rounds go over, then the read fails: the frame is not there.
+    {
+      FrameStream stream(transfer, sources, object());
+      const DecodedRecordsWatcher watcher = stream.Watcher();
+      ASSERT_TRUE(watcher);
+      watcher(shown->BinRecords(), 2048, kCount);
+      EXPECT_FALSE(stream.Finish(nullptr));
+    }
+    TransferFrame(transfer, sources, nullptr, object());
+    EXPECT_EQ(Allocated(), 0);
+
+    // Every record goes over, but the frame the read ends in is another one (records held
+    // elsewhere): that frame is handed over as usual.
+    TransferFrame(transfer, sources, shown.get(), object());
+    const std::unique_ptr<ParticleFile> other = ReadFrame(kCount, 1.0f);
+    {
+      FrameStream stream(transfer, sources, object());
+      stream.Watcher()(shown->BinRecords(), kCount, kCount);
+      if (!stream.Finish(other.get())) TransferFrame(transfer, sources, other.get(), object());
+    }
+    EXPECT_EQ(Allocated(), static_cast<std::int32_t>(kCount));
+    const std::int32_t last = transfer.particleSlots.back().hostId;
+    EXPECT_EQ(document.particleSystem()->Find(last)->position.x, 3001.0 * 100.0);
+    FreeTransferredParticles(transfer);
+    EXPECT_EQ(Allocated(), 0);
+  }
+}
+
+}  // namespace
+}  // namespace hyxel
