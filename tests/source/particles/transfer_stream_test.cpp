@@ -92,8 +92,9 @@ TEST_F(FrameStreamTest, AFrameTheReadDidNotEndInIsHandedOverAgainAndLeavesNothin
       if (!stream.Finish(other.get())) TransferFrame(transfer, sources, other.get(), object());
     }
     EXPECT_EQ(Allocated(), static_cast<std::int32_t>(kCount));
-    const std::int32_t last = transfer.particleSlots.back().hostId;
-    EXPECT_EQ(document.particleSystem()->Find(last)->position.x, 3001.0 * 100.0);
+    const auto last = document.particleSystem()->Find(transfer.particleSlots.back().hostId);
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->position.x, 3001.0 * 100.0);  // id 3000 of the other frame
     FreeTransferredParticles(transfer);
     EXPECT_EQ(Allocated(), 0);
   }
