@@ -175,10 +175,7 @@ void TransferFrame(ParticleTransfer& transfer, const ValueSources& sources,
   if (transfer.matchIds && fixedRecords && frame->LoadedCount() > 0 &&
       transfer.particleSlots.size() == static_cast<std::size_t>(frame->LoadedCount()) &&
       TakeHeldParticles(buffers, transfer.particleSlots)) {
-    buffers.alive.resize(buffers.ids.size());
-    const RecordOptions options{.expected = transfer.particleSlots.data(),
-                                .alive = buffers.alive.data()};
-    if (handOver(options) == buffers.ids.size()) {
+    if (handOver(HeldIdsOptions(transfer)) == buffers.ids.size()) {
       EndMatchedTransfer(transfer, system, true);
       return;
     }

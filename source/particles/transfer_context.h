@@ -61,6 +61,14 @@ struct RecordOptions {
   HxBool* alive = nullptr;
 };
 
+// With matching, for a frame taken to hold the held ids in their order (TakeHeldParticles):
+// each round is checked against the held slots, and which particles live goes to
+// buffers.alive, sized here.
+inline RecordOptions HeldIdsOptions(ParticleTransfer& transfer) {
+  transfer.buffers.alive.resize(transfer.buffers.ids.size());
+  return {.expected = transfer.particleSlots.data(), .alive = transfer.buffers.alive.data()};
+}
+
 // Particles handed over per round of bulk calls: small enough that the attribute arrays and
 // the records of one round stay in cache between the calls.
 inline constexpr std::size_t kHandOverChunk = 1024;

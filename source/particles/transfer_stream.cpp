@@ -36,7 +36,7 @@ bool FrameStream::Begin(std::size_t total) {
   TransferBuffers& b = transfer_.buffers;
   if (matched_) {
     if (total != b.ids.size()) return false;
-    b.alive.resize(total);
+    options_ = HeldIdsOptions(transfer_);
   } else {
     FreeTransferredParticles(transfer_);
     b.fileIds.resize(total);
@@ -44,9 +44,10 @@ bool FrameStream::Begin(std::size_t total) {
       system_.FreeParticles(b.ids);  // TransferFrame tries again and tells
       return false;
     }
-    // Held from now on, so that a read that fails after this frees them.
-    transfer_.particleSlots.assign(total, ParticleSlot{});
-    for (std::size_t i = 0; i < total; ++i) transfer_.particleSlots[i].hostId = b.ids[i];
+    // Held from now on, so that a read that fails after this frees them; their file ids
+    // are set once the read has written them.
+    KeepFrameSlots(transfer_);
+    options_.fileIds = b.fileIds.data();
   }
   channels_ = ResolveDataChannels(system_);
   context_.emplace(ImporterTransferContext(system_, sources_, op_, group_, channels_, b));
@@ -63,17 +64,9 @@ void FrameStream::Take(const BinParticle* records, std::size_t decoded, std::siz
     state_ = State::kStopped;
     return;
   }
-  TransferBuffers& b = transfer_.buffers;
-  RecordOptions options;
-  if (matched_) {
-    options.expected = transfer_.particleSlots.data();
-    options.alive = b.alive.data();
-  } else {
-    options.fileIds = b.fileIds.data();
-  }
   // Whole rounds as they come, and the last one once every record is decoded.
   while (handed_ < total && (decoded - handed_ >= kHandOverChunk || decoded == total)) {
-    if (!HandOverRecordRound(*context_, handed_, records, options)) {
+    if (!HandOverRecordRound(*context_, handed_, records, options_)) {
       state_ = State::kStopped;
       return;
     }

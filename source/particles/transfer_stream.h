@@ -43,6 +43,7 @@ class FrameStream {
   bool matched_ = false;
   DataChannelIndices channels_{};
   std::optional<TransferContext> context_;  // from the first records on
+  RecordOptions options_;
   State state_ = State::kIdle;
   const BinParticle* records_ = nullptr;
   std::size_t handed_ = 0;
