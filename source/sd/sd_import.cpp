@@ -92,18 +92,21 @@ HostNode ImportSDCamera(HostDocument document, SDFile& file) {
   const bool hasCamera = header.hasCamera != 0;
   if (!hasCamera && header.objectCount < 1) return HostNode();
   // After the record read in each block, the bytes up to the camera record (or the block's
-  // end): every object record but object 0's when that one stands in for the camera.
+  // end): every object's part of the block but object 0's record when that one stands in
+  // for the camera; its vertices, when it carries them, are skipped with the rest.
   std::int64_t skip = 0;
   std::string firstName;
   for (std::int32_t i = 0; i < header.objectCount; ++i) {
+    const SDObjectHeader& object = file.objectHeader;
     if (!ReadSDObjectHeader(file, file.objectHeader) || !SkipSDGeometry(file, file.objectHeader)) {
       ShowReadFailure(file);
       return HostNode();
     }
     if (i == 0 && !hasCamera) {
-      firstName = file.objectHeader.name;
+      firstName = object.name;
+      if (IsVertexAnimated(object)) skip += std::int64_t{12} * object.vertexCount;
     } else {
-      skip += file.objectHeader.frameRecordSize;
+      skip += object.frameRecordSize;
     }
   }
   double focal = 0.0;
@@ -287,8 +290,10 @@ void ImportSDObjects(HostDocument document, SDFile& file, HostObject reader,
       }
       if (!ReadGeometry(file, object, true, geometry)) return;
       if (!FacesFitVertices(geometry, object.vertexCount)) {
-        ShowMessage("SD object %s of %s has faces whose corners are not among its %d vertices",
-                    object.name.c_str(), file.path.c_str(), object.vertexCount);
+        ShowMessage(
+            "Can not read SD file %s: object %s has faces whose corners are not among "
+            "its %d vertices",
+            file.path.c_str(), object.name.c_str(), object.vertexCount);
         continue;
       }
       op = BuildPolygonObject(object, geometry);

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstring>
+
 #include "tests/support/sd_fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/run_hyxel.h"
@@ -76,6 +78,47 @@ TEST_F(SceneImportCommandTest, FlagsChooseWhatIsImported) {
   for (const auto& object : baked["keys"]) {
     EXPECT_EQ(object["tracks"], 9);
     EXPECT_EQ(object["keys"], 9 * 41);
+  }
+}
+
+TEST_F(SceneImportCommandTest, ACameraFollowsAVertexAnimatedFirstObjectFrameByFrame) {
+  // No camera block: the camera takes object 0's record of every block, and object 0 carries
+  // its vertices after the record.
+  SDFixture fixture = Scene();
+  fixture.camera = false;
+  std::swap(fixture.objects[0], fixture.objects[1]);
+  testing::WriteSDFixture(path, fixture);
+  const HyxelRun run = RunHyxel("import --json --camera --frames 10:12 " + path);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const auto json = nlohmann::json::parse(run.out);
+  for (std::int32_t k = 0; k <= 2; ++k) {
+    const SDObjectFrame record = testing::SDFixtureObjectFrame(fixture, 0, k);
+    const auto& position = json["frames"][k]["camera"]["position"];
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_DOUBLE_EQ(position[c].get<double>(), record.matrix[9 + c] * 100.0) << k;
+    }
+  }
+}
+
+TEST_F(SceneImportCommandTest, AFrameThatDoesNotReadFailsTheImport) {
+  // Block 1's record of object 0 claims a name far longer than the file: the objects import,
+  // the camera that follows object 0 cannot read that frame.
+  SDFixture fixture = Scene();
+  fixture.camera = false;
+  fixture.objects[1].vertexAnimated = 0;
+  testing::WriteSDFixture(path, fixture);
+  std::vector<std::uint8_t> bytes = testing::ReadFileBytes(path);
+  const std::size_t b0 = 83 + (29 + 5 + 19 + 36 + 64) + (29 + 4 + 48 + 128);
+  const std::size_t bs = 4 + (172 + 5) + (172 + 4);
+  const std::int32_t huge = 1000000;
+  std::memcpy(bytes.data() + b0 + bs + 4, &huge, sizeof huge);
+  testing::WriteFileBytes(path, bytes);
+  for (const char* command : {"import --frames 10:10 ", "preview --frame 10 --out x.png "}) {
+    const HyxelRun run = RunHyxel(command + path, dir.path().string());
+    EXPECT_EQ(run.exitCode, 1) << command << run.err;
+    EXPECT_NE(run.err.find("Can not read SD file " + path + ": "), std::string::npos)
+        << command << run.err;
   }
 }
 

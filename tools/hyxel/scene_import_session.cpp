@@ -22,6 +22,13 @@ constexpr std::int32_t kImportUvw = 10134;
 constexpr std::int32_t kCreateKeys = 10136;
 constexpr std::int32_t kOk = 10137;
 
+// The importer's messages for a file that does not open or does not read, as opposed to its
+// notes on what it could not bring in.
+bool IsReadFailure(const std::string& message) {
+  return message.starts_with("Can not open SD file ") ||
+         message.starts_with("Can not read SD file ");
+}
+
 }  // namespace
 
 SceneImportSession::SceneImportSession()
@@ -53,6 +60,14 @@ bool SceneImportSession::Open(const std::string& file, std::int32_t fps,
             : messages.empty() ? file + ": nothing was imported"
                                : messages.front();
     return false;
+  }
+  // A frame or an object that did not read leaves a scene that is not the file's: the
+  // import failed, whatever it built.
+  for (const host::MessageBoxRecord& box : host_.messageBoxes()) {
+    if (IsReadFailure(box.text)) {
+      error = box.text;
+      return false;
+    }
   }
   return true;
 }

@@ -58,7 +58,7 @@ class SceneImportSession : private PluginSession {
   using PluginSession::TakeMessages;
 
   // Runs the importer on `file` in a new document at `fps`. False with the reason in `error`
-  // when the importer built nothing.
+  // when the importer built nothing or said that the file does not open or read.
   bool Open(const std::string& file, std::int32_t fps, const SceneImportOptions& options,
             std::string& error);
   // The document's range, widened by the import to the file's frames.

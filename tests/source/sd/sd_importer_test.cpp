@@ -285,9 +285,9 @@ TEST_F(SDImporterTest, RefusesFilesItCannotUse) {
     file.write(reinterpret_cast<const char*>(&index), sizeof index);
   }
   Import("", bad);
-  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"SD object rigid of " + bad +
-                                                     " has faces whose corners are not among its "
-                                                     "3 vertices"});
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Can not read SD file " + bad +
+                                                     ": object rigid has faces whose corners are "
+                                                     "not among its 3 vertices"});
   EXPECT_EQ(doc.FindObject("rigid"), nullptr);
   EXPECT_NE(doc.FindObject("wave"), nullptr);
 }
