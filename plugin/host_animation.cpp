@@ -1,6 +1,8 @@
 #include "plugin/host_animation.h"
 
+#include <cmath>
 #include <cstddef>
+#include <numbers>
 
 #include "plugin/host_api.h"
 
@@ -90,6 +92,21 @@ std::int32_t RecordKey(const HostNode& op, std::int32_t id, std::int32_t compone
                        const HostTime& time) {
   const auto* s = Animation();
   return s && op ? s->record_key(op.handle(), id, component, time) : -1;
+}
+
+std::int32_t RecordAngleKey(const HostNode& op, std::int32_t id, std::int32_t component,
+                            const HostTime& time) {
+  const std::int32_t index = RecordKey(op, id, component, time);
+  if (index <= 0) return index;
+  HostCurve curve = HostTrack::Find(op, id, component).GetCurve();
+  double before = 0.0, value = 0.0;
+  if (!curve || !curve.GetKey(index - 1, nullptr, &before) ||
+      !curve.GetKey(index, nullptr, &value)) {
+    return index;
+  }
+  constexpr double kTurn = 2.0 * std::numbers::pi;
+  const double turns = std::round((before - value) / kTurn);
+  return turns == 0.0 ? index : curve.AddKey(time, value + turns * kTurn);
 }
 
 }  // namespace hyxel

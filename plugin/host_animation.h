@@ -54,4 +54,10 @@ bool SetParameterComponent(const HostNode& op, std::int32_t id, std::int32_t com
 std::int32_t RecordKey(const HostNode& op, std::int32_t id, std::int32_t component,
                        const HostTime& time);
 
+// RecordKey for an angle in radians: the key's value moves by whole turns to lie within half
+// a turn of the key before it, so that keys recorded from principal angles (a heading of 3.0
+// then 3.5 - 2 pi) interpolate the short way round.
+std::int32_t RecordAngleKey(const HostNode& op, std::int32_t id, std::int32_t component,
+                            const HostTime& time);
+
 }  // namespace hyxel

@@ -404,7 +404,13 @@ void HXSDAnim::BakeMatrixKeys(HostNode node, HostObject targetObject) {
     targetObject.SetMg(SDWorldMatrix(record.matrix, s));
     const HostTime time = HostTime::FromFrame(static_cast<std::int32_t>(f), fps);
     for (std::int32_t id : kKeyedVectors) {
-      for (std::int32_t component : kKeyedComponents) RecordKey(targetObject, id, component, time);
+      for (std::int32_t component : kKeyedComponents) {
+        if (id == HX_OBJECT_ROTATION) {
+          RecordAngleKey(targetObject, id, component, time);
+        } else {
+          RecordKey(targetObject, id, component, time);
+        }
+      }
     }
   }
   CloseSDFile(std::move(file));

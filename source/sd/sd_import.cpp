@@ -78,7 +78,13 @@ void ExtendDocumentRange(HostDocument document, std::int32_t first, std::int32_t
 }
 
 void RecordKeys(HostObject op, std::int32_t id, const HostTime& time) {
-  for (std::int32_t component : kKeyedComponents) RecordKey(op, id, component, time);
+  for (std::int32_t component : kKeyedComponents) {
+    if (id == HX_OBJECT_GLOBAL_ROTATION) {
+      RecordAngleKey(op, id, component, time);
+    } else {
+      RecordKey(op, id, component, time);
+    }
+  }
 }
 
 HostVector Vector(const float* v) {

@@ -5,8 +5,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 
+#include "formats/sd/sd_file.h"
 #include "formats/sd/sd_version.h"
+#include "formats/sd/sd_write.h"
 #include "host/animation.h"
 #include "host/dialog.h"
 #include "host/transform.h"
@@ -232,6 +235,80 @@ TEST_F(SDImporterTest, BakedKeysMoveTheObjectsAndCanBeRemoved) {
   host.SendMessage(reader, HX_MSG_BUTTON, &remove);
   for (host::Node* op : {rigid, wave}) {
     for (const auto& track : op->tracks()) EXPECT_TRUE(track->curve.keys().empty());
+  }
+}
+
+// A scene of frames 6 and 7 whose camera and rigid object "spin" turn by heading, each
+// frame's matrices built by the host from the angle given for it.
+void WriteTurningScene(const std::string& path, const double (&headings)[2]) {
+  std::unique_ptr<SDFile> file = OpenSDFile(path, true);
+  ASSERT_NE(file, nullptr);
+  file->header.hasCamera = 1;
+  file->header.objectCount = 1;
+  file->header.firstFrame = 6;
+  file->header.lastFrame = 7;
+  ASSERT_TRUE(WriteSDHeader(*file));
+  SDObjectHeader spin;
+  spin.name = "spin";
+  spin.vertexCount = 3;
+  spin.triangleCount = 1;
+  ASSERT_TRUE(WriteSDObjectHeader(*file, spin));
+  ASSERT_TRUE(WriteSDVertices(*file, std::vector<float>(9, 0.0f)));
+  ASSERT_TRUE(WriteSDFace(*file, SDFace{0, 1, 2}));
+  file->cameraHeader = {0.75f, 0.0001f, 10000.0f, {0.0f, 1.0f, 0.0f}};
+  ASSERT_TRUE(WriteSDCameraHeader(*file));
+  for (std::int32_t k = 0; k < 2; ++k) {
+    const host::Matrix m = host::ComposeMatrix({0, 0, 0}, {headings[k], 0, 0}, {1, 1, 1});
+    const HxVector axes[4] = {m.v1, m.v2, m.v3, m.off};
+    SDObjectFrame record;
+    record.name = spin.name;
+    for (int a = 0; a < 4; ++a) {
+      for (int c = 0; c < 3; ++c) record.matrix[3 * a + c] = static_cast<float>((&axes[a].x)[c]);
+    }
+    // The camera record's rows are -X, Y and -Z.
+    const HxVector rows[3] = {{-m.v1.x, -m.v1.y, -m.v1.z}, m.v2, {-m.v3.x, -m.v3.y, -m.v3.z}};
+    SDCameraFrame& camera = file->cameraFrame;
+    camera = SDCameraFrame();
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) camera.matrix[4 * r + c] = static_cast<float>((&rows[r].x)[c]);
+    }
+    camera.matrix[15] = 1.0f;
+    ASSERT_TRUE(WriteSDFrameNumber(*file, 6 + k));
+    ASSERT_TRUE(WriteSDObjectFrame(*file, record));
+    ASSERT_TRUE(WriteSDCameraFrame(*file));
+  }
+  ASSERT_TRUE(CloseSDFile(std::move(file)));
+}
+
+TEST_F(SDImporterTest, KeyedHeadingsTurnTheShortWayRound) {
+  // Frames 6 and 7 a quarter turn apart, across the half turn either way and inside it.
+  const struct { double from, to; } cases[] = {{3.0, 3.5}, {-3.0, -3.5}, {0.25, 0.75}};
+  for (const auto& c : cases) {
+    host.ClearMessages();
+    host::Document& scene = host.NewDocument({.fps = 25, .particleSystem = false, .folder = ""});
+    host.SetActiveDocument(&scene);
+    const std::string path = dir.File("turn.sd");
+    WriteTurningScene(path, {c.from, c.to});
+    Import(path, path, true);
+    scene.SetFrame(0);
+    scene.Execute();  // the spinning object bakes its keys
+    ASSERT_TRUE(MessageTexts().empty()) << MessageTexts().front();
+    // The camera's keys are on its global rotation, the baked ones on the object's own.
+    const std::pair<host::Node*, std::int32_t> keyed[] = {
+        {scene.FindObject("HX_Camera"), HX_OBJECT_GLOBAL_ROTATION},
+        {scene.FindObject("spin"), HX_OBJECT_ROTATION}};
+    for (const auto& [op, id] : keyed) {
+      ASSERT_NE(op, nullptr);
+      const host::Track* heading = nullptr;
+      for (const auto& track : op->tracks()) {
+        if (track->id == id && track->component == HX_VECTOR_X) heading = track.get();
+      }
+      ASSERT_NE(heading, nullptr) << op->name();
+      // Halfway, a heading a whole number of turns from the midpoint of the two.
+      const double half = heading->curve.Evaluate({13, 50});
+      const double turns = (half - 0.5 * (c.from + c.to)) / (2.0 * std::numbers::pi);
+      EXPECT_NEAR(turns, std::round(turns), 1e-6) << op->name() << " from " << c.from;
+    }
   }
 }
 
