@@ -1,5 +1,5 @@
-// The `hyxel` Python module: particle, mesh and scene caches read into numpy arrays, frame
-// sequences, and the particle and mesh BIN writers.
+// `hyxel._hyxel`, the compiled part of the `hyxel` Python package: particle, mesh and scene
+// caches read into numpy arrays, frame sequences, and the particle and mesh BIN writers.
 
 #include <pybind11/pybind11.h>
 
@@ -9,7 +9,7 @@
 #include "python/scenes.h"
 #include "python/sequences.h"
 
-PYBIND11_MODULE(hyxel, module) {
+PYBIND11_MODULE(_hyxel, module) {
   module.doc() =
       "Hyxel caches from Python: read_particles, read_mesh, read_scene, Sequence, "
       "write_particles, write_mesh.";

@@ -1,5 +1,6 @@
 """Finding the `hyxel` module: installed for the system's Python, named by HYXEL_PYTHON_PATH,
-or shipped inside the add-on's own folder (the zip the build makes carries it)."""
+or shipped inside the add-on's own folder (the zip the build makes carries the package as
+hyxel_caches/hyxel/)."""
 
 import importlib
 import os
