@@ -6,6 +6,7 @@
 #include "formats/meshes/mesh_reading.h"
 #include "utilities/binary_reader.h"
 #include "utilities/binary_writer.h"
+#include "utilities/spare_arrays.h"
 #include "utilities/text_utils.h"
 
 namespace hyxel {
@@ -40,8 +41,7 @@ bool ReadWeightsAndTexture(BinaryReader& reader, MeshBinRecord& record) {
     return false;
   }
   // Bounded by the file: each vertex stores at least as many bytes as its weights take.
-  record.weights.clear();
-  record.weights.reserve(record.vertices.size() * weightCount);
+  ReserveFromSpares(record.weights, record.vertices.size() * weightCount);
   return ReadRecordBatches(reader, record.vertices.size(), static_cast<std::size_t>(recordSize),
                            "weights and texture", [&](const std::byte* bytes, std::size_t i) {
                              if (weightCount > 0) {
@@ -77,8 +77,7 @@ bool ReadBody(BinaryReader& reader, MeshBinRecord& record, int percentage) {
                       "the positions of " + std::to_string(record.vertexCount) + " vertices")) {
     return false;
   }
-  record.vertices.clear();
-  record.vertices.reserve(static_cast<std::size_t>(record.vertexCount));
+  ReserveFromSpares(record.vertices, static_cast<std::size_t>(record.vertexCount));
   if (!ReadRecordBatches(reader, static_cast<std::size_t>(record.vertexCount), kVectorBytes,
                          "positions", [&](const std::byte* bytes, std::size_t) {
                            LoadVector(bytes, record.vertices.emplace_back().position);
@@ -190,7 +189,7 @@ int ReadMeshBin(MeshBinRecord* record, int percentage) {
       *record, BinaryReader::kDefaultBufferSize,
       [record] {
         ClearMeshGeometry(*record);
-        record->weights = {};
+        record->weights.clear();
       },
       [record, percentage](BinaryReader& reader) { return ReadBody(reader, *record, percentage); });
 }
@@ -224,6 +223,11 @@ void CloseMeshBinFile(MeshBinRecord* record) {
 }
 
 void FreeMeshBinFile(std::unique_ptr<MeshBinRecord> record) {
+  if (record != nullptr) {
+    SpareArrays<std::vector<MeshBinVertex>>::Keep(record->vertices);
+    SpareArrays<std::vector<float>>::Keep(record->weights);
+    SpareArrays<std::vector<MeshFace>>::Keep(record->faces);
+  }
   record.reset();
 }
 

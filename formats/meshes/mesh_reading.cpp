@@ -38,7 +38,7 @@ bool ReadMeshFaces(BinaryReader& reader, std::int32_t faceCount, std::int32_t ve
   }
   const SubsetSelection selection = SelectSubset(faceCount, static_cast<float>(percentage));
   const auto keptCount = static_cast<std::size_t>(selection.keptCount);
-  faces.reserve(keptCount);
+  ReserveFromSpares(faces, keptCount);
 
   const auto vertices = static_cast<std::uint32_t>(vertexCount);
   std::int64_t badFace = -1;

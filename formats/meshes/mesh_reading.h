@@ -12,6 +12,7 @@
 #include "formats/meshes/mesh_face.h"
 #include "utilities/binary_reader.h"
 #include "utilities/file_probe.h"
+#include "utilities/spare_arrays.h"
 
 namespace hyxel {
 
@@ -43,10 +44,11 @@ bool ReadRecordBatches(BinaryReader& reader, std::size_t count, std::size_t reco
 }
 
 // Drops the geometry a mesh record holds, before a read and after a failed one.
+// Their storage stays for the next read (and goes to the spares when the record is freed).
 template <typename Record>
 void ClearMeshGeometry(Record& record) {
-  record.vertices = {};
-  record.faces = {};
+  record.vertices.clear();
+  record.faces.clear();
   record.keptFaceCount = 0;
   record.indexCount = 0;
 }

@@ -8,6 +8,7 @@
 #include "formats/particles/fixed_records.h"
 #include "utilities/binary_reader.h"
 #include "utilities/binary_writer.h"
+#include "utilities/spare_arrays.h"
 #include "utilities/text_utils.h"
 
 namespace hyxel {
@@ -125,7 +126,7 @@ int ReadBinParticleFrame(BinParticleFile* record, float loadPercent) {
   return ReadFrameFile(
       *record, kRecordReadBufferBytes,
       [record] {
-        record->particles = {};
+        record->particles.clear();  // the storage serves this read
         record->loadedCount = 0;
       },
       [record, loadPercent](BinaryReader& reader) {
@@ -204,6 +205,7 @@ void CloseBinParticleFile(BinParticleFile* record) {
 }
 
 void FreeBinParticleFile(std::unique_ptr<BinParticleFile> record) {
+  if (record != nullptr) SpareArrays<std::vector<BinParticle>>::Keep(record->particles);
   record.reset();
 }
 

@@ -12,6 +12,7 @@
 
 #include "formats/particles/id_selection.h"
 #include "utilities/binary_reader.h"
+#include "utilities/spare_arrays.h"
 
 namespace hyxel {
 
@@ -48,7 +49,8 @@ bool ReadFixedRecords(BinaryReader& reader, std::int32_t particleCount, std::uin
         recordSize, "particle record " + std::to_string(complete) + " of " + std::to_string(count));
   }
   const IdSelection selection(percentage);
-  out.reserve(selection.all() ? count : ExpectedKeptCount(count, percentage));
+  // Storage of an earlier frame when one fits: its pages are already mapped.
+  ReserveFromSpares(out, selection.all() ? count : ExpectedKeptCount(count, percentage));
   const std::size_t perChunk = std::max<std::size_t>(1, kRecordChunkBytes / recordSize);
   for (std::size_t done = 0; done < count;) {
     const std::size_t n = std::min(perChunk, count - done);

@@ -15,12 +15,20 @@
 #include "formats/particles/id_selection.h"
 #include "utilities/binary_reader.h"
 #include "utilities/positioned_read.h"
+#include "utilities/spare_arrays.h"
 #include "utilities/text_utils.h"
 #include "utilities/thread_pool.h"
 
 namespace hyxel {
 
 namespace {
+
+using ByteArrays = SpareArrays<std::vector<std::byte>>;
+
+// Gives the channels' values to the spares, for the next frame's read.
+void KeepChannelData(HxcParticleFile& f) {
+  for (HxcChannel& c : f.channels) ByteArrays::Keep(c.data);
+}
 
 // The header and descriptors go through this buffer; the blocks are read on their own.
 constexpr std::size_t kReadBufferBytes = std::size_t{64} << 10;
@@ -144,11 +152,16 @@ std::optional<BlockFailure> InflateBlock(std::FILE* file, std::uint64_t blockSta
   const std::string label = ChannelLabel(c, index);
   auto inflater = MakeBlockInflater();
   if (inflater == nullptr) return BlockFailure{"cannot start inflating " + label, blockStart};
-  out = std::vector<std::byte>(static_cast<std::size_t>(c.dataSize));
+  ResizeFromSpares(out, static_cast<std::size_t>(c.dataSize));
   if (c.dataSize == 0) return std::nullopt;
 
-  std::vector<std::byte> input(
-      static_cast<std::size_t>(std::min<std::uint64_t>(c.packedSize, kHxcInflateStep)));
+  std::vector<std::byte> input;
+  ResizeFromSpares(
+      input, static_cast<std::size_t>(std::min<std::uint64_t>(c.packedSize, kHxcInflateStep)));
+  struct KeepInput {
+    std::vector<std::byte>& input;
+    ~KeepInput() { ByteArrays::Keep(input); }
+  } keepInput{input};
   std::uint64_t at = blockStart;
   std::uint64_t left = c.packedSize;
   while (left > 0) {
@@ -198,10 +211,9 @@ bool InflateChannels(BinaryReader& reader, std::FILE* file, HxcParticleFile& f,
     const std::size_t i = which[k];
     std::vector<std::byte> full;
     failures[k] = InflateBlock(file, blockStarts[i], f.channels[i], i, full);
-    if (!failures[k]) {
-      keep(i, full);
-      return;
-    }
+    if (!failures[k]) keep(i, full);
+    ByteArrays::Keep(full);  // what `keep` did not take
+    if (!failures[k]) return;
     for (std::size_t seen = firstFailed.load();
          k < seen && !firstFailed.compare_exchange_weak(seen, k);) {
     }
@@ -253,7 +265,8 @@ bool ReadValues(BinaryReader& reader, std::FILE* file, HxcParticleFile& f, float
   }
   const auto compact = [&f, &kept](std::size_t i, const std::vector<std::byte>& full) {
     HxcChannel& c = f.channels[i];
-    std::vector<std::byte> values(kept.size() * c.elementSize);
+    std::vector<std::byte> values;
+    ResizeFromSpares(values, kept.size() * c.elementSize);
     for (std::size_t k = 0; k < kept.size(); ++k) {
       std::memcpy(values.data() + k * c.elementSize, full.data() + kept[k] * c.elementSize,
                   c.elementSize);
@@ -265,6 +278,7 @@ bool ReadValues(BinaryReader& reader, std::FILE* file, HxcParticleFile& f, float
     if (i != idIndex) which.push_back(i);
   }
   compact(idIndex, ids);
+  ByteArrays::Keep(ids);
   return InflateChannels(reader, file, f, blockStarts, which, compact);
 }
 
@@ -292,6 +306,7 @@ int ReadHxcParticleFrame(HxcParticleFile* record, float loadPercent) {
   return ReadFrameFile(
       *record, kReadBufferBytes,
       [record] {
+        KeepChannelData(*record);
         record->channels.clear();
         record->loadedCount = 0;
       },
@@ -311,6 +326,7 @@ void CloseHxcParticleFile(HxcParticleFile* record) {
 }
 
 void FreeHxcParticleFile(std::unique_ptr<HxcParticleFile> record) {
+  if (record != nullptr) KeepChannelData(*record);
   record.reset();
 }
 

@@ -9,6 +9,7 @@
 #include "formats/frame_file.h"
 #include "formats/particles/fixed_records.h"
 #include "utilities/binary_reader.h"
+#include "utilities/spare_arrays.h"
 
 namespace hyxel {
 
@@ -62,7 +63,7 @@ int ReadProxyParticleFrame(ProxyParticleFile* record, float loadPercent) {
   return ReadFrameFile(
       *record, kRecordReadBufferBytes,
       [record] {
-        record->particles = {};
+        record->particles.clear();  // the storage serves this read
         record->loadedCount = 0;
       },
       [record, loadPercent](BinaryReader& reader) {
@@ -75,6 +76,7 @@ void CloseProxyParticleFile(ProxyParticleFile* record) {
 }
 
 void FreeProxyParticleFile(std::unique_ptr<ProxyParticleFile> record) {
+  if (record != nullptr) SpareArrays<decltype(record->particles)>::Keep(record->particles);
   record.reset();
 }
 

@@ -160,6 +160,42 @@ TEST(MeshBinFile, KeepsTheFacesThePercentageSelects) {
   }
 }
 
+// A frame read into the storage of a freed, longer one holds its own vertices, weights and
+// faces only; one that fails holds none.
+TEST(MeshBinFile, AShortFrameAfterALongOneHoldsItsOwnGeometryOnly) {
+  TempDir dir;
+  const std::string longFrame = dir.File("long.bin");
+  const std::string shortFrame = dir.File("short.bin");
+  const std::string cut = dir.File("cut.bin");
+  testing::WriteMeshBinFixture(longFrame, {60'000, 120'000, 3, true});
+  testing::WriteMeshBinFixture(shortFrame, {4, 2, 2, true});
+  std::vector<std::uint8_t> bytes = ReadFileBytes(longFrame);
+  bytes.resize(bytes.size() - 1000);  // inside the velocities
+  WriteFileBytes(cut, bytes);
+  MeshBinRecord expected;
+  testing::FillMeshBin(expected, {4, 2, 2, true});
+
+  FreeMeshBinFile(ReadFile(longFrame));
+  const auto record = ReadFile(shortFrame);
+  ASSERT_EQ(record->vertices.size(), 4u);
+  ASSERT_EQ(record->weights.size(), 8u);
+  ASSERT_EQ(record->faces.size(), 2u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(std::memcmp(&record->vertices[i], &expected.vertices[i], sizeof(MeshBinVertex)), 0);
+  }
+  EXPECT_EQ(std::memcmp(record->weights.data(), expected.weights.data(), 8 * sizeof(float)), 0);
+  EXPECT_EQ(std::memcmp(record->faces.data(), expected.faces.data(), 2 * sizeof(MeshFace)), 0);
+
+  FreeMeshBinFile(ReadFile(longFrame));
+  auto failed = OpenMeshBinFile(cut, false);
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(ReadMeshBin(failed.get(), 100), 0);
+  EXPECT_TRUE(failed->vertices.empty());
+  EXPECT_TRUE(failed->weights.empty());
+  EXPECT_TRUE(failed->faces.empty());
+  EXPECT_EQ(failed->keptFaceCount, 0);
+}
+
 TEST(MeshBinFile, RefusesEveryTruncation) {
   TempDir dir;
   const std::string good = dir.File("good.bin");
