@@ -53,6 +53,13 @@ TEST(InstallTest, AnInstalledHyxelFindsItsLibraryAndPlaysTheDemo) {
   const auto demo = Shell(in + hyxel + " demo --out frames");
   EXPECT_EQ(demo.exitCode, 0) << demo.out;
   EXPECT_NE(demo.out.find("the frames are in frames\n"), std::string::npos) << demo.out;
+#ifdef HYXEL_TEST_VDB
+  // The .vdb writer is in the module installed beside the plug-in library, loaded only then.
+  ASSERT_TRUE(std::filesystem::exists(prefix.File("lib/hyxel/libhyxel_writers.so")));
+  const auto vdb = Shell(in + hyxel + " convert frames/splash_00003.bin splash.vdb");
+  EXPECT_EQ(vdb.exitCode, 0) << vdb.out;
+  EXPECT_GT(std::filesystem::file_size(elsewhere.File("splash.vdb")), 0u);
+#endif
 
   // A relative --library is taken from the current folder; the variable sets the default.
   std::filesystem::copy(prefix.File("lib/hyxel"), elsewhere.File("copy"),
@@ -62,6 +69,14 @@ TEST(InstallTest, AnInstalledHyxelFindsItsLibraryAndPlaysTheDemo) {
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_NE(missing.out.find("no plug-in library beside the program"), std::string::npos)
       << missing.out;
+#ifdef HYXEL_TEST_VDB
+  const auto noModule = Shell(in + hyxel + " convert frames/splash_00003.bin gone.vdb");
+  EXPECT_EQ(noModule.exitCode, 1);
+  EXPECT_NE(noModule.out.find("gone.vdb: the writer module is not beside the program (looked for"),
+            std::string::npos)
+      << noModule.out;
+  EXPECT_FALSE(std::filesystem::exists(elsewhere.File("gone.vdb")));
+#endif
   const std::string copied = elsewhere.File("copy/libhyxel_plugin.so");
   struct Case {
     std::string line;

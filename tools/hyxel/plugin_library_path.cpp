@@ -32,6 +32,12 @@ bool IsFile(const std::string& path) {
 
 }  // namespace
 
+std::vector<std::string> BesideProgram(const std::string& buildFolder, const std::string& name) {
+  const fs::path folder = ProgramFolder();
+  return {(folder / buildFolder / name).lexically_normal().string(),
+          (folder / ".." / "lib" / "hyxel" / name).lexically_normal().string()};
+}
+
 std::string FindPluginLibrary(const std::string& option, std::string& error) {
   std::string given = option;
   std::string source = "--library";
@@ -48,10 +54,7 @@ std::string FindPluginLibrary(const std::string& option, std::string& error) {
     error = given + " (from " + source + "): no such plug-in library";
     return {};
   }
-  const fs::path folder = ProgramFolder();
-  const std::string candidates[] = {
-      (folder / "hyxel_plugin" / kLibraryName).lexically_normal().string(),
-      (folder / ".." / "lib" / "hyxel" / kLibraryName).lexically_normal().string()};
+  const std::vector<std::string> candidates = BesideProgram("hyxel_plugin", kLibraryName);
   for (const std::string& candidate : candidates) {
     if (IsFile(candidate)) return candidate;
   }

@@ -5,8 +5,14 @@
 // (<prefix>/bin/hyxel with <prefix>/lib/hyxel/).
 
 #include <string>
+#include <vector>
 
 namespace hyxel::tool {
+
+// Where a library that ships with `hyxel` is looked for, in this order: the build folder's
+// layout (<program folder>/<buildFolder>/<name>, `buildFolder` may be empty) and the installed
+// one (<prefix>/lib/hyxel/<name> beside <prefix>/bin/hyxel).
+std::vector<std::string> BesideProgram(const std::string& buildFolder, const std::string& name);
 
 // The library to load for `option` (the --library value, or empty), as an absolute path:
 // a relative path is taken from the current folder. Empty, with `error` saying where it

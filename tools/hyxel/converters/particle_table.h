@@ -57,6 +57,11 @@ class ParticleConverter : public FrameConverter {
   bool Reads(std::int32_t sequenceType) const override;
   bool Convert(const std::string& input, std::int32_t sequenceType, const std::string& output,
                const ConvertOptions& options, ConvertReport& report) const override;
+  // Writes a table read elsewhere (the writer module gets its tables from `hyxel`).
+  bool WriteTable(const ParticleTable& table, const std::string& output,
+                  const ConvertOptions& options, std::string& error) const {
+    return Write(table, output, options, error);
+  }
 
  protected:
   // Writes the table to `output`; false with `error` set.
