@@ -86,8 +86,6 @@ std::optional<FramesOnDisk> ScanFramesOnDisk(const std::string& picked, std::str
     const std::string entryName = entry.path().filename().string();
     const NameParts p = SplitName(entryName);
     if (p.digits.empty() || p.prefix != disk.prefix || p.extension != disk.extension) continue;
-    std::error_code kind;
-    if (entry.is_directory(kind)) continue;
     const std::optional<std::int32_t> frame = FrameNumber(p.digits);
     if (!frame) continue;
     const std::string entryPath = disk.folder + entryName;

@@ -1,5 +1,6 @@
-// One damaged frame in a proxy or HXC sequence, through every command that reads the
-// sequence: each refuses it with one line naming the file and what is wrong.
+// One damaged frame (or a folder in its place) in a proxy or HXC sequence, through every
+// command that reads the sequence: each refuses it with one line naming the file and what
+// is wrong.
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,9 @@ std::vector<HxcFixtureChannel> HxcChannels() {
 struct Damage {
   const char* what;
   const char* extension;
-  Bytes frame;         // the bytes of frame 1
-  std::string reason;  // in the message after the file's name
+  Bytes frame;          // the bytes of frame 1
+  std::string reason;   // in the message after the file's name
+  bool folder = false;  // frame 1 is a folder of that name instead
 };
 
 std::vector<Damage> Damages() {
@@ -52,6 +54,7 @@ std::vector<Damage> Damages() {
                      "channel 0 (\"position\") has the type code 0"});
   damages.push_back({"HXC count beyond its blocks", "hxc", HxcFileBytes(3, 1 << 30, HxcChannels()),
                      "channel 0 (\"position\") needs 12884901888 bytes of values"});
+  damages.push_back({"a folder standing as the frame", "hxc", {}, "is a folder", true});
   return damages;
 }
 
@@ -66,7 +69,11 @@ TEST(DamagedFramesTest, EverySequenceCommandNamesTheDamagedFrame) {
                            ? ProxyFileBytes(3.0f, ProxyParticles())
                            : HxcFileBytes(3, 2, HxcChannels());
     for (int f : {0, 2}) WriteFileBytes(frame(f), good);
-    WriteFileBytes(frame(1), damage.frame);
+    if (damage.folder) {
+      std::filesystem::create_directory(frame(1));
+    } else {
+      WriteFileBytes(frame(1), damage.frame);
+    }
     const std::string named = frame(1) + ": ";
     for (const std::string& command :
          {"check --sequence " + frame(0), "import " + frame(0),

@@ -55,9 +55,12 @@ TEST_F(ExportCommandTest, RefusalsAndBadUsageExplainThemselves) {
     int exitCode;
     std::string error;
   } cases[] = {
-      {"--frames 4:0", 1, "The last frame must not be before the first frame!"},
-      {"--frames 0:4:0", 1, "Inc frame must be greater than zero!"},
-      {"--digits 11", 1, "The frame digits must be between 0 and 10!"},
+      {"--frames 4:0", 2, "--frames 4:0: the last frame is before the first"},
+      {"--frames 0:4:0", 2, "--frames 0:4:0: the step must be 1 or more"},
+      {"--frames 0:4:-1", 2, "--frames 0:4:-1: the step must be 1 or more"},
+      {"--digits 11", 2, "--digits 11: expected 0 to 10"},
+      {"--digits 100", 2, "--digits 100: expected 0 to 10"},
+      {"--digits -1", 2, "--digits -1: expected 0 to 10"},
       {"--frames x", 2, "--frames x: expected A:B or A:B:STEP"},
       {"--version 10", 2, "--version 10: expected 9 or 12"},
       {"--source 3", 2, "the dialog does not take this source"},

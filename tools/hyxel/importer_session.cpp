@@ -48,19 +48,23 @@ ImportedFrame ImporterSession::Play(std::int32_t frame) {
   result.loadedFile = importer_->data().GetText(kLoadedFileParameter);
   host::ParticleSystem& system = *document_->particleSystem();
   const std::vector<std::int32_t> ids = system.GroupParticles(system.FindGroup(importer_->name()));
-  result.particleCount = static_cast<std::int32_t>(ids.size());
-  double speed = 0.0;
-  for (std::size_t i = 0; i < ids.size(); ++i) {
-    const host::Particle p = *system.Find(ids[i]);
-    if (i == 0) result.min = result.max = p.position;
-    result.min = {std::min(result.min.x, p.position.x), std::min(result.min.y, p.position.y),
-                  std::min(result.min.z, p.position.z)};
-    result.max = {std::max(result.max.x, p.position.x), std::max(result.max.y, p.position.y),
-                  std::max(result.max.z, p.position.z)};
-    speed += std::sqrt(p.velocity.x * p.velocity.x + p.velocity.y * p.velocity.y +
-                       p.velocity.z * p.velocity.z);
+  const auto count = static_cast<std::int32_t>(ids.size());
+  result.particleCount = count;
+  if (ids.empty()) return result;
+  // One bulk read of each attribute, then the bounds and the mean speed over the arrays.
+  std::vector<HxVector> values(ids.size());
+  system.GetPositions(count, ids.data(), values.data(), HxVector{0, 0, 0});
+  result.min = result.max = values[0];
+  for (const HxVector& p : values) {
+    result.min = {std::min(result.min.x, p.x), std::min(result.min.y, p.y),
+                  std::min(result.min.z, p.z)};
+    result.max = {std::max(result.max.x, p.x), std::max(result.max.y, p.y),
+                  std::max(result.max.z, p.z)};
   }
-  if (!ids.empty()) result.meanSpeed = speed / static_cast<double>(ids.size());
+  system.GetVelocities(count, ids.data(), values.data(), HxVector{0, 0, 0});
+  double speed = 0.0;
+  for (const HxVector& v : values) speed += std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  result.meanSpeed = speed / static_cast<double>(ids.size());
   return result;
 }
 
@@ -77,11 +81,12 @@ std::string ImporterSession::FrameProblem(std::int32_t frame) const {
   const std::optional<std::string> name =
       fileFrame < 0 ? std::nullopt : BuildFrameFileName(sequence, fileFrame);
   if (!name) return {};
-  auto handle = OpenParticleFile(*name, false, sequence.type);
-  if (handle == nullptr) {
-    const std::string problem = PathProblem(*name);
-    return *name + ": " + (problem.empty() ? "the file does not open" : problem);
+  // A folder or a device standing as the frame is named as what it is.
+  if (const std::string problem = PathProblem(*name); !problem.empty()) {
+    return *name + ": " + problem;
   }
+  auto handle = OpenParticleFile(*name, false, sequence.type);
+  if (handle == nullptr) return *name + ": the file does not open";
   const float percent = static_cast<float>(bc.GetReal(kLoadPercentParameter, 100.0));
   std::string problem;
   if (ReadParticleFrame(handle.get(), percent) != 1) {

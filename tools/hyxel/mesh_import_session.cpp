@@ -82,11 +82,12 @@ std::string MeshImportSession::FrameProblem(std::int32_t frame) const {
   const std::optional<std::string> name =
       fileFrame < 0 ? std::nullopt : BuildFrameFileName(sequence, fileFrame);
   if (!name) return {};
-  auto handle = OpenMeshFile(*name, false, sequence.type);
-  if (handle == nullptr) {
-    const std::string problem = PathProblem(*name);
-    return *name + ": " + (problem.empty() ? "the file does not open" : problem);
+  // A folder or a device standing as the frame is named as what it is.
+  if (const std::string problem = PathProblem(*name); !problem.empty()) {
+    return *name + ": " + problem;
   }
+  auto handle = OpenMeshFile(*name, false, sequence.type);
+  if (handle == nullptr) return *name + ": the file does not open";
   std::string problem;
   if (ReadMeshFrame(handle.get(), static_cast<float>(bc.GetInt32(kLoadPercent, 100))) != 1) {
     problem = *name + ": " + std::string(MeshFileError(handle.get()));

@@ -219,6 +219,20 @@ int RunExport(const ExportArguments& args) {
     std::cerr << "hyxel: export: --frames " << args.frames << ": expected A:B or A:B:STEP\n";
     return kExitBadUsage;
   }
+  // Values the exporters' dialogs would refuse are bad usage, told by the option's name.
+  if (range && range->last < range->first) {
+    std::cerr << "hyxel: export: --frames " << args.frames
+              << ": the last frame is before the first\n";
+    return kExitBadUsage;
+  }
+  if (range && range->step < 1) {
+    std::cerr << "hyxel: export: --frames " << args.frames << ": the step must be 1 or more\n";
+    return kExitBadUsage;
+  }
+  if (args.digits < 0 || args.digits > 10) {
+    std::cerr << "hyxel: export: --digits " << args.digits << ": expected 0 to 10\n";
+    return kExitBadUsage;
+  }
   if (args.version && *args.version != 9 && *args.version != 12) {
     std::cerr << "hyxel: export: --version " << *args.version << ": expected 9 or 12\n";
     return kExitBadUsage;
