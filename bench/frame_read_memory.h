@@ -1,7 +1,8 @@
 #pragma once
 // The measured loop of the format reader benchmarks: one whole read of a frame per iteration,
 // reporting the most memory held during a read (peakBytes), what the loaded frame itself
-// takes (loadedBytes) and the difference (extraBytes). Brings the allocation counter with it,
+// takes (loadedBytes) and the difference (extraBytes). The spare arrays that a read takes
+// its storage from count as held by the read. Brings the allocation counter with it,
 // so include it in one benchmark source file only.
 
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <optional>
 
 #include "bench/particle_allocations.h"
+#include "utilities/spare_arrays.h"
 
 namespace hyxel::bench {
 
@@ -20,7 +22,7 @@ void MeasureFrameReads(benchmark::State& state, ReadOnce readOnce) {
   auto& allocations = Allocations();
   std::size_t peak = 0, loaded = 0;
   for (auto _ : state) {
-    const std::size_t before = allocations.current;
+    const std::size_t before = allocations.current - SpareBytes();
     allocations.ResetPeak();
     const std::optional<std::size_t> bytes = readOnce();
     if (!bytes) return;

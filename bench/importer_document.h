@@ -4,6 +4,7 @@
 // drive the importer.
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -18,7 +19,9 @@ struct ImporterDocument {
   // `settings` may change the importer's parameters before they are announced.
   explicit ImporterDocument(const std::string& framePath,
                             const std::function<void(host::Container&)>& settings = {}) {
-    started = host.Start(HYXEL_PLUGIN_LIBRARY);
+    // HYXEL_BENCH_PLUGIN names another build of the library, to measure before and after.
+    const char* other = std::getenv("HYXEL_BENCH_PLUGIN");
+    started = host.Start(other != nullptr && *other != '\0' ? other : HYXEL_PLUGIN_LIBRARY);
     if (!started) return;
     doc = &host.NewDocument({.fps = 25, .particleSystem = true, .folder = ""});
     op = host.Alloc(kParticleImporter);

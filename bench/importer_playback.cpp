@@ -1,15 +1,18 @@
-// Playing 100 frames of 100,000 particles through the particle importer in the reference
-// host, against just reading the same frames with the format readers.
+// Playing 100 frames of 100,000 particles, and 8 frames of 1,000,000, through the particle
+// importer in the reference host, against just reading the same frames with the format
+// readers.
 //
 //   bench_importer_playback
-// Compare BM_PlayThroughImporter (identity matching off and on) with BM_ReadFrames: each
-// iteration goes through all 100 frames.
+// Compare BM_PlayThroughImporter/M/N (identity matching M off or on, N particles a frame)
+// with BM_ReadFrames/N: each iteration goes through all the frames. BM_PlayAgainstRead/M/N
+// does both in turn in each iteration; its counter fps is the frames played a second.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,8 +24,11 @@
 namespace hyxel {
 namespace {
 
-constexpr std::int32_t kFrames = 100;
-constexpr std::int64_t kParticles = 100'000;
+// 100 frames of 100,000 particles, or 8 frames of a million: a sequence whose frames no
+// longer stay in the processor's cache.
+std::int32_t FrameCount(std::int64_t particles) {
+  return particles >= 1'000'000 ? 8 : 100;
+}
 
 std::string FrameName(const std::filesystem::path& folder, std::int32_t frame) {
   char name[32];
@@ -30,14 +36,17 @@ std::string FrameName(const std::filesystem::path& folder, std::int32_t frame) {
   return (folder / name).string();
 }
 
-// The sequence is written once per process, in the temporary folder.
-const std::filesystem::path& SequenceFolder() {
-  static const std::filesystem::path folder = [] {
-    const auto dir = std::filesystem::temp_directory_path() / "hyxel-bench-importer";
+// Each sequence is written once per process, in the temporary folder.
+const std::filesystem::path& SequenceFolder(std::int64_t count) {
+  static std::map<std::int64_t, std::filesystem::path> folders;
+  std::filesystem::path& folder = folders[count];
+  if (folder.empty()) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("hyxel-bench-importer-" + std::to_string(count));
     std::filesystem::create_directories(dir);
-    std::vector<BinParticle> particles(static_cast<std::size_t>(kParticles));
-    for (std::int32_t frame = 0; frame < kFrames; ++frame) {
-      for (std::int64_t id = 1; id <= kParticles; ++id) {
+    std::vector<BinParticle> particles(static_cast<std::size_t>(count));
+    for (std::int32_t frame = 0; frame < FrameCount(count); ++frame) {
+      for (std::int64_t id = 1; id <= count; ++id) {
         BinParticle& p = particles[static_cast<std::size_t>(id - 1)];
         p = testing::MakeBinParticle(id);
         p.position[1] += 0.01f * static_cast<float>(frame);
@@ -45,15 +54,16 @@ const std::filesystem::path& SequenceFolder() {
       }
       testing::WriteBinFrame(FrameName(dir, frame), 12, particles);
     }
-    return dir;
-  }();
+    folder = dir;
+  }
   return folder;
 }
 
 void BM_ReadFrames(benchmark::State& state) {
-  const std::filesystem::path& folder = SequenceFolder();
+  const std::filesystem::path& folder = SequenceFolder(state.range(0));
+  const std::int32_t frameCount = FrameCount(state.range(0));
   for (auto _ : state) {
-    for (std::int32_t frame = 0; frame < kFrames; ++frame) {
+    for (std::int32_t frame = 0; frame < frameCount; ++frame) {
       if (!bench::ReadWholeParticleFrame(FrameName(folder, frame))) {
         return state.SkipWithError("a frame did not read");
       }
@@ -62,15 +72,17 @@ void BM_ReadFrames(benchmark::State& state) {
 }
 
 void BM_PlayThroughImporter(benchmark::State& state) {
-  const std::filesystem::path& folder = SequenceFolder();
+  const std::int64_t particleCount = state.range(1);
+  const std::filesystem::path& folder = SequenceFolder(particleCount);
+  const std::int32_t frameCount = FrameCount(particleCount);
   bench::ImporterDocument scene(FrameName(folder, 0), [&](host::Container& bc) {
     bc.SetBool(1057, state.range(0) != 0);  // identity matching
   });
   if (!scene) return state.SkipWithError("the plug-in library did not start");
   host::ParticleSystem* system = scene.doc->particleSystem();
   for (auto _ : state) {
-    for (std::int32_t frame = 0; frame < kFrames; ++frame) scene.EvaluateAt(frame);
-    if (system->AllocatedCount() != kParticles) {
+    for (std::int32_t frame = 0; frame < frameCount; ++frame) scene.EvaluateAt(frame);
+    if (system->AllocatedCount() != particleCount) {
       state.SkipWithError(
           ("the system holds " + std::to_string(system->AllocatedCount()) + " particles").c_str());
       return;
@@ -82,23 +94,27 @@ void BM_PlayThroughImporter(benchmark::State& state) {
 // then weighs on both alike. Counters: the read and the play time of an iteration (ms), and
 // their ratio.
 void BM_PlayAgainstRead(benchmark::State& state) {
-  const std::filesystem::path& folder = SequenceFolder();
+  const std::int64_t particleCount = state.range(1);
+  const std::filesystem::path& folder = SequenceFolder(particleCount);
+  const std::int32_t frameCount = FrameCount(particleCount);
   bench::ImporterDocument scene(FrameName(folder, 0), [&](host::Container& bc) {
     bc.SetBool(1057, state.range(0) != 0);  // identity matching
   });
   if (!scene) return state.SkipWithError("the plug-in library did not start");
+  host::ParticleSystem* system = scene.doc->particleSystem();
   double read = 0.0;
   double play = 0.0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    for (std::int32_t frame = 0; frame < kFrames; ++frame) {
+    for (std::int32_t frame = 0; frame < frameCount; ++frame) {
       if (!bench::ReadWholeParticleFrame(FrameName(folder, frame))) {
         return state.SkipWithError("a frame did not read");
       }
     }
     const auto read_end = std::chrono::steady_clock::now();
-    for (std::int32_t frame = 0; frame < kFrames; ++frame) scene.EvaluateAt(frame);
+    for (std::int32_t frame = 0; frame < frameCount; ++frame) scene.EvaluateAt(frame);
     const auto play_end = std::chrono::steady_clock::now();
+    if (system->AllocatedCount() != particleCount) return state.SkipWithError("frames missing");
     read += std::chrono::duration<double, std::milli>(read_end - start).count();
     play += std::chrono::duration<double, std::milli>(play_end - read_end).count();
   }
@@ -106,11 +122,16 @@ void BM_PlayAgainstRead(benchmark::State& state) {
   state.counters["read_ms"] = read / n;
   state.counters["play_ms"] = play / n;
   state.counters["ratio"] = play / read;
+  state.counters["fps"] = 1000.0 * frameCount * n / play;
 }
 
-BENCHMARK(BM_ReadFrames)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlayAgainstRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlayThroughImporter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFrames)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayAgainstRead)
+    ->ArgsProduct({{0, 1}, {100'000, 1'000'000}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayThroughImporter)
+    ->ArgsProduct({{0, 1}, {100'000, 1'000'000}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace hyxel

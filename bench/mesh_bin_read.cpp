@@ -4,10 +4,14 @@
 //
 //   bench_mesh_bin_read
 // Compare BM_ReadMeshBin/100 with BM_ReadFileBytes; peakBytes is the most memory held
-// during one read, loadedBytes what the loaded mesh itself takes.
+// during one read, loadedBytes what the loaded mesh itself takes. BM_CheckAgainstFread runs
+// `hyxel check` of the frame eight times in one process and reads the file eight times into
+// fresh buffers, in turn in each iteration; its counter `ratio` is the check's time over the
+// reads'.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -15,6 +19,7 @@
 
 #include "bench/frame_read_memory.h"
 #include "bench/read_file_bytes.h"
+#include "bench/run_tool.h"
 #include "formats/meshes/mesh_handle.h"
 #include "tests/support/mesh_fixtures.h"
 
@@ -56,8 +61,31 @@ void BM_ReadMeshBin(benchmark::State& state) {
   });
 }
 
+void BM_CheckAgainstFread(benchmark::State& state) {
+  const std::string& path = FramePath();
+  constexpr int kReads = 8;
+  std::string arguments = "check";
+  for (int i = 0; i < kReads; ++i) arguments += " " + path;
+  double read = 0.0;
+  double check = 0.0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kReads; ++i) benchmark::DoNotOptimize(bench::ReadWholeFile(path));
+    read +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double checked = bench::TimeTool(arguments);
+    if (checked < 0) return state.SkipWithError("hyxel check failed");
+    check += checked;
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["fread_ms"] = read / n;
+  state.counters["check_ms"] = check / n;
+  state.counters["ratio"] = check / read;
+}
+
 BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadMeshBin)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckAgainstFread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace hyxel

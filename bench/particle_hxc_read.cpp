@@ -4,35 +4,71 @@
 //
 //   bench_particle_hxc_read
 // Compare BM_ReadHxcFrame with BM_InflateBlocks (bench_hxc_inflate_libraries compares the
-// inflate libraries themselves).
+// inflate libraries themselves). BM_CheckAgainstInflate runs `hyxel check` of the frame eight
+// times in one process and inflates the blocks eight times with zlib alone, in turn in each
+// iteration; its counter `ratio` is the check's time over zlib's.
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <memory>
+#include <string>
 
+#include "bench/run_tool.h"
 #include "bench/splash_hxc_frame.h"
 #include "formats/particles/hxc_particle_file.h"
 
 namespace hyxel {
 namespace {
 
+// Inflates every block of the frame with zlib into fresh buffers; false when one fails.
+bool InflateBlocks(const bench::SplashHxcFrame& frame) {
+  for (std::size_t i = 0; i < frame.blocks.size(); ++i) {
+    auto out = std::make_unique_for_overwrite<unsigned char[]>(frame.sizes[i]);
+    z_stream stream{};
+    inflateInit(&stream);
+    stream.next_in = const_cast<Bytef*>(frame.blocks[i].data());
+    stream.avail_in = static_cast<uInt>(frame.blocks[i].size());
+    stream.next_out = out.get();
+    stream.avail_out = static_cast<uInt>(frame.sizes[i]);
+    const bool ended = inflate(&stream, Z_FINISH) == Z_STREAM_END;
+    inflateEnd(&stream);
+    benchmark::DoNotOptimize(out.get());
+    if (!ended) return false;
+  }
+  return true;
+}
+
 void BM_InflateBlocks(benchmark::State& state) {
   const bench::SplashHxcFrame& frame = bench::SplashFrame();
   for (auto _ : state) {
-    for (std::size_t i = 0; i < frame.blocks.size(); ++i) {
-      auto out = std::make_unique_for_overwrite<unsigned char[]>(frame.sizes[i]);
-      z_stream stream{};
-      inflateInit(&stream);
-      stream.next_in = const_cast<Bytef*>(frame.blocks[i].data());
-      stream.avail_in = static_cast<uInt>(frame.blocks[i].size());
-      stream.next_out = out.get();
-      stream.avail_out = static_cast<uInt>(frame.sizes[i]);
-      if (inflate(&stream, Z_FINISH) != Z_STREAM_END) state.SkipWithError("inflate failed");
-      inflateEnd(&stream);
-      benchmark::DoNotOptimize(out.get());
-    }
+    if (!InflateBlocks(frame)) return state.SkipWithError("inflate failed");
   }
+}
+
+void BM_CheckAgainstInflate(benchmark::State& state) {
+  const bench::SplashHxcFrame& frame = bench::SplashFrame();
+  constexpr int kReads = 8;
+  std::string arguments = "check";
+  for (int i = 0; i < kReads; ++i) arguments += " " + frame.path;
+  double inflate = 0.0;
+  double check = 0.0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kReads; ++i) {
+      if (!InflateBlocks(frame)) return state.SkipWithError("inflate failed");
+    }
+    inflate +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double checked = bench::TimeTool(arguments);
+    if (checked < 0) return state.SkipWithError("hyxel check failed");
+    check += checked;
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["inflate_ms"] = inflate / n;
+  state.counters["check_ms"] = check / n;
+  state.counters["ratio"] = check / inflate;
 }
 
 void BM_ReadHxcFrame(benchmark::State& state) {
@@ -50,6 +86,7 @@ void BM_ReadHxcFrame(benchmark::State& state) {
 
 BENCHMARK(BM_InflateBlocks)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadHxcFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CheckAgainstInflate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace hyxel
