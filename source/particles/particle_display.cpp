@@ -30,6 +30,19 @@ HostVector IntoSpaceOf(const HostMatrix& m, const HostVector& d) {
          (1.0 / det);
 }
 
+// The matrix with each axis cut to unit length: its turn without its scale.
+HostMatrix WithoutScale(const HostMatrix& m) {
+  const auto unit = [](const HostVector& v) {
+    const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return length > 0.0 && std::isfinite(length) ? v * (1.0 / length) : v;
+  };
+  HostMatrix turn = m;
+  turn.v1 = unit(m.v1);
+  turn.v2 = unit(m.v2);
+  turn.v3 = unit(m.v3);
+  return turn;
+}
+
 HostVector ScaledPosition(const ParticleFile* frame, std::int32_t i, double scale) {
   float p[3];
   ParticlePosition(frame, i, p);
@@ -47,11 +60,13 @@ HostMatrix CircleMatrix(HostView view, const DisplaySettings& settings,
       if (!camera) camera = view.GetEditorCamera();
       if (camera) {
         // The circle is drawn in the object's space: turn the camera's axes into it, so
-        // that a rotated importer still shows circles facing the camera.
+        // that a rotated importer still shows circles facing the camera. Only the turn:
+        // the object's scale applies to these circles as it does to the fixed planes.
+        const HostMatrix turn = WithoutScale(objectMatrix);
         const HostMatrix c = camera.GetMg();
-        m.v1 = IntoSpaceOf(objectMatrix, c.v1) * r;
-        m.v2 = IntoSpaceOf(objectMatrix, c.v2) * r;
-        m.v3 = IntoSpaceOf(objectMatrix, c.v3);
+        m.v1 = IntoSpaceOf(turn, c.v1) * r;
+        m.v2 = IntoSpaceOf(turn, c.v2) * r;
+        m.v3 = IntoSpaceOf(turn, c.v3);
       }
       break;
     }

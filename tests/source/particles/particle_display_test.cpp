@@ -208,6 +208,31 @@ TEST_F(ParticleDisplayTest, CirclesLieInTheirPlaneOrFaceTheCamera) {
   const HxVector worldV1 = host::Transform(drawing, circle->matrix.v1);
   const HxVector origin = host::Transform(drawing, {0, 0, 0});
   ExpectNear({worldV1.x - origin.x, worldV1.y - origin.y, worldV1.z - origin.z}, {0, 0, -2});
+  // A turned importer at twice the size: circles facing the camera grow with it as the
+  // circles of a fixed plane do, and still face the camera.
+  host::Matrix doubled;
+  doubled.v1 = {0, 0, -2};
+  doubled.v2 = {0, 2, 0};
+  doubled.v3 = {2, 0, 0};
+  op->SetLocalMatrix(doubled);
+  const auto worldAxes = [&](std::int32_t plane) {
+    op->data().SetInt32(PI_CIRCLE_PLANE, plane);
+    Draw();
+    const host::DrawCall* drawn = Calls(host::DrawKind::kCircle).front();
+    const host::Matrix m = recording().DrawingMatrix(*drawn);
+    const HxVector o = host::Transform(m, drawn->matrix.off);
+    const HxVector a = host::Transform(m, host::Add(drawn->matrix.off, drawn->matrix.v1));
+    const HxVector b = host::Transform(m, host::Add(drawn->matrix.off, drawn->matrix.v2));
+    return std::pair<HxVector, HxVector>{{a.x - o.x, a.y - o.y, a.z - o.z},
+                                         {b.x - o.x, b.y - o.y, b.z - o.z}};
+  };
+  const auto [facing1, facing2] = worldAxes(0);
+  ExpectNear(facing1, {0, 0, -4});  // the camera's first axis, radius 2 x 2
+  ExpectNear(facing2, {0, 4, 0});
+  const auto [fixed1, fixed2] = worldAxes(1);
+  EXPECT_NEAR(std::hypot(fixed1.x, fixed1.y, fixed1.z), 4.0, 1e-9);
+  EXPECT_NEAR(std::hypot(fixed2.x, fixed2.y, fixed2.z), 4.0, 1e-9);
+  op->data().SetInt32(PI_CIRCLE_PLANE, 0);
   // Without a scene camera the editor camera's axes count.
   view().SetSceneCamera(nullptr);
   op->SetLocalMatrix(host::Matrix());
