@@ -11,7 +11,6 @@
 #include "source/particles/hxparticleshader.h"
 #include "source/particles/particle_importer_ids.h"
 #include "source/particles/particle_material.h"
-#include "source/particles/transfer_channels.h"
 
 namespace hyxel {
 
@@ -62,30 +61,37 @@ HostObject Sphere(double radius) {
 }
 
 // Where each copy takes its colour from: the k-th loaded particle, or with identity
-// matching the loaded particle whose id the k-th host particle carries.
+// matching the loaded particle of the file id the transfer handed the k-th host particle
+// over for (its "id" channel may hold a custom value or zero instead).
 class ColorIndex {
  public:
   ColorIndex(const ParticleTransfer& transfer, const ParticleFile* frame) {
     if (!transfer.matchIds || frame == nullptr) return;
-    const HostParticleSystem system = transfer.System();
-    idChannel_ = FindDataChannel(system, kDataChannels[CHANNEL_ID_DATA].name);
-    if (idChannel_ < 0) return;
+    matched_ = true;
     const std::int32_t n = LoadedParticleCount(frame);
     byId_.reserve(static_cast<std::size_t>(n));
-    for (std::int32_t i = 0; i < n; ++i) byId_.emplace(ParticleId(frame, i), i);
+    // The low 32 bits, as the transfer keeps them; the first particle of an id wins.
+    for (std::int32_t i = 0; i < n; ++i) {
+      byId_.emplace(static_cast<std::int32_t>(ParticleId(frame, i)), i);
+    }
+    fileIdOf_.reserve(transfer.particleSlots.size());
+    for (const ParticleSlot& slot : transfer.particleSlots) {
+      if (slot.hostId >= 0) fileIdOf_.emplace(slot.hostId, slot.fileId);
+    }
   }
   // -1 when the particle has no loaded counterpart.
-  std::int32_t Of(const HostParticleSystem& system, std::int32_t k, std::int32_t hostId) const {
-    if (idChannel_ < 0) return k;
-    std::int32_t fileId = 0;
-    if (!system.GetChannelValue(hostId, idChannel_, &fileId, HX_CHANNEL_VALUE_INT32)) return -1;
-    auto it = byId_.find(fileId);
+  std::int32_t Of(std::int32_t k, std::int32_t hostId) const {
+    if (!matched_) return k;
+    const auto held = fileIdOf_.find(hostId);
+    if (held == fileIdOf_.end()) return -1;
+    const auto it = byId_.find(held->second);
     return it == byId_.end() ? -1 : it->second;
   }
 
  private:
-  std::int32_t idChannel_ = -1;
-  std::unordered_map<std::int32_t, std::int32_t> byId_;
+  bool matched_ = false;
+  std::unordered_map<std::int32_t, std::int32_t> byId_;      // file id -> loaded index
+  std::unordered_map<std::int32_t, std::int32_t> fileIdOf_;  // host id -> file id
 };
 
 }  // namespace
@@ -181,7 +187,7 @@ std::int32_t BuildRenderObjects(RenderCopySource source, RenderObjectList& objec
   const ColorIndex colorIndex(source.transfer, frame);
   const auto colorOf = [&](std::int32_t k) {
     if (settings->property == 0) return base;
-    const std::int32_t index = colorIndex.Of(system, k, ids[static_cast<std::size_t>(k)]);
+    const std::int32_t index = colorIndex.Of(k, ids[static_cast<std::size_t>(k)]);
     return index >= 0 && index < loaded ? colorizer->ParticleColor(frame, index) : base;
   };
 

@@ -208,12 +208,24 @@ TEST_F(RenderCopiesTest, WithIdentityMatchingEachCopyTakesItsOwnParticlesColour)
   Set(op, PI_MATCH_IDS, true);
   MaterialShader()->data().SetBool(PS_USE_IMPORTER, false);
   doc.firstMaterial()->data().GetLink(HX_MATERIAL_COLOR_SHADER)->data().SetInt32(PS_PROPERTY, 13);
-  EvaluateAt(10);
-  StartRender(12);
-  ASSERT_EQ(Copies().size(), 3u);
-  ExpectNear(ColorAt(0), {0, 0, 1});  // the coldest wherever it sits in the group
-  ExpectNear(ColorAt(200), {1, 0, 0});
-  EndRender();
+  // The host "id" channel holds the file id, a custom value or zero: the colour follows the
+  // file id whatever it holds.
+  struct Case {
+    std::int32_t idMode;
+    std::int32_t idValue;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 2}, Case{2, 0}}) {
+    SCOPED_TRACE(c.idMode);
+    Set(op, PI_ID_MODE, c.idMode);
+    Set(op, PI_ID_VALUE, c.idValue);
+    EvaluateAt(10);
+    StartRender(12);
+    ASSERT_EQ(Copies().size(), 3u);
+    ExpectNear(ColorAt(0), {0, 0, 1});  // the coldest wherever it sits in the group
+    ExpectNear(ColorAt(100), {0.5, 0, 0.5});
+    ExpectNear(ColorAt(200), {1, 0, 0});
+    EndRender();
+  }
 }
 
 TEST_F(RenderCopiesTest, CopiesTheHostFreedAreNotFreedAgain) {
