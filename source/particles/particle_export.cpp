@@ -9,7 +9,10 @@
 
 #include "formats/particles/bin_particle_file.h"
 #include "plugin/host_particles.h"
+#include "plugin/host_utilities.h"
 #include "plugin/scene_copy.h"
+#include "sequences/frame_cache.h"
+#include "source/particles/particle_importer_ids.h"
 #include "source/particles/transfer_channels.h"
 
 namespace hyxel {
@@ -168,6 +171,21 @@ std::vector<std::int32_t> AliveParticles(const HostParticleSystem& system, const
   return ids;
 }
 
+// The id each particle is written with: the value of its "id" channel when the system has
+// one (`idChannel` >= 0), else its host id, sign-extended.
+std::vector<std::int64_t> ExportedIds(const HostParticleSystem& system,
+                                      std::span<const std::int32_t> ids, std::int32_t idChannel) {
+  std::vector<std::int64_t> exported(ids.begin(), ids.end());
+  if (idChannel < 0) return exported;
+  std::vector<std::int32_t> values(ids.size(), 0);
+  if (!ids.empty() &&
+      !system.ChannelValues(ids, idChannel, values.data(), HX_CHANNEL_VALUE_INT32)) {
+    std::fill(values.begin(), values.end(), 0);  // a channel that reads nothing reads 0
+  }
+  std::copy(values.begin(), values.end(), exported.begin());
+  return exported;
+}
+
 }  // namespace
 
 std::string WriteEmitterFrame(const HostNode& emitter, const ParticleHeaderValues& header,
@@ -209,13 +227,24 @@ std::string WriteGroupFrame(HostDocument document, const HostNode& group,
   if (!system) return "the document has no particle system";
   const std::int32_t fps = document.GetFps();
 
-  // Positions one frame on, by particle id (the next frame may hold other particles).
-  std::unordered_map<std::int32_t, HxVector> next;
+  std::array<std::int32_t, kTransferChannelCount> channel{};
+  for (std::size_t c = 0; c < kDataChannels.size(); ++c) {
+    channel[c] = ExportChannel(system, kDataChannels[c]);
+  }
+
+  // Positions one frame on, by the id each particle is written with: host particles are
+  // made anew each frame when the importer does not match ids, so their host ids pair
+  // other particles.
+  std::unordered_map<std::int64_t, HxVector> next;
   if (velocityFromMotion && fps > 0) {
     const HostTime now = document.GetTime();
     document.SetTime(HostTime::FromFrame(frame + 1, fps));
     document.ExecutePasses();
-    for (std::int32_t id : AliveParticles(system, group)) next[id] = system.Position(id);
+    const std::vector<std::int32_t> later = AliveParticles(system, group);
+    const std::vector<std::int64_t> laterIds = ExportedIds(system, later, channel[CHANNEL_ID_DATA]);
+    for (std::size_t i = 0; i < later.size(); ++i) {
+      next.emplace(laterIds[i], system.Position(later[i]));  // the first of an id counts
+    }
     document.SetTime(now);
     document.ExecutePasses();
   }
@@ -223,10 +252,6 @@ std::string WriteGroupFrame(HostDocument document, const HostNode& group,
   std::string error;
   auto file = PrepareFile(path, header, frame, error);
   if (!file) return error;
-  std::array<std::int32_t, kTransferChannelCount> channel{};
-  for (std::size_t c = 0; c < kDataChannels.size(); ++c) {
-    channel[c] = ExportChannel(system, kDataChannels[c]);
-  }
   // Every value is read for all particles at once, then the records are built.
   buffers.ids = AliveParticles(system, group);
   const std::vector<std::int32_t>& alive = buffers.ids;
@@ -247,8 +272,10 @@ std::string WriteGroupFrame(HostDocument document, const HostNode& group,
   for (std::size_t i = 0; i < n; ++i) {
     const HostVector position = buffers.positions[i];
     HostVector velocity = buffers.velocities[i];
+    const std::int64_t id = channel[CHANNEL_ID_DATA] >= 0 ? columns.Integer(CHANNEL_ID_DATA, i)
+                                                          : static_cast<std::int64_t>(alive[i]);
     if (velocityFromMotion) {
-      auto it = next.find(alive[i]);
+      auto it = next.find(id);
       velocity =
           it == next.end() ? HostVector() : (HostVector(it->second) - position) * (fps * kToFile);
     }
@@ -271,8 +298,7 @@ std::string WriteGroupFrame(HostDocument document, const HostNode& group,
     record.temperature = static_cast<float>(t);
     record.age = static_cast<float>(HostTime(buffers.ages[i]).Get());
     record.mass = static_cast<float>(buffers.masses[i]);
-    record.id = channel[CHANNEL_ID_DATA] >= 0 ? columns.Integer(CHANNEL_ID_DATA, i)
-                                              : static_cast<std::int64_t>(alive[i]);
+    record.id = id;
     speed.Add(Length(velocity));
     pressure.Add(p);
     temperature.Add(t);
@@ -281,6 +307,28 @@ std::string WriteGroupFrame(HostDocument document, const HostNode& group,
   pressure.Store(file->pressure);
   temperature.Store(file->temperature);
   return Finish(std::move(file), &buffers.records);
+}
+
+std::string MissingImporterFrame(const HostNode& group, std::int64_t frame) {
+  const std::string name = group.GetName();
+  const std::unique_ptr<IdList> importers = CollectObjectsOfType(kParticleImporterId, 1);
+  if (!importers) return {};
+  for (IdListNode* node = importers->first.get(); node != nullptr; node = node->next.get()) {
+    const HostNode importer = ObjectAt(*node);
+    const HostContainer bc = importer.Container();
+    if (importer.GetName() != name || bc.GetText(PI_FILE).empty()) continue;
+    // Outside its range the importer shows nothing on purpose: that frame is written empty.
+    const bool shown =
+        bc.GetBool(PI_FREEZE) ||
+        MapSequenceFrameOrNone(bc.GetInt32(PI_FIRST_FRAME), bc.GetInt32(PI_LAST_FRAME),
+                               bc.GetInt32(PI_FRAME_OFFSET), bc.GetBool(PI_REVERSE),
+                               bc.GetBool(PI_HOLD_LAST), static_cast<std::int32_t>(frame))
+            .has_value();
+    if (shown && bc.GetText(PI_LOADED_FILE).empty()) {
+      return "the particle importer " + name + " has no frame " + std::to_string(frame);
+    }
+  }
+  return {};
 }
 
 }  // namespace hyxel

@@ -48,4 +48,10 @@ std::string WriteGroupFrame(HostDocument document, const HostNode& group,
                             std::int32_t frame, const std::string& path,
                             GroupFrameBuffers& buffers);
 
+// Why frame `frame` of a particle group is not exported: a particle importer of the
+// group's name (the importer fills the group of its own name) has the frame in its range but
+// could load no file for it. Empty when the group is not an importer's, the frame loaded, or
+// the frame lies outside the importer's range (the group is empty there on purpose).
+std::string MissingImporterFrame(const HostNode& group, std::int64_t frame);
+
 }  // namespace hyxel

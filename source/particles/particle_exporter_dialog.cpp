@@ -146,10 +146,14 @@ void ParticleExporterDialog::SelectSource(std::int32_t index) {
     if (record.sourceIndex == index) current_ = &record;
   }
   if (current_ == nullptr) {
-    // Nothing to choose, or no room for another remembered source.
-    if (index < 0 || index >= SourceCount() ||
-        settings_.size() >= static_cast<std::size_t>(kMaxSourceSettings)) {
-      return;
+    if (index < 0 || index >= SourceCount()) return;  // nothing to choose
+    // Every source keeps its values while the dialog is open; the document has room for
+    // the first kMaxSourceSettings of them.
+    if (settings_.size() == static_cast<std::size_t>(kMaxSourceSettings)) {
+      ShowMessage(
+          "The document keeps the export settings of %d sources; those of %s and of any "
+          "further source are kept only until the dialog closes.",
+          kMaxSourceSettings, SourceName(index).c_str());
     }
     ExportSourceSettings record;
     record.kind = index < static_cast<std::int32_t>(emitters_.size()) ? 0 : 1;
@@ -279,6 +283,13 @@ void ParticleExporterDialog::Export() {
     document.SetTime(HostTime::FromFrame(frame, fps));
     document.ExecutePasses();
     const std::string path = *FrameFilePath(folder, name, digits, f, "bin");
+    // A frame the importer could not load is not written as an empty one.
+    if (!emitter) {
+      if (std::string missing = MissingImporterFrame(source, f); !missing.empty()) {
+        report_.Failed(path, missing);
+        continue;
+      }
+    }
     const std::string error =
         emitter ? WriteEmitterFrame(source, record.header, frame, path)
                 : WriteGroupFrame(document, source, record.header, record.velocityFromMotion, frame,

@@ -153,19 +153,26 @@ TEST_F(ParticleExporterTest, VelocityFromMotionStepsExactlyOneFrameAndPairsById)
   at1[0].position[0] = 5.0f;  // particle 2 stands still
   WriteFrame(1, at1);
   host::Node* importer = AddImporter(WriteFrame(0, at0));
-  Set(importer, 1057, true);  // the importer keeps a file id on one host particle
-  EvaluateAt(0);
-  RunExporter([&](host::Dialog& d) {
-    Range(0, 0, 1)(d);
-    EXPECT_TRUE(d.Check(kMotion, true));
-  });
-  auto file = Read("out0000.bin");
-  ASSERT_EQ(file->particles.size(), 2u);
-  EXPECT_EQ(file->particles[0].id, 1);
-  EXPECT_FLOAT_EQ(file->particles[0].velocity[0], 25.0f);  // 100 x 25 fps x 0.01
-  EXPECT_FLOAT_EQ(file->particles[0].position[0], 0.0f);
-  EXPECT_FLOAT_EQ(file->particles[1].velocity[0], 0.0f);
-  EXPECT_FLOAT_EQ(file->speed[1], 25.0f);
+  // With matching the importer keeps a file id on one host particle; without it (its
+  // default) host particles are made anew each frame in file order, so the exporter pairs
+  // the particles by the id it writes, not by host id.
+  for (const bool matching : {false, true}) {
+    SCOPED_TRACE(matching);
+    Set(importer, 1057, matching);
+    EvaluateAt(0);
+    RunExporter([&](host::Dialog& d) {
+      Range(0, 0, 1)(d);
+      EXPECT_TRUE(d.Check(kMotion, true));
+    });
+    auto file = Read("out0000.bin");
+    ASSERT_EQ(file->particles.size(), 2u);
+    EXPECT_EQ(file->particles[0].id, 1);
+    EXPECT_FLOAT_EQ(file->particles[0].velocity[0], 25.0f);  // 100 x 25 fps x 0.01
+    EXPECT_FLOAT_EQ(file->particles[0].position[0], 0.0f);
+    EXPECT_EQ(file->particles[1].id, 2);
+    EXPECT_FLOAT_EQ(file->particles[1].velocity[0], 0.0f);
+    EXPECT_FLOAT_EQ(file->speed[1], 25.0f);
+  }
 }
 
 TEST_F(ParticleExporterTest, EmittersExportTheirVisibleAliveParticlesWithScaledSpeeds) {
@@ -261,6 +268,35 @@ TEST_F(ParticleExporterTest, SettingsComeBackPerDocumentAndPerSource) {
   EXPECT_FALSE(stored.Has(20034));
 }
 
+TEST_F(ParticleExporterTest, SourcesPastTheStoredRecordsStillExportAndSaySo) {
+  // The document has room for 58 source records; the 59th source exports all the same.
+  for (int i = 0; i < 59; ++i) {
+    SetEmitterParticles(host, *AddEmitter("e" + std::to_string(i)),
+                        {{{100.0 * i, 0, 0}, {0, 0, 0}, 0, 3}});
+  }
+  const std::string status = RunExporter([&](host::Dialog& d) {
+    for (int i = 0; i < 59; ++i) EXPECT_TRUE(d.Choose(kSource, i));
+    EXPECT_EQ(d.Text(kName), "e58");
+    EXPECT_EQ(d.Text(kFluidName), "e58");
+    Range(0, 0, 1, 4, "out")(d);
+    EXPECT_TRUE(d.Enter(kFluidName, "last"));
+  });
+  EXPECT_EQ(status, "Ready");
+  EXPECT_EQ(MessageTexts(),
+            std::vector<std::string>{"The document keeps the export settings of 58 sources; "
+                                     "those of e58 and of any further source are kept only "
+                                     "until the dialog closes."});
+  auto file = Read("out0000.bin");
+  EXPECT_EQ(file->name, "last");
+  ASSERT_EQ(file->particles.size(), 1u);
+  EXPECT_FLOAT_EQ(file->particles[0].position[0], 58.0f);
+  // The 58 stored records are intact and no 59th block runs into the flag keys.
+  const host::Container& stored = doc.Settings(2);
+  EXPECT_EQ(stored.GetInt32(20000 + 17 * 57), 57);
+  EXPECT_EQ(stored.GetText(20000 + 17 * 57 + 2), "e57");
+  EXPECT_FALSE(stored.Has(20000 + 17 * 58));
+}
+
 TEST_F(ParticleExporterTest, RefusedSettingsShowOneMessageAndWriteNothing) {
   SetEmitterParticles(host, *AddEmitter("spray"), {{{0, 0, 0}, {0, 0, 0}, 0, 3}});
   struct Case {
@@ -298,6 +334,22 @@ TEST_F(ParticleExporterTest, FramesThatCannotBeWrittenAreCountedNotReportedAsRea
                                "/out0000.bin: No such file or directory";
   EXPECT_EQ(status, expected);
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{expected});
+}
+
+TEST_F(ParticleExporterTest, AFrameTheImporterCannotLoadIsCountedNotWrittenEmpty) {
+  WriteFrame(2, Particles({1, 2}));  // frame 1 is missing from the sequence
+  Set(AddImporter(WriteFrame(0, Particles({1, 2}))), 1011, 2);  // its last frame
+  EvaluateAt(0);
+  const std::string status = RunExporter(Range(0, 2, 1));
+  const std::string expected =
+      "1 of 3 frames were not written; the first: " + dir.File("out0001.bin") +
+      ": the particle importer HX_fluid has no frame 1";
+  EXPECT_EQ(status, expected);
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{expected});
+  EXPECT_EQ(BinFiles(), (std::vector<std::string>{"out0000.bin", "out0002.bin"}));
+  const auto written = Read("out0002.bin");
+  ASSERT_TRUE(written);
+  EXPECT_EQ(written->particles.size(), 2u);
 }
 
 TEST_F(ParticleExporterTest, ARangeEndingAtTheLargestFrameEnds) {
