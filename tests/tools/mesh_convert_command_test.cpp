@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,10 +17,13 @@
 #include "tests/support/temp_dir.h"
 #include "tests/tools/run_hyxel.h"
 
+#ifdef HYXEL_TEST_GLB
+#include <tiny_gltf.h>  // the glTF library's own reader
+#endif
+
 namespace hyxel {
 namespace {
 
-using nlohmann::json;
 using testing::RunHyxel;
 
 // Vertex i at (i, i + 0.5, -i), texture (i/8, 1/4, 3/4), velocity (1, i, 2), two fluids with
@@ -101,7 +103,7 @@ TEST(MeshConvertCommandTest, PlyHoldsPositionsUvsVelocitiesAndWeights) {
     EXPECT_FLOAT_EQ(ply.vertex.at("x")[at], 2.0f * i);
     EXPECT_FLOAT_EQ(ply.vertex.at("y")[at], 2.0f * (i + 0.5f));
     EXPECT_FLOAT_EQ(ply.vertex.at("u")[at], i / 8.0f);
-    EXPECT_FLOAT_EQ(ply.vertex.at("v")[at], 0.75f);
+    EXPECT_FLOAT_EQ(ply.vertex.at("v")[at], 0.25f);  // the frame's v, pointing up
     EXPECT_FLOAT_EQ(ply.vertex.at("vy")[at], static_cast<float>(i));
     EXPECT_FLOAT_EQ(ply.vertex.at("weight_1")[at] + ply.vertex.at("weight_2")[at], 1.0f);
   }
@@ -138,12 +140,28 @@ TEST(MeshConvertCommandTest, ObjHoldsVerticesTextureCoordinatesAndTriangles) {
   for (int i = 0; i < 4; ++i) {
     const auto at = static_cast<std::size_t>(i);
     EXPECT_EQ(v[at], (std::array<double, 3>{double(i), i + 0.5, -double(i)}));
-    EXPECT_EQ(vt[at], (std::array<double, 2>{i / 8.0, 0.75}));
+    EXPECT_EQ(vt[at], (std::array<double, 2>{i / 8.0, 0.25}));
   }
   EXPECT_EQ(f, (std::vector<std::string>{"f 1/1 2/2 3/3", "f 2/2 3/3 4/4"}));
 }
 
 #ifdef HYXEL_TEST_GLB
+// The accessor's elements as floats, read through the model the glTF library loaded.
+std::vector<float> AccessorFloats(const tinygltf::Model& model, int index) {
+  const tinygltf::Accessor& accessor = model.accessors.at(static_cast<std::size_t>(index));
+  const tinygltf::BufferView& view =
+      model.bufferViews.at(static_cast<std::size_t>(accessor.bufferView));
+  const std::size_t width = static_cast<std::size_t>(
+      tinygltf::GetNumComponentsInType(static_cast<std::uint32_t>(accessor.type)));
+  EXPECT_EQ(accessor.componentType, TINYGLTF_COMPONENT_TYPE_FLOAT);
+  std::vector<float> values(accessor.count * width);
+  std::memcpy(values.data(),
+              model.buffers.at(static_cast<std::size_t>(view.buffer)).data.data() +
+                  view.byteOffset + accessor.byteOffset,
+              values.size() * sizeof(float));
+  return values;
+}
+
 TEST(MeshConvertCommandTest, GlbHoldsPositionsNormalsAndTextureCoordinates) {
   testing::TempDir dir;
   // One triangle in the XY plane (the fixture's points lie on a line): its normal is +Z.
@@ -159,44 +177,33 @@ TEST(MeshConvertCommandTest, GlbHoldsPositionsNormalsAndTextureCoordinates) {
   }
   const auto run = RunHyxel("convert " + dir.File("wave_0001.bin") + " " + dir.File("wave.glb"));
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  const std::vector<std::uint8_t> bytes = testing::ReadFileBytes(dir.File("wave.glb"));
-  ASSERT_GE(bytes.size(), 20u);
-  std::uint32_t word[5];
-  std::memcpy(word, bytes.data(), sizeof word);
-  EXPECT_EQ(word[0], 0x46546C67u);  // "glTF"
-  EXPECT_EQ(word[1], 2u);
-  EXPECT_EQ(word[2], bytes.size());
-  EXPECT_EQ(word[4], 0x4E4F534Au);  // "JSON"
-  const json gltf = json::parse(bytes.begin() + 20, bytes.begin() + 20 + word[3]);
-  const std::size_t binAt = 20 + word[3] + 8;  // after the BIN chunk's length and type
-  const auto accessor = [&](int index) {
-    const json& a = gltf["accessors"][index];
-    const json& view = gltf["bufferViews"][a["bufferView"].get<int>()];
-    return std::make_pair(binAt + view.value("byteOffset", 0) + a.value("byteOffset", 0),
-                          a["count"].get<std::size_t>());
-  };
-  const json& attributes = gltf["meshes"][0]["primitives"][0]["attributes"];
-  const auto [positions, count] = accessor(attributes["POSITION"]);
-  ASSERT_EQ(count, 3u);
-  EXPECT_FLOAT_EQ(Read32(bytes, positions + 12 * 1), 1.0f);
-  EXPECT_FLOAT_EQ(Read32(bytes, positions + 12 * 2 + 4), 2.0f);
-  EXPECT_EQ(gltf["accessors"][attributes["POSITION"].get<int>()]["max"],
-            json::array({1.0, 2.0, 0.0}));
-  const auto [normals, normalCount] = accessor(attributes["NORMAL"]);
-  EXPECT_EQ(normalCount, 3u);
-  for (std::size_t i = 0; i < 3; ++i) {
-    EXPECT_FLOAT_EQ(Read32(bytes, normals + 12 * i), 0.0f);
-    EXPECT_FLOAT_EQ(Read32(bytes, normals + 12 * i + 8), 1.0f);
-  }
-  const auto [uvs, uvCount] = accessor(attributes["TEXCOORD_0"]);
-  EXPECT_EQ(uvCount, 3u);
-  EXPECT_FLOAT_EQ(Read32(bytes, uvs + 8 * 2), 2 / 8.0f);
-  EXPECT_FLOAT_EQ(Read32(bytes, uvs + 8 * 2 + 4), 0.25f);  // glTF's v points down
-  const auto [indices, indexCount] = accessor(gltf["meshes"][0]["primitives"][0]["indices"]);
-  EXPECT_EQ(indexCount, 3u);
+  tinygltf::Model model;
+  tinygltf::TinyGLTF loader;
+  std::string error, warning;
+  ASSERT_TRUE(loader.LoadBinaryFromFile(&model, &error, &warning, dir.File("wave.glb"))) << error;
+  ASSERT_EQ(model.meshes.size(), 1u);
+  ASSERT_EQ(model.meshes[0].primitives.size(), 1u);
+  const tinygltf::Primitive& primitive = model.meshes[0].primitives[0];
+  EXPECT_EQ(primitive.mode, TINYGLTF_MODE_TRIANGLES);
+  const int position = primitive.attributes.at("POSITION");
+  EXPECT_EQ(AccessorFloats(model, position), (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 2, 0}));
+  EXPECT_EQ(model.accessors[static_cast<std::size_t>(position)].maxValues,
+            (std::vector<double>{1.0, 2.0, 0.0}));
+  EXPECT_EQ(AccessorFloats(model, primitive.attributes.at("NORMAL")),
+            (std::vector<float>{0, 0, 1, 0, 0, 1, 0, 0, 1}));
+  // The frame's (u, v) = (i/8, 1/4) points up; glTF's v points down.
+  EXPECT_EQ(AccessorFloats(model, primitive.attributes.at("TEXCOORD_0")),
+            (std::vector<float>{0, 0.75f, 1 / 8.0f, 0.75f, 2 / 8.0f, 0.75f}));
+  const tinygltf::Accessor& indices =
+      model.accessors.at(static_cast<std::size_t>(primitive.indices));
+  EXPECT_EQ(indices.count, 3u);
+  EXPECT_EQ(indices.componentType, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT);
+  const tinygltf::BufferView& view =
+      model.bufferViews.at(static_cast<std::size_t>(indices.bufferView));
   std::uint32_t index[3];
-  std::memcpy(index, bytes.data() + indices, sizeof index);
-  EXPECT_EQ(index[2], 2u);
+  std::memcpy(index, model.buffers[0].data.data() + view.byteOffset + indices.byteOffset,
+              sizeof index);
+  EXPECT_EQ((std::vector<std::uint32_t>(index, index + 3)), (std::vector<std::uint32_t>{0, 1, 2}));
 }
 #endif
 

@@ -27,7 +27,7 @@ ExportMesh MakeExportMesh(const MeshHandle& frame) {
     for (std::int32_t i = 0; i < vertexCount; ++i) {
       const MeshBinVertex& v = record.vertices[static_cast<std::size_t>(i)];
       mesh.positions.push_back({v.position[0], v.position[1], v.position[2]});
-      if (textured) mesh.uvs.push_back({v.texture[0], 1.0f - v.texture[1]});
+      if (textured) mesh.uvs.push_back({v.texture[0], v.texture[1]});
       if (moving) mesh.velocities.push_back({v.velocity[0], v.velocity[1], v.velocity[2]});
       const std::span<const float> weights = MeshBinVertexWeights(record, i);
       for (std::size_t d = 0; d < mesh.weights.size(); ++d) {
@@ -44,7 +44,7 @@ ExportMesh MakeExportMesh(const MeshHandle& frame) {
     for (std::int32_t i = 0; i < vertexCount; ++i) {
       const MdVertex& v = record.vertices[static_cast<std::size_t>(i)];
       mesh.positions.push_back({v.position[0], v.position[1], v.position[2]});
-      if (textured) mesh.uvs.push_back({v.texture[0], v.texture[1]});
+      if (textured) mesh.uvs.push_back({v.texture[0], 1.0f - v.texture[1]});
       if (moving) mesh.velocities.push_back({v.velocity[0], v.velocity[1], v.velocity[2]});
     }
   }

@@ -3,8 +3,10 @@
 // frame, and one writer per format (".ply", ".obj", ".glb"), each writing atomically.
 //
 // Positions stay in simulator units, as stored. Texture coordinates follow the convention of
-// the host and of OBJ and PLY, v pointing up: a mesh BIN texture (u, v) becomes (u, 1 - v),
-// an MD texture stays (u, v); glTF, whose v points down, gets 1 - v of that.
+// OBJ and PLY, v pointing up, so that another program's importer shows the UVs the mesh
+// importer and the Blender add-on show: a mesh BIN texture (u, v) already points up and is
+// kept, an MD texture's v points down and becomes (u, 1 - v); glTF, whose v points down,
+// gets 1 - v of that.
 
 #include <array>
 #include <cstdint>
