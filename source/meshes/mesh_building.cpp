@@ -242,7 +242,7 @@ std::span<float> PrepareScalarChannelMap(const MdMeshRecord& record, bool enable
                                          std::int32_t count) {
   const MdChannel* channel = FindMdChannel(record, kind);
   if (channel == nullptr) return {};
-  if (enabled && count != 0) return PrepareVertexMap(op, built, channel->name, count);
+  if (enabled) return PrepareVertexMap(op, built, channel->name, count);
   RemoveTagByName(op, HX_TYPE_TAG_VERTEX_MAP, channel->name);
   RemoveTagByName(built, HX_TYPE_TAG_VERTEX_MAP, channel->name);
   return {};
@@ -257,7 +257,9 @@ std::array<std::span<float>, 3> PrepareVectorMaps(HostObject op, HostObject buil
     RemoveTagByName(op, HX_TYPE_TAG_VERTEX_MAP, map);
     RemoveTagByName(built, HX_TYPE_TAG_VERTEX_MAP, map);
   };
-  if (!enabled || count == 0) {
+  // A frame without vertices still prepares its (empty) maps: the importer's named maps, which
+  // the scene may refer to, stay on it across frames.
+  if (!enabled) {
     remove(name);
     for (const std::string& component : components) remove(component);
     return maps;

@@ -35,8 +35,8 @@ HostObject BuildMeshObject(const MeshHandle* frame, HostObject op, const MeshSou
 std::span<float> PrepareVertexMap(HostObject op, HostObject built, std::string_view name,
                                   std::int32_t count);
 
-// The map of MD channel `kind` when the record has that channel, it is switched on and
-// `count` is not 0; removes the maps of that name from both objects when it is switched off;
+// The map of MD channel `kind` when the record has that channel and it is switched on (empty
+// when `count` is 0); removes the maps of that name from both objects when it is switched off;
 // an empty span (and no tag touched) without the channel.
 std::span<float> PrepareScalarChannelMap(const MdMeshRecord& record, bool enabled,
                                          std::int32_t kind, HostObject op, HostObject built,
@@ -44,7 +44,8 @@ std::span<float> PrepareScalarChannelMap(const MdMeshRecord& record, bool enable
 
 // The maps of a per-vertex vector named `name`: with `magnitude` one map `name` (first
 // output), without it the maps "<name>X", "<name>Y", "<name>Z"; the layout not used is removed
-// from both objects, and all four when `enabled` is false or `count` is 0.
+// from both objects, and all four when `enabled` is false. With `count` 0 the maps are empty and
+// the importer keeps its own.
 std::array<std::span<float>, 3> PrepareVectorMaps(HostObject op, HostObject built,
                                                   const std::string& name, bool enabled,
                                                   std::int32_t count, bool magnitude);

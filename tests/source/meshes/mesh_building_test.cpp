@@ -49,6 +49,28 @@ TEST_F(MeshBuildingTest, AFrameWithoutVelocitiesWritesNoSpeedAndLeavesTheImporte
   EXPECT_NE(Tag(op, HX_TYPE_TAG_VERTEX_MAP, "HX_Mesh_SpeedX"), nullptr);
 }
 
+// A frame with no vertices but a velocity chunk: the named maps the scene may refer to stay on
+// the importer, in either speed layout.
+TEST_F(MeshBuildingTest, AnEmptyFrameWithVelocitiesKeepsTheImportersSpeedMaps) {
+  const std::string moving = WriteFrame(0, {.vertexCount = 3, .faceCount = 1, .velocity = true});
+  WriteFrame(1, {.vertexCount = 0, .faceCount = 0, .velocity = true});
+  host::Node* op = AddImporter(moving);
+  for (const bool magnitude : {false, true}) {
+    SCOPED_TRACE(magnitude);
+    Set(op, MI_SPEED_MAGNITUDE, magnitude);
+    EvaluateAt(op, 0);
+    host::Node* built = EvaluateAt(op, 1);
+    ASSERT_NE(built, nullptr);
+    EXPECT_TRUE(built->points().empty());
+    const std::vector<std::string> names =
+        magnitude ? std::vector<std::string>{"HX_Mesh_Speed"}
+                  : std::vector<std::string>{"HX_Mesh_SpeedX", "HX_Mesh_SpeedY", "HX_Mesh_SpeedZ"};
+    for (const std::string& name : names) {
+      EXPECT_NE(Tag(op, HX_TYPE_TAG_VERTEX_MAP, name), nullptr) << name;
+    }
+  }
+}
+
 TEST_F(MeshBuildingTest, WeightMapsPerFluidSumToOne) {
   struct Case {
     std::int32_t weights;
