@@ -13,13 +13,6 @@ constexpr std::int32_t kMaxFrameDigits = 10;
 
 }  // namespace
 
-std::vector<std::int64_t> ExportFrames(std::int32_t first, std::int32_t last, std::int32_t step) {
-  std::vector<std::int64_t> frames;
-  if (step < 1) return frames;
-  for (std::int64_t f = first; f <= last; f += step) frames.push_back(f);
-  return frames;
-}
-
 std::optional<std::string> CheckFrameRange(std::int32_t first, std::int32_t last) {
   if (last < first) return std::string("The last frame must not be before the first frame!");
   return std::nullopt;

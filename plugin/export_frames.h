@@ -9,9 +9,42 @@
 
 namespace hyxel {
 
-// Frames first, first + step, ... up to last, counted in 64 bits so a range that ends near
-// the largest frame still ends.
-std::vector<std::int64_t> ExportFrames(std::int32_t first, std::int32_t last, std::int32_t step);
+// Frames first, first + step, ... up to last, made one at a time as the loop asks (a range
+// may hold billions of frames) and counted in 64 bits so a range that ends near the largest
+// frame still ends.
+class FrameSteps {
+ public:
+  class Iterator {
+   public:
+    Iterator(std::int64_t first, std::int64_t step, std::int64_t index)
+        : first_(first), step_(step), index_(index) {}
+    std::int64_t operator*() const { return first_ + index_ * step_; }
+    Iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+   private:
+    std::int64_t first_, step_, index_;
+  };
+
+  FrameSteps(std::int32_t first, std::int32_t last, std::int32_t step)
+      : first_(first),
+        step_(step),
+        count_(step < 1 || last < first ? 0
+                                        : (static_cast<std::int64_t>(last) - first) / step + 1) {}
+  Iterator begin() const { return {first_, step_, 0}; }
+  Iterator end() const { return {first_, step_, count_}; }
+  std::int64_t size() const { return count_; }
+
+ private:
+  std::int64_t first_, step_, count_;
+};
+
+inline FrameSteps ExportFrames(std::int32_t first, std::int32_t last, std::int32_t step) {
+  return {first, last, step};
+}
 
 // The message that refuses a range (an end before the start), or none.
 std::optional<std::string> CheckFrameRange(std::int32_t first, std::int32_t last);

@@ -79,10 +79,33 @@ std::int32_t ObjectPathHash(const HostNode& object) {
   return NameHash(path);
 }
 
+namespace {
+
+// The object of `document` at the place of `chain` (the object, its parent, ... up to the top
+// level), each level the same number of siblings in and of the same name; none when the
+// places differ.
+HostNode FindAtPlace(const HostDocument& document, const std::vector<HostNode>& chain) {
+  HostNode current = document.GetFirstObject();
+  for (std::size_t level = chain.size(); level-- > 0;) {
+    for (HostNode pred = chain[level].GetPred(); pred && current; pred = pred.GetPred()) {
+      current = current.GetNext();
+    }
+    if (!current || current.GetName() != chain[level].GetName()) return {};
+    if (level == 0) return current;
+    current = current.GetDown();
+  }
+  return {};
+}
+
+}  // namespace
+
 HostNode FindCounterpart(const HostDocument& document, const HostNode& object) {
   if (!document || !object) return {};
   std::vector<HostNode> chain;  // the object, its parent, ... up to the top level
   for (HostNode node = object; node; node = node.GetUp()) chain.push_back(node);
+  // By place first, so that of two objects of one name each finds its own; by names where
+  // the hierarchies differ.
+  if (HostNode atPlace = FindAtPlace(document, chain)) return atPlace;
   HostNode current = document.GetFirstObject();
   for (std::size_t level = chain.size(); level-- > 0;) {
     const std::string name = chain[level].GetName();

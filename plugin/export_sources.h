@@ -59,8 +59,9 @@ std::int32_t NameHash(std::string_view text);
 // NameHash of "root | ... | parent | first previous sibling | ... | nearest previous sibling |
 // name"; 0 for no object.
 std::int32_t ObjectPathHash(const HostNode& object);
-// The object of `document` at the same place by names: the same name at every level from the
-// top down; none when any level has no match.
+// The object of `document` at the same place: the same position among its siblings and the
+// same name at every level; failing that, the first with the same name at every level from
+// the top down; none when any level has no match.
 HostNode FindCounterpart(const HostDocument& document, const HostNode& object);
 
 // Visits `object` of a polygonised copy (and its subtree when `recurse`), appending polygon

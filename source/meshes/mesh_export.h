@@ -14,6 +14,10 @@ namespace hyxel {
 
 using FilePosition = std::array<float, 3>;
 
+// The most weights per vertex an export writes: far more fluids than a simulation meets at a
+// surface, and small enough that a frame's weights (vertices x count floats) stay in memory.
+inline constexpr std::int32_t kMaxMeshWeightCount = 1024;
+
 struct MeshFrameOptions {
   bool writeWeights = false;
   std::int32_t weightCount = 1;  // N: N - 1 weights are stored per vertex

@@ -1,5 +1,7 @@
 #include "source/meshes/mesh_exporter_dialog.h"
 
+#include <new>
+
 #include "plugin/dialog_values.h"
 #include "plugin/host_utilities.h"
 #include "plugin/scene_copy.h"
@@ -23,6 +25,22 @@ HostNode ResolveObject(const HostDocument& document, const HostNode& object,
   copy = PolygonizedCopy::Make(document, true);
   return FindCounterpart(copy.document(), object);
 }
+
+// Sets the document back to the time it had when made, and evaluates it there.
+class TimeRestorer {
+ public:
+  explicit TimeRestorer(HostDocument document) : document_(document), time_(document.GetTime()) {}
+  TimeRestorer(const TimeRestorer&) = delete;
+  TimeRestorer& operator=(const TimeRestorer&) = delete;
+  ~TimeRestorer() {
+    document_.SetTime(time_);
+    document_.ExecutePasses();
+  }
+
+ private:
+  HostDocument document_;
+  HostTime time_;
+};
 
 }  // namespace
 
@@ -140,8 +158,9 @@ std::optional<std::string> MeshExporterDialog::CheckSettings() const {
   if (GetInt32(ME_FRAME_STEP) < 1) return "Inc frame must be greater than zero!";
   if (auto refused = CheckFrameRange(first, last)) return refused;
   if (auto refused = CheckFrameDigits(digits)) return refused;
-  if (GetBool(ME_WRITE_WEIGHTS) && GetInt32(ME_WEIGHT_COUNT) < 0) {
-    return "The weight count must not be negative!";
+  const std::int32_t weights = GetInt32(ME_WEIGHT_COUNT);
+  if (GetBool(ME_WRITE_WEIGHTS) && (weights < 0 || weights > kMaxMeshWeightCount)) {
+    return "The weight count must be between 0 and " + std::to_string(kMaxMeshWeightCount) + "!";
   }
   if (auto refused = CheckFrameFilePaths(folder, name, digits, first, last, "bin")) return refused;
   HostDocument document = Document();
@@ -162,48 +181,60 @@ void MeshExporterDialog::Export() {
   const bool velocity = GetBool(ME_WRITE_VELOCITY);
   const bool fromMotion = velocity && GetBool(ME_VELOCITY_FROM_MOTION);
   HostDocument document = Document();
-  const std::int32_t fps = document.GetFps();
   MeshFrameOptions options;
   options.writeWeights = GetBool(ME_WRITE_WEIGHTS);
   options.weightCount = GetInt32(ME_WEIGHT_COUNT);
   options.writeVelocity = velocity;
-  options.fps = fps;
+  options.fps = document.GetFps();
 
-  const HostTime remembered = document.GetTime();
   report_ = ExportReport();
-  for (std::int64_t f :
-       ExportFrames(GetInt32(ME_FIRST_FRAME), GetInt32(ME_LAST_FRAME), GetInt32(ME_FRAME_STEP))) {
-    SetString(ME_STATUS, "Export frame " + std::to_string(f));
-    const std::string path = *FrameFilePath(folder, name, digits, f, "bin");
-    options.nextPositions = nullptr;
-    nextPositions_.clear();
-    if (fromMotion) {
-      document.SetTime(HostTime(f + 1, fps));
-      document.ExecutePasses();
-      PolygonizedCopy nextCopy;
-      if (HostNode next = ResolveObject(document, object, nextCopy)) {
-        nextPositions_ = FilePositions(next);
-        options.nextPositions = &nextPositions_;
+  {
+    // The user's time comes back however the loop ends.
+    const TimeRestorer restorer(document);
+    for (std::int64_t f :
+         ExportFrames(GetInt32(ME_FIRST_FRAME), GetInt32(ME_LAST_FRAME), GetInt32(ME_FRAME_STEP))) {
+      SetString(ME_STATUS, "Export frame " + std::to_string(f));
+      const std::string path = *FrameFilePath(folder, name, digits, f, "bin");
+      try {
+        ExportFrame(object, f, path, options, fromMotion);
+      } catch (const std::bad_alloc&) {
+        report_.Failed(path, "not enough memory for frame " + std::to_string(f));
       }
     }
-    document.SetTime(HostTime(f, fps));
-    document.ExecutePasses();
-    PolygonizedCopy copy;
-    const HostNode written = ResolveObject(document, object, copy);
-    if (!written) {
-      report_.Failed(
-          path, object.GetType() == kMeshImporterId
-                    ? "the mesh importer " + object.GetName() + " has no frame " + std::to_string(f)
-                    : object.GetName() + " is not in the document at frame " + std::to_string(f));
-      continue;
-    }
-    report_.Add(path, WriteMeshFrame(written, options, path));
   }
-  document.SetTime(remembered);
-  document.ExecutePasses();
   nextPositions_.clear();
   SetString(ME_STATUS, report_.Status());
   if (report_.failures() > 0) ShowMessage("%s", report_.Status().c_str());
+}
+
+void MeshExporterDialog::ExportFrame(const HostNode& object, std::int64_t f,
+                                     const std::string& path, MeshFrameOptions& options,
+                                     bool fromMotion) {
+  HostDocument document = Document();
+  const std::int32_t fps = document.GetFps();
+  options.nextPositions = nullptr;
+  nextPositions_.clear();
+  if (fromMotion) {
+    document.SetTime(HostTime(f + 1, fps));
+    document.ExecutePasses();
+    PolygonizedCopy nextCopy;
+    if (HostNode next = ResolveObject(document, object, nextCopy)) {
+      nextPositions_ = FilePositions(next);
+      options.nextPositions = &nextPositions_;
+    }
+  }
+  document.SetTime(HostTime(f, fps));
+  document.ExecutePasses();
+  PolygonizedCopy copy;
+  const HostNode written = ResolveObject(document, object, copy);
+  if (!written) {
+    report_.Failed(
+        path, object.GetType() == kMeshImporterId
+                  ? "the mesh importer " + object.GetName() + " has no frame " + std::to_string(f)
+                  : object.GetName() + " is not in the document at frame " + std::to_string(f));
+    return;
+  }
+  report_.Add(path, WriteMeshFrame(written, options, path));
 }
 
 }  // namespace hyxel

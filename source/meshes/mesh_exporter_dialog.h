@@ -30,6 +30,10 @@ class MeshExporterDialog : public GeModalDialog {
   void UpdateEnabling();
   std::optional<std::string> CheckSettings() const;
   void Export();
+  // Evaluates the document at frame `f` (and f + 1 for velocity from motion) and writes the
+  // chosen object's frame to `path`, counting it in the report.
+  void ExportFrame(const HostNode& object, std::int64_t f, const std::string& path,
+                   MeshFrameOptions& options, bool fromMotion);
 
   // The offered objects and the polygonised copy they point into; rebuilt with the layout,
   // freed once with the dialog.

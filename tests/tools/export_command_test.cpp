@@ -169,11 +169,13 @@ TEST_F(MeshExportCommandTest, AMeshSequenceComesBackByteForByte) {
   EXPECT_EQ(run.out, "status: Ready\nwrote " + out + "00001.bin\nwrote " + out + "00002.bin\n");
   EXPECT_EQ(ReadFileBytes(out + "00002.bin"), ReadFileBytes(dir.File("surf_00002.bin")));
 
-  const auto refused = RunHyxel("export mesh " + dir.File("surf_00000.bin") + " " + out +
-                                " --weights --weight-count -1");
-  EXPECT_EQ(refused.exitCode, 1);
-  EXPECT_NE(refused.err.find("The weight count must not be negative!"), std::string::npos)
-      << refused.err;
+  for (const char* count : {"-1", "200000000"}) {
+    const auto refused = RunHyxel("export mesh " + dir.File("surf_00000.bin") + " " + out +
+                                  " --weights --weight-count " + count);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("The weight count must be between 0 and 1024!"), std::string::npos)
+        << refused.err;
+  }
 }
 
 TEST_F(MeshExportCommandTest, AMeshFrameThatDoesNotReadIsNamedForMeshAndSDExports) {

@@ -284,18 +284,68 @@ TEST_F(MeshExporterTest, RefusedSettingsShowOneMessageAndWriteNothing) {
          d.Check(kWriteWeights, true);
          d.EnterInt(kWeightCount, -1);
        },
-       "The weight count must not be negative!"},
+       "The weight count must be between 0 and 1024!"},
+      {[](host::Dialog& d) {
+         d.Check(kWriteWeights, true);
+         d.EnterInt(kWeightCount, 200000000);
+       },
+       "The weight count must be between 0 and 1024!"},
+      {[](host::Dialog& d) {
+         d.Check(kWriteWeights, true);
+         d.EnterInt(kWeightCount, 1025);
+       },
+       "The weight count must be between 0 and 1024!"},
       {[](host::Dialog& d) { d.Enter(kName, std::string(600, 'n')); },
        "The file name is too long: " + dir.path().string() + "/" + std::string(600, 'n')},
   };
+  doc.SetFrame(7);
   for (const Case& c : cases) {
     host.ClearMessages();
-    RunExporter([&](host::Dialog& d) {
+    const std::string status = RunExporter([&](host::Dialog& d) {
       Range(0, 2)(d);
       c.user(d);
     });
     EXPECT_EQ(MessageTexts(), std::vector<std::string>{c.message});
     EXPECT_TRUE(Files().empty()) << c.message;
+    EXPECT_EQ(status.find("Export frame"), std::string::npos) << status;
+    EXPECT_EQ(doc.time().numerator, 7) << c.message;
+  }
+}
+
+TEST_F(MeshExporterTest, TheLargestWeightCountIsWrittenAndReadBack) {
+  host::Node* op = AddWave();
+  AddTag<float>(op, HX_TYPE_TAG_VERTEX_MAP, "HX_Mesh_Weight_1", {0.1f, 0.2f, 0.3f, 0.4f, 0.5f});
+  EXPECT_EQ(RunExporter([&](host::Dialog& d) {
+              Range(0, 0)(d);
+              d.Check(kWriteWeights, true);
+              d.EnterInt(kWeightCount, 1024);
+            }),
+            "Ready");
+  auto frame = Read("wave_0000.bin");
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(frame->weightCount, 1024);
+  const std::span<const float> w = MeshBinVertexWeights(*frame, 4);
+  ASSERT_EQ(w.size(), 1024u);
+  EXPECT_FLOAT_EQ(w[0], 0.5f);
+  EXPECT_FLOAT_EQ(w[1], 0.0f);  // no map: zero
+  EXPECT_FLOAT_EQ(w[1023], 0.5f);
+}
+
+// Two objects of one name: each export writes the geometry of the one chosen.
+TEST_F(MeshExporterTest, OfTwoObjectsOfOneNameTheChosenOneIsWritten) {
+  AddWave();
+  host::Node* second = AddWave();
+  second->points()[4] = {50, 300, 75};
+  for (const std::int32_t index : {0, 1}) {
+    SCOPED_TRACE(index);
+    RunExporter([&](host::Dialog& d) {
+      EXPECT_TRUE(d.Choose(kObject, index));
+      Range(0, 0)(d);
+    });
+    auto frame = Read("wave_0000.bin");
+    ASSERT_TRUE(frame);
+    EXPECT_FLOAT_EQ(frame->vertices[4].position[1], index == 0 ? 2.0f : 3.0f);
+    EXPECT_FLOAT_EQ(frame->vertices[4].position[2], index == 0 ? 0.25f : 0.75f);
   }
 }
 
