@@ -53,8 +53,18 @@ void CalculateMaterial(Node* material, std::int32_t operation, HxMaterialSample*
       sample->color = data.GetVector(HX_MATERIAL_COLOR, none);
       sample->transparency = data.GetVector(HX_MATERIAL_TRANSPARENCY, none);
       break;
+    case HX_CALC_DISPLACE:
+      if (data.Has(HX_MATERIAL_DISPLACEMENT)) {
+        const HxVector offset = data.GetVector(HX_MATERIAL_DISPLACEMENT, none);
+        sample->position = {sample->position.x + offset.x, sample->position.y + offset.y,
+                            sample->position.z + offset.z};
+      }
+      break;
+    case HX_CALC_NORMAL:
+      if (data.Has(HX_MATERIAL_NORMAL)) sample->normal = data.GetVector(HX_MATERIAL_NORMAL, none);
+      break;
     default:
-      break;  // displacement and normals stay as they are
+      break;
   }
 }
 

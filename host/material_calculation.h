@@ -11,7 +11,8 @@ namespace hyxel::host {
 class Node;
 
 // Host materials: the surface gives colour, transparency and reflection, the alpha
-// HX_MATERIAL_ALPHA (default 1); displacement and normals are left as they are.
+// HX_MATERIAL_ALPHA (default 1); displacement adds HX_MATERIAL_DISPLACEMENT and the normal
+// becomes HX_MATERIAL_NORMAL where they are set, else both are left as they are.
 void InitMaterialCalculation(Node* material, HxMaterialSample* sample, std::int32_t kind);
 void CalculateMaterial(Node* material, std::int32_t operation, HxMaterialSample* sample);
 std::int32_t MaterialRenderInfo(Node* material);

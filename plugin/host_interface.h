@@ -125,6 +125,8 @@ extern "C" {
 #define HX_MATERIAL_REFLECTION 2300    /* materials: reflection (vector) */
 #define HX_MATERIAL_ALPHA 2400         /* materials: alpha (real) */
 #define HX_MATERIAL_RENDER_INFO 2500   /* materials: render-info flags (integer) */
+#define HX_MATERIAL_DISPLACEMENT 2600  /* materials: offset the displacement adds (vector) */
+#define HX_MATERIAL_NORMAL 2700        /* materials: normal the normal calculation sets (vector) */
 #define HX_PARTICLE_SYSTEM_LIMIT 54    /* particle systems: the most particles they hold */
 /* particle groups: viewport view type. 6: the host draws the group's particles itself (the
    importer sets it while its own display is off); 0: the host leaves them to the object that

@@ -132,6 +132,61 @@ TEST_F(MeltMaterialTest, ColoursFollowTheWeightsTheBiasAndTheMapNames) {
   }
 }
 
+// Each calculation folds the listed materials' results in by the weights: fluid 1 at 0.25,
+// fluid 2 at 0.5.
+TEST_F(MeltMaterialTest, EveryCalculationBlendsByTheWeights) {
+  red->data().SetVector(HX_MATERIAL_TRANSPARENCY, {0.4, 0, 0});
+  blue->data().SetVector(HX_MATERIAL_TRANSPARENCY, {0, 0.8, 0});
+  red->data().SetReal(HX_MATERIAL_ALPHA, 0.4);
+  blue->data().SetReal(HX_MATERIAL_ALPHA, 0.8);
+  red->data().SetVector(HX_MATERIAL_DISPLACEMENT, {100, 0, 0});
+  blue->data().SetVector(HX_MATERIAL_DISPLACEMENT, {0, 40, 0});
+  red->data().SetVector(HX_MATERIAL_NORMAL, {1, 0, 0});
+  blue->data().SetVector(HX_MATERIAL_NORMAL, {0, 1, 0});
+  host::Node* op = AddSurface(
+      {{"HX_Mesh_Weight_1", {0.25, 0.25, 0.25, 0.25}}, {"HX_Mesh_Weight_2", {0.5, 0.5, 0.5, 0.5}}});
+  AddTextureTags(op, {red, blue, melt});
+  host::RenderPass pass(host, doc);
+  const auto shade = [&](std::int32_t operation) {
+    const auto sample = pass.Shade({op, 0, {0.5, 0.25, 0.25, 0.0}}, operation);
+    EXPECT_TRUE(sample.has_value());
+    return sample.value_or(HxMaterialSample{});
+  };
+  // The hit lies at (50, 25, 0) with the face normal (0, 0, 1).
+  const HxMaterialSample plain = shade(HX_CALC_SURFACE);
+  ExpectNear(plain.color, {0.25, 0, 0.5}, 1e-6);
+  ExpectNear(plain.transparency, {0.1, 0.4, 0}, 1e-6);
+
+  // Each material moves its copy of the position; the sample moves by the weighted share.
+  ExpectNear(shade(HX_CALC_DISPLACE).position, {50 + 25, 25 + 20, 0}, 1e-9);
+  // Normals are summed, not normalised again.
+  ExpectNear(shade(HX_CALC_NORMAL).normal, {0.25, 0.5, 1}, 1e-6);
+  ExpectNear(shade(HX_CALC_TRANSPARENCY).transparency, {0.1, 0.4, 0}, 1e-6);
+  EXPECT_NEAR(shade(HX_CALC_ALPHA).alpha, 0.1 + 0.4, 1e-6);
+  const HxMaterialSample volume = shade(HX_CALC_VOLUMETRIC);
+  ExpectNear(volume.color, {0.25, 0, 0.5}, 1e-6);
+  ExpectNear(volume.transparency, {0.1, 0.4, 0}, 1e-6);
+  EXPECT_EQ(volume.alpha, 0.0);  // untouched by the volume blend
+}
+
+// Ten materials are listed in tag order, the same one twice if it is on the object twice,
+// each with the map of its place; an eleventh is left out.
+TEST_F(MeltMaterialTest, TheFirstTenTextureTagsAreListedEachWithItsMap) {
+  std::vector<std::pair<std::string, std::vector<float>>> maps;
+  for (int d = 1; d <= 11; ++d) {
+    const float w = d <= 2 ? 0.25f * static_cast<float>(d) : 0.0f;  // 0.25, 0.5, then 0 ...
+    maps.push_back({"HX_Mesh_Weight_" + std::to_string(d), {w, w, w, w}});
+  }
+  maps.back().second = {1, 1, 1, 1};  // ... and 1 for the eleventh
+  host::Node* op = AddSurface(maps);
+  std::vector<host::Node*> tags = {red, red};  // one material twice: maps 1 and 2
+  for (int k = 0; k < 8; ++k) tags.push_back(AddMaterial({0, 1, 0}, 0));
+  tags.push_back(blue);  // the eleventh
+  tags.push_back(melt);
+  AddTextureTags(op, tags);
+  ExpectNear(ColorAt(op), {0.75, 0, 0}, 1e-6);
+}
+
 TEST_F(MeltMaterialTest, TwoMeltMaterialsBlendWithoutCallingEachOther) {
   host::Node* second = host.Alloc(kMeltMaterialId);
   doc.InsertMaterial(second);

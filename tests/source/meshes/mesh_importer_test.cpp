@@ -182,9 +182,17 @@ TEST_F(MeshImporterTest, SubFramesMoveThePointsAlongTheirVelocities) {
     EXPECT_EQ(op->data().GetText(MI_LOADED_FILE), c.file);
     EXPECT_NEAR(PointOneX(built), c.x, 1e-9);
   }
-  doc.SetFps(0);  // a document without a frame rate moves nothing and does not crash
+  // A document without a frame rate stays at frame 0 (here file frame 9) and moves nothing.
+  Set(op, MI_REVERSE, false);
+  Set(op, MI_FREEZE, false);
+  Set(op, MI_FIRST_FRAME, 0);
+  Set(op, MI_FRAME_OFFSET, -9);
+  doc.SetFps(0);
   doc.SetTime({41, 100});
   doc.Execute();
+  EXPECT_EQ(op->data().GetText(MI_LOADED_FILE), files[0]);
+  ASSERT_NE(op->cache(), nullptr);
+  EXPECT_EQ(PointOneX(op->cache()), atFrame);
 }
 
 TEST_F(MeshImporterTest, InARenderSubFrameSamplesMoveByVelocityTimesDt) {
