@@ -266,6 +266,118 @@ TEST_F(MeshExporterTest, AnImportedFrameExportsByteIdenticalAndAMissingFrameIsCo
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{status});
 }
 
+// Export, then import the written frame with the mesh importer: points, triangles, UVs,
+// weight maps and speed maps come back as the object had them.
+TEST_F(MeshExporterTest, AnExportedMeshImportsBackValueByValue) {
+  struct Case {
+    std::string label;
+    bool weights;         // UVs and weight maps (the weight-and-texture chunk)
+    std::int32_t fluids;  // weight maps on the object
+    bool velocity;
+    bool twoOfOneName;  // a first object of the same name stands before the exported one
+  };
+  const Case cases[] = {
+      {"plain", false, 0, false, false},
+      {"UVs and one fluid", true, 1, false, false},
+      {"UVs, three fluids and speeds", true, 3, true, false},
+      {"speeds only, second of two of one name", false, 0, true, true},
+      {"everything, second of two of one name", true, 2, true, true},
+  };
+  std::int32_t run = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (host::Node* op : std::vector<host::Node*>(doc.Objects())) host.Free(op);
+    if (c.twoOfOneName) {
+      host::Node* first = host.Alloc(HX_TYPE_POLYGON);
+      first->SetName("surface");
+      first->points() = {{9, 9, 9}};
+      doc.InsertLast(first);
+    }
+    // Four points of distinct values, two triangles; every corner of a point has its UV.
+    host::Node* op = host.Alloc(HX_TYPE_POLYGON);
+    op->SetName("surface");
+    op->points() = {{0, 0, 0}, {150, -25, 10}, {75, 300, -40}, {-60, 120, 5}};
+    op->polygons() = {{0, 1, 2, 2}, {0, 2, 3, 3}};
+    doc.InsertLast(op);
+    const std::vector<HxVector> uv = {{0.1, 0.2, 0}, {0.9, 0.3, 0}, {0.4, 0.8, 0}, {0.05, 0.6, 0}};
+    AddTag<HxVector>(op, HX_TYPE_TAG_UVW, "",
+                     {uv[0], uv[1], uv[2], uv[2], uv[0], uv[2], uv[3], uv[3]}, 4);
+    std::vector<std::vector<float>> weights(static_cast<std::size_t>(c.fluids));
+    for (std::int32_t d = 0; d < c.fluids; ++d) {
+      // Shares of each point that add up to 1 over the fluids.
+      for (std::int32_t i = 0; i < 4; ++i) {
+        const float share =
+            d + 1 < c.fluids ? 0.125f * static_cast<float>(i + d + 1) / c.fluids : 0.0f;
+        weights[static_cast<std::size_t>(d)].push_back(share);
+      }
+    }
+    for (std::size_t i = 0; i < 4 && c.fluids > 0; ++i) {
+      float rest = 1.0f;
+      for (std::size_t d = 0; d + 1 < weights.size(); ++d) rest -= weights[d][i];
+      weights.back()[i] = rest;
+    }
+    for (std::int32_t d = 0; d < c.fluids; ++d) {
+      AddTag<float>(op, HX_TYPE_TAG_VERTEX_MAP, "HX_Mesh_Weight_" + std::to_string(d + 1),
+                    weights[static_cast<std::size_t>(d)]);
+    }
+    const std::vector<float> speeds[3] = {{1, 2, 3, 4}, {-0.5f, 0, 0.5f, 8}, {7, 7, -7, 0}};
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      AddTag<float>(op, HX_TYPE_TAG_VERTEX_MAP, std::string("HX_Mesh_Speed") + "XYZ"[axis],
+                    speeds[axis]);
+    }
+
+    const std::string name = "trip" + std::to_string(run++) + "_";
+    EXPECT_EQ(RunExporter([&](host::Dialog& d) {
+                EXPECT_TRUE(d.Choose(kObject, c.twoOfOneName ? 1 : 0));
+                Range(0, 0)(d);
+                d.Enter(kName, name);
+                d.Check(kWriteWeights, c.weights);
+                d.Check(kWriteVelocity, c.velocity);
+              }),
+              "Ready");
+    host::Node* importer = AddImporter(dir.File(name + "0000.bin"));
+    host::Node* built = EvaluateAt(importer, 0);
+    ASSERT_NE(built, nullptr);
+    ASSERT_EQ(built->points().size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) ExpectNear(built->points()[i], op->points()[i], 1e-4);
+    ASSERT_EQ(built->polygons().size(), 2u);
+    for (std::size_t f = 0; f < 2; ++f) {
+      const HxPolygon& got = built->polygons()[f];
+      const HxPolygon& want = op->polygons()[f];
+      EXPECT_EQ((std::vector<std::int32_t>{got.a, got.b, got.c, got.d}),
+                (std::vector<std::int32_t>{want.a, want.b, want.c, want.d}));
+    }
+
+    host::Node* uvTag = built->TagOfType(HX_TYPE_TAG_UVW);
+    ASSERT_EQ(uvTag != nullptr, c.weights);
+    if (uvTag != nullptr) {
+      const auto* corners = static_cast<const HxVector*>(uvTag->tagData());
+      const auto* original =
+          static_cast<const HxVector*>(op->TagOfType(HX_TYPE_TAG_UVW)->tagData());
+      for (std::size_t k = 0; k < 8; ++k) {
+        if (k % 4 == 3) continue;  // the fourth corner of a triangle is the host's business
+        ExpectNear(corners[k], original[k], 1e-6);
+      }
+    }
+    for (std::int32_t d = 0; d < 3; ++d) {
+      const std::vector<float> map = Map(built, "HX_Mesh_Weight_" + std::to_string(d + 1));
+      if (!c.weights || c.fluids < 2 || d >= c.fluids) {
+        EXPECT_TRUE(map.empty()) << d;  // one fluid or none: no weight maps
+        continue;
+      }
+      ASSERT_EQ(map.size(), 4u);
+      for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(map[i], weights[static_cast<std::size_t>(d)][i], 1e-6) << d << " " << i;
+      }
+    }
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      const std::vector<float> map = Map(built, std::string("HX_Mesh_Speed") + "XYZ"[axis]);
+      EXPECT_EQ(map, c.velocity ? speeds[axis] : std::vector<float>{}) << axis;
+    }
+    host.Free(importer);
+  }
+}
+
 TEST_F(MeshExporterTest, RefusedSettingsShowOneMessageAndWriteNothing) {
   AddWave();
   struct Case {
