@@ -16,9 +16,31 @@
 #include "python/array_views.h"
 #include "python/frame_formats.h"
 #include "python/load_record.h"
+#include "python/particle_columns.h"
 #include "python/python_errors.h"
 
 namespace hyxel::python {
+
+py::dict BinHeaderDict(const BinParticleFile& record) {
+  py::dict h;
+  h["magic"] = record.magic;
+  h["name"] = py::bytes(record.name).attr("decode")("utf-8", "replace");
+  h["version"] = record.version;
+  h["scale"] = record.scale;
+  h["fluidType"] = record.fluidType;
+  h["elapsedTime"] = record.elapsedTime;
+  h["frame"] = record.frame;
+  h["fps"] = record.fps;
+  h["particleCount"] = record.particleCount;
+  h["radius"] = record.radius;
+  h["pressure"] = Triple(record.pressure);
+  h["speed"] = Triple(record.speed);
+  h["temperature"] = Triple(record.temperature);
+  h["emitterPosition"] = Triple(record.emitterPosition);
+  h["emitterRotation"] = Triple(record.emitterRotation);
+  h["emitterScale"] = Triple(record.emitterScale);
+  return h;
+}
 
 namespace {
 
@@ -39,23 +61,7 @@ ParticleFrame BinFrame(const std::string& path, float percent) {
       [percent](BinParticleFile* r) { return ReadBinParticleFrame(r, percent); },
       CloseBinParticleFile);
   ParticleFrame frame = NewFrame(SEQ_PARTICLE_BIN, path, *record);
-  py::dict& h = frame.header;
-  h["magic"] = record->magic;
-  h["name"] = py::bytes(record->name).attr("decode")("utf-8", "replace");
-  h["version"] = record->version;
-  h["scale"] = record->scale;
-  h["fluidType"] = record->fluidType;
-  h["elapsedTime"] = record->elapsedTime;
-  h["frame"] = record->frame;
-  h["fps"] = record->fps;
-  h["particleCount"] = record->particleCount;
-  h["radius"] = record->radius;
-  h["pressure"] = Triple(record->pressure);
-  h["speed"] = Triple(record->speed);
-  h["temperature"] = Triple(record->temperature);
-  h["emitterPosition"] = Triple(record->emitterPosition);
-  h["emitterRotation"] = Triple(record->emitterRotation);
-  h["emitterScale"] = Triple(record->emitterScale);
+  frame.header = BinHeaderDict(*record);
 
   const py::capsule owner = KeepAlive(record);
   const std::vector<BinParticle>& p = record->particles;
@@ -416,17 +422,22 @@ void RegisterParticleFrames(py::module_& module) {
 
   module.def(
       "read_particles",
-      [](const std::string& path, float percent, std::optional<std::string> format) {
+      [](const std::string& path, float percent, std::optional<std::string> format,
+         const std::optional<std::vector<std::string>>& fields) {
         const SequenceType type = DetectFrameFormat(path, format);
         if (!IsParticleFormat(type)) {
           ThrowFormatError(
               path, "a " + std::string(FormatName(type)) + " file holds a mesh, not particles");
         }
+        if (fields) return ReadParticleColumnsAt(path, type, percent, *fields);
         return ReadParticleFrameAt(path, type, percent);
       },
       py::arg("path"), py::arg("percent") = 100.0f, py::arg("format") = py::none(),
+      py::arg("fields") = py::none(),
       "Reads a particle BIN, proxy or HXC frame, keeping `percent` of the particles (chosen "
-      "by id). The format is told by the file's magic, then its extension.");
+      "by id). The format is told by the file's magic, then its extension. With `fields` "
+      "(names of fields or channels) only those columns are read, each as a contiguous "
+      "array of its own.");
 
   module.def("write_particles", &WriteParticles, py::arg("path"), py::arg("columns"),
              py::arg("header") = py::none(), py::arg("version") = 12,

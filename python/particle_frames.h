@@ -9,6 +9,10 @@
 
 #include "formats/sequence_type.h"
 
+namespace hyxel {
+struct BinParticleFile;
+}
+
 namespace hyxel::python {
 
 // One loaded particle frame: its columns are views of the frame's records.
@@ -25,6 +29,9 @@ struct ParticleFrame {
 // without the GIL while the file is read. Raises hyxel.FormatError with the reader's
 // reason.
 ParticleFrame ReadParticleFrameAt(const std::string& path, SequenceType type, float percent);
+
+// The header of a particle BIN frame as a dict of its fields.
+pybind11::dict BinHeaderDict(const BinParticleFile& record);
 
 void RegisterParticleFrames(pybind11::module_& module);
 

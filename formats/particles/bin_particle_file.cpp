@@ -15,8 +15,6 @@ namespace hyxel {
 
 namespace {
 
-constexpr std::size_t kIdOffset = 106;
-
 void LoadVector(const std::byte* bytes, float (&out)[3]) {
   for (int i = 0; i < 3; ++i) out[i] = LoadLittleEndian<float>(bytes + 4 * i);
 }
@@ -38,13 +36,14 @@ BinParticle DecodeRecord(const std::byte* r, bool wideId) {
   p.pressure = LoadLittleEndian<float>(r + 94);
   p.mass = LoadLittleEndian<float>(r + 98);
   p.temperature = LoadLittleEndian<float>(r + 102);
-  p.id = wideId ? LoadLittleEndian<std::int64_t>(r + kIdOffset)
-                : LoadLittleEndian<std::int32_t>(r + kIdOffset);
+  p.id = wideId ? LoadLittleEndian<std::int64_t>(r + kBinParticleIdOffset)
+                : LoadLittleEndian<std::int32_t>(r + kBinParticleIdOffset);
   return p;
 }
 
-// `countOffset` receives where the particle count lies, for a message about it.
-bool ReadHeader(BinaryReader& reader, BinParticleFile& f, std::uint64_t& countOffset) {
+}  // namespace
+
+bool ReadBinParticleHeader(BinaryReader& reader, BinParticleFile& f, std::uint64_t& countOffset) {
   if (!reader.Read(f.magic, "the magic")) return false;
   if (f.magic != kBinParticleMagic) {
     return reader.Fail("not a particle BIN file: the magic is " + HexWord(f.magic) + ", not " +
@@ -73,13 +72,15 @@ bool ReadHeader(BinaryReader& reader, BinParticleFile& f, std::uint64_t& countOf
          reader.Read(f.emitterScale, "the emitter scale");
 }
 
+namespace {
+
 bool ReadParticles(BinaryReader& reader, BinParticleFile& f, std::uint64_t countOffset,
                    float percentage) {
   const bool wideId = f.version >= 12;
   if (!ReadFixedRecords(
-          reader, f.particleCount, countOffset, BinParticleRecordSize(f.version), kIdOffset,
-          percentage, f.particles, [wideId](const std::byte* r) { return DecodeRecord(r, wideId); },
-          f.onDecoded)) {
+          reader, f.particleCount, countOffset, BinParticleRecordSize(f.version),
+          kBinParticleIdOffset, percentage, f.particles,
+          [wideId](const std::byte* r) { return DecodeRecord(r, wideId); }, f.onDecoded)) {
     return false;
   }
   f.loadedCount = static_cast<std::int32_t>(f.particles.size());
@@ -131,7 +132,7 @@ int ReadBinParticleFrame(BinParticleFile* record, float loadPercent) {
       },
       [record, loadPercent](BinaryReader& reader) {
         std::uint64_t countOffset = 0;
-        return ReadHeader(reader, *record, countOffset) &&
+        return ReadBinParticleHeader(reader, *record, countOffset) &&
                ReadParticles(reader, *record, countOffset, loadPercent);
       });
 }

@@ -16,9 +16,12 @@
 
 namespace hyxel {
 
+class BinaryReader;
+
 inline constexpr std::size_t kBinParticleNameSize = 250;
 inline constexpr std::size_t kBinParticleHeaderSize = 356;
 inline constexpr std::int16_t kBinParticleOldestVersion = 9;
+inline constexpr std::size_t kBinParticleIdOffset = 106;  // of the id in a record
 
 // Bytes of one particle record in a file of `version`.
 constexpr std::size_t BinParticleRecordSize(std::int16_t version) {
@@ -92,6 +95,11 @@ std::unique_ptr<BinParticleFile> CreateBinParticleFile(const std::string& path, 
 // file, with the reason in `error`. The header fields read before a failure are kept; the
 // particles are not.
 int ReadBinParticleFrame(BinParticleFile* record, float loadPercent);
+
+// Reads the header from the reader at the file's start into `record`; `countOffset` receives
+// where the particle count lies, for a message about it. False with the reader's error set.
+bool ReadBinParticleHeader(BinaryReader& reader, BinParticleFile& record,
+                           std::uint64_t& countOffset);
 
 // Writes the header, the first particleCount entries of `particles` and the tail, then
 // puts the file in place. 1 on success; 0 with `error` set when any write, the close or

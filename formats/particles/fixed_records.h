@@ -27,16 +27,16 @@ inline constexpr std::size_t kRecordReadBufferBytes = std::size_t{256} << 10;
 // Ids that are not spread evenly can need more; the array then grows.
 std::size_t ExpectedKeptCount(std::size_t count, float percentage);
 
-// Decodes `particleCount` records of `recordSize` bytes with `decode(const std::byte*)`,
-// keeping those whose id (low 32 bits at `idOffset`) the percentage selects. False, with
-// the reader's error set, for a negative count (named at `countOffset`, where the file holds
-// it) or a file too short for the records (the error names the first incomplete one).
-// When the percentage keeps every particle, `decoded(out.data(), decoded, count)` is told
-// after each chunk (a callable that tests false is not called).
-template <typename Particle, typename Decode, typename Decoded = std::nullptr_t>
-bool ReadFixedRecords(BinaryReader& reader, std::int32_t particleCount, std::uint64_t countOffset,
-                      std::size_t recordSize, std::size_t idOffset, float percentage,
-                      std::vector<Particle>& out, Decode decode, const Decoded& decoded = nullptr) {
+// Calls `visit(const std::byte* record)` for each of `particleCount` records of `recordSize`
+// bytes whose id (low 32 bits at `idOffset`) the percentage selects, in file order, straight
+// from the reader's buffer. False, with the reader's error set, for a negative count (named
+// at `countOffset`, where the file holds it) or a file too short for the records (the error
+// names the first incomplete one); then nothing was visited. `chunkDone(count)`, when given,
+// is told after each chunk of records.
+template <typename Visit, typename ChunkDone = std::nullptr_t>
+bool VisitFixedRecords(BinaryReader& reader, std::int32_t particleCount, std::uint64_t countOffset,
+                       std::size_t recordSize, std::size_t idOffset, const IdSelection& selection,
+                       Visit visit, const ChunkDone& chunkDone = nullptr) {
   if (particleCount < 0) {
     return reader.Fail("the particle count " + std::to_string(particleCount) + " is negative",
                        countOffset);
@@ -48,9 +48,6 @@ bool ReadFixedRecords(BinaryReader& reader, std::int32_t particleCount, std::uin
     return reader.Require(
         recordSize, "particle record " + std::to_string(complete) + " of " + std::to_string(count));
   }
-  const IdSelection selection(percentage);
-  // Storage of an earlier frame when one fits: its pages are already mapped.
-  ReserveFromSpares(out, selection.all() ? count : ExpectedKeptCount(count, percentage));
   const std::size_t perChunk = std::max<std::size_t>(1, kRecordChunkBytes / recordSize);
   for (std::size_t done = 0; done < count;) {
     const std::size_t n = std::min(perChunk, count - done);
@@ -59,16 +56,45 @@ bool ReadFixedRecords(BinaryReader& reader, std::int32_t particleCount, std::uin
     for (std::size_t i = 0; i < n; ++i) {
       const std::byte* record = bytes + i * recordSize;
       if (selection.all() || selection.Keeps(LoadLittleEndian<std::int32_t>(record + idOffset))) {
-        out.push_back(decode(record));
+        visit(record);
       }
     }
     done += n;
-    if constexpr (!std::is_same_v<Decoded, std::nullptr_t>) {
-      // Reserved for every particle: the records stay where they are told to lie.
-      if (selection.all() && decoded) decoded(out.data(), out.size(), count);
+    if constexpr (!std::is_same_v<ChunkDone, std::nullptr_t>) {
+      chunkDone(count);
     }
   }
   return true;
+}
+
+// Decodes the records that VisitFixedRecords visits with `decode(const std::byte*)` into
+// `out`. When the percentage keeps every particle, `decoded(out.data(), decoded, count)` is
+// told after each chunk (a callable that tests false is not called).
+template <typename Particle, typename Decode, typename Decoded = std::nullptr_t>
+bool ReadFixedRecords(BinaryReader& reader, std::int32_t particleCount, std::uint64_t countOffset,
+                      std::size_t recordSize, std::size_t idOffset, float percentage,
+                      std::vector<Particle>& out, Decode decode, const Decoded& decoded = nullptr) {
+  const IdSelection selection(percentage);
+  if (particleCount > 0) {
+    const auto count = static_cast<std::size_t>(particleCount);
+    // Reserved only for records the file holds, so a bad count allocates nothing.
+    if (reader.remaining() / recordSize >= count) {
+      // Storage of an earlier frame when one fits: its pages are already mapped.
+      ReserveFromSpares(out, selection.all() ? count : ExpectedKeptCount(count, percentage));
+    }
+  }
+  const auto keep = [&out, &decode](const std::byte* record) { out.push_back(decode(record)); };
+  if constexpr (std::is_same_v<Decoded, std::nullptr_t>) {
+    return VisitFixedRecords(reader, particleCount, countOffset, recordSize, idOffset, selection,
+                             keep);
+  } else {
+    // Reserved for every particle: the records stay where they are told to lie.
+    const auto told = [&out, &decoded, &selection](std::size_t count) {
+      if (selection.all() && decoded) decoded(out.data(), out.size(), count);
+    };
+    return VisitFixedRecords(reader, particleCount, countOffset, recordSize, idOffset, selection,
+                             keep, told);
+  }
 }
 
 }  // namespace hyxel

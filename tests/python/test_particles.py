@@ -65,6 +65,28 @@ def test_load_percentage_keeps_the_same_ids(fixtures, percent, ids):
     assert frame.columns["position"].shape == (len(ids), 3)
 
 
+@pytest.mark.parametrize("key, percent", [("bin12", 100.0), ("bin9", 100.0), ("bin12", 30.0),
+                                          ("proxy3", 100.0), ("hxc", 50.0)])
+def test_chosen_fields_are_the_full_read_columns_each_contiguous(fixtures, key, percent):
+    folder, expected = fixtures
+    path = str(folder / expected[key]["file"])
+    full = hyxel.read_particles(path, percent=percent)
+    chosen = ["velocity", "id", "position", "id", "no such channel"][: 5 if key == "hxc" else 4]
+    frame = hyxel.read_particles(path, percent=percent, fields=chosen)
+    assert frame.count == full.count and frame.header == full.header
+    assert set(frame.columns) == {"position", "velocity", "id"}
+    for name, column in frame.columns.items():
+        assert column.flags.c_contiguous and not column.flags.writeable, name
+        assert column.dtype == full.columns[name].dtype, name
+        np.testing.assert_array_equal(column, full.columns[name], name)
+
+
+def test_an_unknown_bin_field_is_refused(fixtures):
+    folder, expected = fixtures
+    with pytest.raises(ValueError, match='"colour" is no particle BIN field'):
+        hyxel.read_particles(str(folder / expected["bin12"]["file"]), fields=["colour"])
+
+
 @pytest.mark.parametrize("key, version", [("proxy3", 3.0), ("proxy25", 2.5)])
 def test_proxy_frame(fixtures, key, version):
     folder, expected = fixtures

@@ -1,0 +1,66 @@
+#pragma once
+// Chosen fields of a particle BIN frame, each taken from the records into its own contiguous
+// array without decoding the rest of the record: what a viewer that shows a few fields of a
+// large frame needs, at a fraction of the cost of a full read.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "formats/particles/bin_particle_file.h"
+
+namespace hyxel {
+
+// The fields of a particle record, in file order.
+enum BinField : std::uint8_t {
+  BIN_POSITION,
+  BIN_VELOCITY,
+  BIN_FORCE,
+  BIN_VORTICITY,
+  BIN_NORMAL,
+  BIN_NEIGHBORS,
+  BIN_TEXTURE,
+  BIN_INFOBIT,
+  BIN_AGE,
+  BIN_ISOLATION,
+  BIN_VISCOSITY,
+  BIN_DENSITY,
+  BIN_PRESSURE,
+  BIN_MASS,
+  BIN_TEMPERATURE,
+  BIN_ID,
+};
+inline constexpr std::size_t kBinFieldCount = 16;
+
+enum class BinScalar : std::uint8_t { kFloat32, kInt32, kUInt16, kInt64 };
+
+struct BinFieldLayout {
+  std::string_view name;   // as BinParticle names the member
+  std::size_t offset;      // in the file's record
+  std::size_t components;  // 3 for vectors, 1 for single values
+  BinScalar scalar;        // as the column holds it (ids as 64 bits whatever the version)
+};
+
+const std::array<BinFieldLayout, kBinFieldCount>& BinFieldLayouts();
+std::optional<BinField> BinFieldOfName(std::string_view name);
+// Bytes of one value of the column (components x scalar size).
+std::size_t BinColumnValueSize(BinField field);
+
+struct BinParticleColumn {
+  BinField field;
+  std::vector<std::byte> values;  // loadedCount values of BinColumnValueSize(field) bytes
+};
+
+// Reads the header and, of the particles that `loadPercent` keeps, the chosen fields into
+// `columns` (one per field, in the order first given). The record's particles stay empty;
+// its loadedCount is the number of particles kept. 1 on success; 0 with the reason in
+// record->error, as ReadBinParticleFrame.
+int ReadBinParticleColumns(BinParticleFile* record, float loadPercent,
+                           std::span<const BinField> fields,
+                           std::vector<BinParticleColumn>& columns);
+
+}  // namespace hyxel

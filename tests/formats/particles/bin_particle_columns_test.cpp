@@ -1,0 +1,148 @@
+// Chosen fields of particle BIN frames read as columns, against the full read of the same
+// files.
+
+#include "formats/particles/bin_particle_columns.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "tests/support/particle_fixtures.h"
+#include "tests/support/temp_dir.h"
+
+namespace hyxel {
+namespace {
+
+using testing::MakeBinParticle;
+using testing::TempDir;
+using testing::WriteBinFrame;
+
+// The bytes of one field of a decoded particle, as a column holds them.
+std::vector<std::byte> FieldBytes(const BinParticle& p, BinField field) {
+  std::vector<std::byte> out(BinColumnValueSize(field));
+  const void* from = nullptr;
+  switch (field) {
+    case BIN_POSITION:
+      from = p.position;
+      break;
+    case BIN_VELOCITY:
+      from = p.velocity;
+      break;
+    case BIN_FORCE:
+      from = p.force;
+      break;
+    case BIN_VORTICITY:
+      from = p.vorticity;
+      break;
+    case BIN_NORMAL:
+      from = p.normal;
+      break;
+    case BIN_NEIGHBORS:
+      from = &p.neighbors;
+      break;
+    case BIN_TEXTURE:
+      from = p.texture;
+      break;
+    case BIN_INFOBIT:
+      from = &p.infobit;
+      break;
+    case BIN_AGE:
+      from = &p.age;
+      break;
+    case BIN_ISOLATION:
+      from = &p.isolation;
+      break;
+    case BIN_VISCOSITY:
+      from = &p.viscosity;
+      break;
+    case BIN_DENSITY:
+      from = &p.density;
+      break;
+    case BIN_PRESSURE:
+      from = &p.pressure;
+      break;
+    case BIN_MASS:
+      from = &p.mass;
+      break;
+    case BIN_TEMPERATURE:
+      from = &p.temperature;
+      break;
+    case BIN_ID:
+      from = &p.id;
+      break;
+  }
+  std::memcpy(out.data(), from, out.size());
+  return out;
+}
+
+TEST(BinParticleColumnsTest, EveryFieldMatchesTheFullReadAtEachPercentage) {
+  std::vector<BinField> every;
+  for (std::size_t f = 0; f < kBinFieldCount; ++f) every.push_back(static_cast<BinField>(f));
+  for (const std::int16_t version : {std::int16_t{9}, std::int16_t{12}}) {
+    TempDir dir;
+    const std::string path = dir.File("splash_00001.bin");
+    std::vector<BinParticle> particles;
+    for (std::int64_t id = -3; id < 40; ++id) particles.push_back(MakeBinParticle(id));
+    particles.push_back(MakeBinParticle((std::int64_t{1} << 40) + 6));
+    WriteBinFrame(path, version, particles);
+    for (const float percent : {100.0f, 30.0f, 0.0f}) {
+      SCOPED_TRACE(::testing::Message() << "version " << version << ", " << percent << "%");
+      auto full = OpenBinParticleFile(path, false);
+      ASSERT_EQ(ReadBinParticleFrame(full.get(), percent), 1) << full->error;
+      auto record = OpenBinParticleFile(path, false);
+      std::vector<BinParticleColumn> columns;
+      ASSERT_EQ(ReadBinParticleColumns(record.get(), percent, every, columns), 1) << record->error;
+      EXPECT_EQ(record->loadedCount, full->loadedCount);
+      EXPECT_EQ(record->frame, full->frame);
+      EXPECT_TRUE(record->particles.empty());
+      ASSERT_EQ(columns.size(), kBinFieldCount);
+      for (const BinParticleColumn& column : columns) {
+        SCOPED_TRACE(BinFieldLayouts()[column.field].name);
+        const std::size_t size = BinColumnValueSize(column.field);
+        ASSERT_EQ(column.values.size(), full->particles.size() * size);
+        for (std::size_t i = 0; i < full->particles.size(); ++i) {
+          const auto want = FieldBytes(full->particles[i], column.field);
+          ASSERT_EQ(std::memcmp(column.values.data() + i * size, want.data(), size), 0) << i;
+        }
+      }
+    }
+  }
+}
+
+TEST(BinParticleColumnsTest, TakesEachFieldOnceInTheOrderAsked) {
+  TempDir dir;
+  const std::string path = dir.File("a.bin");
+  WriteBinFrame(path, 12, {MakeBinParticle(4), MakeBinParticle(9)});
+  auto record = OpenBinParticleFile(path, false);
+  std::vector<BinParticleColumn> columns;
+  const std::vector<BinField> fields = {BIN_ID, BIN_POSITION, BIN_ID};
+  ASSERT_EQ(ReadBinParticleColumns(record.get(), 100.0f, fields, columns), 1);
+  ASSERT_EQ(columns.size(), 2u);
+  EXPECT_EQ(columns[0].field, BIN_ID);
+  EXPECT_EQ(columns[1].field, BIN_POSITION);
+  std::int64_t ids[2];
+  std::memcpy(ids, columns[0].values.data(), sizeof ids);
+  EXPECT_EQ(ids[0], 4);
+  EXPECT_EQ(ids[1], 9);
+  EXPECT_EQ(BinFieldOfName("temperature"), BIN_TEMPERATURE);
+  EXPECT_EQ(BinFieldOfName("colour"), std::nullopt);
+}
+
+TEST(BinParticleColumnsTest, ACutFileFailsAsTheFullReadDoes) {
+  TempDir dir;
+  const std::string path = dir.File("cut.bin");
+  WriteBinFrame(path, 12, {MakeBinParticle(1), MakeBinParticle(2), MakeBinParticle(3)});
+  std::filesystem::resize_file(path, kBinParticleHeaderSize + 114 + 50);
+  auto full = OpenBinParticleFile(path, false);
+  ASSERT_EQ(ReadBinParticleFrame(full.get(), 100.0f), 0);
+  auto record = OpenBinParticleFile(path, false);
+  std::vector<BinParticleColumn> columns;
+  const std::vector<BinField> fields = {BIN_POSITION};
+  EXPECT_EQ(ReadBinParticleColumns(record.get(), 100.0f, fields, columns), 0);
+  EXPECT_EQ(record->error, full->error);
+  EXPECT_TRUE(columns.empty());
+}
+
+}  // namespace
+}  // namespace hyxel
