@@ -16,9 +16,9 @@ from . import module_path  # noqa: E402  (finds `hyxel` before the modules that 
 
 module_path.ensure_module()
 
-from . import export, playback, scenes, sequences, settings, ui  # noqa: E402
+from . import export, importers, playback, settings, ui  # noqa: E402
 
-_modules = (settings, sequences, scenes, export, playback, ui)
+_modules = (settings, importers, export, playback, ui)
 
 
 def register():

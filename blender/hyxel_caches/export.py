@@ -1,6 +1,7 @@
-"""Export of the selected point cloud or mesh over a frame range, one particle BIN or mesh
-BIN file per frame, through the module's writers (each file replaced only once it is
-complete). Every frame that could not be written is reported."""
+"""Export of the active object over a frame range, one particle BIN or mesh BIN file per
+frame, through the module's writers (each file replaced only once it is complete): what the
+object shows at each frame, its evaluated geometry, turned back into the file's axes. Every
+frame that could not be written, or held nothing to write, is reported."""
 
 import os
 
@@ -11,13 +12,22 @@ from bpy_extras.io_utils import ExportHelper
 
 import hyxel
 
-from . import mesh_data
+from . import axes, export_geometry, mesh_data
 
 # The particle fields a point attribute can fill, by name; other attributes are not
 # part of the particle BIN format.
 _PARTICLE_VECTORS = ("velocity", "force", "vorticity", "normal", "texture")
+_DIRECTIONS = ("velocity", "force", "vorticity", "normal")  # turned as positions are
 _PARTICLE_SCALARS = ("age", "isolation", "viscosity", "density", "pressure", "mass",
-                     "temperature", "neighbors", "infobit", "id")
+                     "temperature", "neighbors", "infobit")
+
+# Header values a new export gets, as the host's particle exporter gives them.
+_FLUID_TYPE = 5
+_EMITTER_SCALE = (1.0, 1.0, 1.0)
+
+
+class NothingToExport(ValueError):
+    pass
 
 
 def frame_path(base, frame, digits):
@@ -25,19 +35,47 @@ def frame_path(base, frame, digits):
     return "%s%0*d.bin" % (base, digits, frame)
 
 
-def particle_columns(mesh, matrix, scale):
-    columns = {"position": mesh_data.point_positions(mesh, matrix) / scale}
-    for name, values in mesh_data.point_attributes(mesh).items():
+def statistics(values):
+    """(minimum, maximum, mean) of the values; (0, 0, 0) for none."""
+    if values is None or not len(values):
+        return (0.0, 0.0, 0.0)
+    values = np.asarray(values, np.float64)
+    return (float(values.min()), float(values.max()), float(values.mean()))
+
+
+def particle_columns(points, turn_back, scale):
+    """The file's columns of world-space points, `turn_back` turning them into the file's
+    axes."""
+    columns = {"position": axes.turned(points.positions, turn_back, 1.0 / scale)}
+    for name, values in points.attributes.items():
         if name in _PARTICLE_VECTORS and values.ndim == 2 and values.shape[1] == 3:
-            columns[name] = values / scale if name == "velocity" else values
+            if name in _DIRECTIONS:
+                values = axes.turned(values @ points.linear.T, turn_back,
+                                     1.0 / scale if name == "velocity" else 1.0)
+            columns[name] = values
         elif name in _PARTICLE_SCALARS and values.ndim == 1:
             columns[name] = values
+    ids = mesh_data.joined_ids(points.attributes)
+    if ids is not None:
+        columns["id"] = ids
     return columns
 
 
-def mesh_arrays(mesh, matrix, scale):
+def particle_header(columns, name, frame, fps, radius):
+    velocity = columns.get("velocity")
+    speed = None if velocity is None else np.linalg.norm(np.asarray(velocity, np.float64), axis=1)
+    count = len(columns["position"])
+    # A field the points lack is written as 0 for every particle, so its statistics are 0.
+    return {"frame": frame, "fps": fps, "name": name[:249], "fluidType": _FLUID_TYPE,
+            "radius": radius, "emitterScale": _EMITTER_SCALE,
+            "speed": statistics(speed if speed is not None else np.zeros(count)),
+            "pressure": statistics(columns.get("pressure", np.zeros(count))),
+            "temperature": statistics(columns.get("temperature", np.zeros(count)))}
+
+
+def mesh_arrays(mesh, matrix, turn_back, scale):
     """Vertices, triangles and, when there are UVs or velocities, their per-vertex values."""
-    vertices = mesh_data.point_positions(mesh, matrix) / scale
+    vertices = axes.turned(mesh_data.point_positions(mesh, matrix), turn_back, 1.0 / scale)
     mesh.calc_loop_triangles()
     count = len(mesh.loop_triangles)
     faces = np.empty(count * 3, np.int32)
@@ -54,13 +92,15 @@ def mesh_arrays(mesh, matrix, scale):
         extra["texture"] = texture
     velocity = mesh_data.point_attributes(mesh).get("velocity")
     if velocity is not None and velocity.ndim == 2 and velocity.shape[1] == 3:
-        extra["velocity"] = velocity / scale
+        linear = np.array(matrix, np.float64)[:3, :3]
+        extra["velocity"] = axes.turned(velocity @ linear.T, turn_back, 1.0 / scale)
     return vertices, faces.reshape(-1, 3), extra
 
 
 class HYXEL_OT_export(ExportHelper, bpy.types.Operator):
-    """Export the active object over a frame range: a point cloud as a particle BIN
-    sequence, a mesh as a mesh BIN sequence"""
+    """Export what the active object shows over a frame range: points (a point cloud, a
+    mesh's vertices, or a Mesh to Points result) as a particle BIN sequence, a mesh as a
+    mesh BIN sequence"""
 
     bl_idname = "hyxel.export"
     bl_label = "Export Hyxel BIN Sequence"
@@ -70,10 +110,13 @@ class HYXEL_OT_export(ExportHelper, bpy.types.Operator):
     frame_end: IntProperty(name="End", default=250)
     frame_digits: IntProperty(name="Frame Digits", default=5, min=1, max=9)
     scale: FloatProperty(name="Scale", default=1.0, min=1e-6, description="Blender units per file unit")
+    radius: FloatProperty(name="Radius", default=0.1, min=0.0,
+                          description="The particle radius written into the headers")
     kind: EnumProperty(name="As", items=[
-        ("AUTO", "Automatic", "Particles for a mesh without faces, else a mesh"),
+        ("AUTO", "Automatic", "Particles for points or a mesh without faces, else a mesh"),
         ("PARTICLES", "Particles", "The points as a particle BIN sequence"),
         ("MESH", "Mesh", "The faces as a mesh BIN sequence")], default="AUTO")
+    __annotations__.update(axes.properties())
 
     def invoke(self, context, event):
         self.frame_start = context.scene.frame_start
@@ -82,7 +125,7 @@ class HYXEL_OT_export(ExportHelper, bpy.types.Operator):
 
     def execute(self, context):
         obj = context.active_object
-        if obj is None or obj.type != "MESH":
+        if obj is None or obj.type not in ("MESH", "POINTCLOUD"):
             self.report({"ERROR"}, "select a point cloud or mesh object to export")
             return {"CANCELLED"}
         base = self.filepath
@@ -113,19 +156,34 @@ class HYXEL_OT_export(ExportHelper, bpy.types.Operator):
 
     def _write_frame(self, context, obj, path, frame):
         depsgraph = context.evaluated_depsgraph_get()
+        turn_back = axes.blender_to_file(self)
         evaluated = obj.evaluated_get(depsgraph)
+        points = export_geometry.evaluated_points(obj, depsgraph)
+        if points is not None and self.kind != "MESH":
+            return self._write_points(context, obj, path, frame, points, turn_back)
+        if obj.type != "MESH":
+            raise NothingToExport("%s shows no points or mesh to export" % obj.name)
         mesh = evaluated.to_mesh()
         try:
             matrix = evaluated.matrix_world
             as_mesh = self.kind == "MESH" or (self.kind == "AUTO" and len(mesh.polygons) > 0)
             if as_mesh:
-                vertices, faces, extra = mesh_arrays(mesh, matrix, self.scale)
+                if not len(mesh.polygons):
+                    raise NothingToExport("%s shows no faces to export" % obj.name)
+                vertices, faces, extra = mesh_arrays(mesh, matrix, turn_back, self.scale)
                 hyxel.write_mesh(path, vertices, faces, **extra)
             else:
-                header = {"frame": frame, "fps": context.scene.render.fps, "name": obj.name[:249]}
-                hyxel.write_particles(path, particle_columns(mesh, matrix, self.scale), header)
+                self._write_points(context, obj, path, frame,
+                                   export_geometry.mesh_points(mesh, matrix), turn_back)
         finally:
             evaluated.to_mesh_clear()
+
+    def _write_points(self, context, obj, path, frame, points, turn_back):
+        if not len(points.positions):
+            raise NothingToExport("%s shows no points to export" % obj.name)
+        columns = particle_columns(points, turn_back, self.scale)
+        header = particle_header(columns, obj.name, frame, context.scene.render.fps, self.radius)
+        hyxel.write_particles(path, columns, header)
 
 
 def register():

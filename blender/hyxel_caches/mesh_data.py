@@ -26,6 +26,37 @@ def attribute_kind(array):
     return "FLOAT", "value", np.ascontiguousarray(array, dtype=np.float32)
 
 
+# Integer attributes hold 32 bits: ids beyond them keep their high 32 bits here, beside the
+# low 32 bits in `id`.
+ID_HIGH_WORD = "id_high_word"
+
+# The particle fields that playback shows as point attributes (as stored: `normal` gets the
+# prefix below).
+PARTICLE_FIELD_NAMES = ("velocity", "force", "vorticity", "hx_normal", "texture", "neighbors",
+                        "infobit", "age", "isolation", "viscosity", "density", "pressure",
+                        "mass", "temperature", "id", ID_HIGH_WORD)
+
+
+def remove_fields(mesh, names):
+    """Removes the point attributes of these names: fields no longer loaded."""
+    for name in names:
+        attribute = mesh.attributes.get(name)
+        if attribute is not None:
+            mesh.attributes.remove(attribute)
+
+
+def joined_ids(found):
+    """The 64-bit ids of point attributes read by point_attributes: `id` as the low 32 bits
+    joined with `id_high_word` where there is one; None without ids."""
+    low = found.get("id")
+    if low is None:
+        return None
+    high = found.get(ID_HIGH_WORD)
+    if high is None or len(high) != len(low):
+        return low.astype(np.int64)
+    return (high.astype(np.int64) << 32) | (low.astype(np.int64) & 0xFFFFFFFF)
+
+
 # Blender keeps some names for its own data ("position", "normal"): a field of that name
 # is stored under this prefix.
 RESERVED_PREFIX = "hx_"
@@ -97,12 +128,13 @@ def set_uv_layer(mesh, name, corner_uvs):
     return layer
 
 
-def point_attributes(mesh):
-    """Every point attribute that is not Blender's own, as numpy arrays by the file's field
-    name."""
+def point_attributes(geometry):
+    """Every point attribute of a mesh or point cloud that is not Blender's own, as numpy
+    arrays by the file's field name."""
     found = {}
-    for attribute in mesh.attributes:
-        if attribute.domain != "POINT" or attribute.name.startswith(".") or attribute.name == "position":
+    for attribute in geometry.attributes:
+        if attribute.domain != "POINT" or attribute.name.startswith(".") or attribute.name in (
+                "position", "radius"):
             continue
         count = len(attribute.data)
         if attribute.data_type in ("FLOAT_VECTOR", "FLOAT2", "FLOAT_COLOR"):
@@ -118,13 +150,17 @@ def point_attributes(mesh):
     return found
 
 
+def transformed(positions, matrix=None):
+    """(n, 3) positions through a 4x4 matrix (None: as they are)."""
+    if matrix is None or not len(positions):
+        return positions
+    m = np.array(matrix, dtype=np.float64)
+    return (positions @ m[:3, :3].T + m[:3, 3]).astype(np.float32)
+
+
 def point_positions(mesh, matrix=None):
     """The (n, 3) point positions, in world space when `matrix` is given."""
     count = len(mesh.vertices)
     positions = np.empty(count * 3, np.float32)
     mesh.vertices.foreach_get("co", positions)
-    positions = positions.reshape(count, 3)
-    if matrix is not None and count:
-        m = np.array(matrix, dtype=np.float64)
-        positions = (positions @ m[:3, :3].T + m[:3, 3]).astype(np.float32)
-    return positions
+    return transformed(positions.reshape(count, 3), matrix)

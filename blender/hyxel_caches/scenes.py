@@ -1,36 +1,41 @@
 """SD scenes: one Blender object per scene object (geometry, UVs, a material with the
 texture path), its motion baked as keyframes or followed at every frame change (vertex-
-animated objects as one shape key per frame, or their points moved), and the camera."""
+animated objects as one shape key per frame, or their points moved), and the camera, all
+turned from the file's axes into Blender's."""
 
 import math
 import os
 
 import bpy
 import numpy as np
-from bpy.props import BoolProperty, EnumProperty, FloatProperty, IntProperty, StringProperty
-from bpy_extras.io_utils import ImportHelper
 from mathutils import Matrix
 
 import hyxel
 
-from . import mesh_data
+from . import axes, mesh_data
 
 
-def object_matrix(record, scale):
-    """The world matrix of an object frame record, its offset in Blender units."""
-    m = np.array(record["matrix"], dtype=np.float64)
-    m[:3, 3] *= scale
+def _turned_matrix(m, turn):
+    if turn is not None:
+        m[:3, :] = turn @ m[:3, :]
     return Matrix(m.tolist())
 
 
-def camera_matrix(record, scale):
+def object_matrix(record, scale, turn=None):
+    """The world matrix of an object frame record, its offset in Blender units."""
+    m = np.array(record["matrix"], dtype=np.float64)
+    m[:3, 3] *= scale
+    return _turned_matrix(m, turn)
+
+
+def camera_matrix(record, scale, turn=None):
     """The camera's world matrix: the record's rows hold its axes as Blender's camera wants
     them (it looks along its -Z), its last column the position."""
     stored = np.array(record["matrix"], dtype=np.float64)
     m = np.eye(4)
     m[:3, :3] = stored[:3, :3].T
     m[:3, 3] = stored[:3, 3] * scale
-    return Matrix(m.tolist())
+    return _turned_matrix(m, turn)
 
 
 def focal_length(field_of_view, sensor_width):
@@ -66,20 +71,21 @@ def show(obj, entry, scene_frame):
         settings.file_frame = -1
         return
     frame = entry.frame(number)
+    turn = axes.file_to_blender(settings)
     if settings.kind == "SD_CAMERA":
         if frame["camera"] is not None:
-            obj.matrix_world = camera_matrix(frame["camera"], settings.scale)
+            obj.matrix_world = camera_matrix(frame["camera"], settings.scale, turn)
     else:
         record = frame["objects"][settings.object_index]
         if "vertices" in record:
             # Vertex-animated objects carry world positions; their object stays in place.
             obj.matrix_world = Matrix.Identity(4)
-            positions = np.asarray(record["vertices"], np.float32) * settings.scale
+            positions = axes.turned(record["vertices"], turn, settings.scale)
             if len(positions) == len(obj.data.vertices):
                 obj.data.vertices.foreach_set("co", positions.ravel())
                 obj.data.update()
         else:
-            obj.matrix_world = object_matrix(record, settings.scale)
+            obj.matrix_world = object_matrix(record, settings.scale, turn)
     settings.file_frame = number
 
 
@@ -103,7 +109,7 @@ def _texture_material(name, texture_path, folder):
     return material
 
 
-def _build_object(context, collection, index, info, scale, folder):
+def build_object(collection, index, info, scale, folder):
     mesh = bpy.data.meshes.new(info["name"] or "SD Object %d" % index)
     faces = np.asarray(info["faces"])
     mesh_data.set_triangles(mesh, np.asarray(info["vertices"], np.float32) * scale, faces)
@@ -119,7 +125,7 @@ def _build_object(context, collection, index, info, scale, folder):
     return obj
 
 
-def _bake_object(obj, scene, index, frames, scale):
+def bake_object(obj, scene, index, frames, scale, turn):
     """Keyframes of the object's matrix at every frame, or one shape key per frame of a
     vertex-animated object, each on at its own frame only."""
     vertex_animated = scene.objects[index]["vertexAnimated"]
@@ -129,104 +135,22 @@ def _bake_object(obj, scene, index, frames, scale):
         record = frame["objects"][index]
         if vertex_animated:
             key = obj.shape_key_add(name="frame %d" % frame["frameNumber"], from_mix=False)
-            positions = np.asarray(record["vertices"], np.float32) * scale
+            positions = axes.turned(record["vertices"], turn, scale)
             if len(positions) == len(key.data):
                 key.data.foreach_set("co", positions.ravel())
             for at, value in ((number - 1, 0.0), (number, 1.0), (number + 1, 0.0)):
                 key.value = value
                 key.keyframe_insert("value", frame=at)
         else:
-            obj.matrix_world = object_matrix(record, scale)
+            obj.matrix_world = object_matrix(record, scale, turn)
             for path in ("location", "rotation_euler", "scale"):
                 obj.keyframe_insert(path, frame=number)
 
 
-def _bake_camera(obj, frames, scale):
+def bake_camera(obj, frames, scale, turn):
     for number, frame in frames:
         if frame["camera"] is None:
             continue
-        obj.matrix_world = camera_matrix(frame["camera"], scale)
+        obj.matrix_world = camera_matrix(frame["camera"], scale, turn)
         obj.keyframe_insert("location", frame=number)
         obj.keyframe_insert("rotation_euler", frame=number)
-
-
-class HYXEL_OT_import_scene(ImportHelper, bpy.types.Operator):
-    """Import an SD scene: its objects with geometry, UVs and textures, their motion and the
-    camera"""
-
-    bl_idname = "hyxel.import_scene"
-    bl_label = "Import Hyxel SD Scene"
-    bl_options = {"REGISTER", "UNDO"}
-    filter_glob: StringProperty(default="*.sd", options={"HIDDEN"})
-    motion: EnumProperty(name="Motion", items=[
-        ("BAKE", "Keyframes", "Bake the motion as keyframes (shape keys for vertex-animated objects)"),
-        ("FOLLOW", "Follow", "Read each frame from the file when the scene frame changes")],
-        default="BAKE")
-    scale: FloatProperty(name="Scale", default=1.0, min=1e-6, description="Blender units per file unit")
-    frame_offset: IntProperty(name="Frame Offset", default=0)
-    camera: BoolProperty(name="Camera", default=True, description="Import the scene's camera")
-
-    def execute(self, context):
-        from . import playback
-        try:
-            scene = hyxel.read_scene(self.filepath)
-            frames = []
-            if self.motion == "BAKE":
-                # The keys of the scene frames first to last, each showing the file frame the
-                # offset gives it, as a following object would.
-                for at in range(scene.first_frame, scene.last_frame + 1):
-                    number = hyxel.map_frame(scene.first_frame, scene.last_frame,
-                                             self.frame_offset, False, False, at)
-                    if number is not None and scene.first_frame <= number <= scene.last_frame:
-                        frames.append((at, scene.frame(number)))
-        except (hyxel.FormatError, IndexError) as error:
-            self.report({"ERROR"}, str(error))
-            return {"CANCELLED"}
-        name = os.path.splitext(os.path.basename(self.filepath))[0]
-        collection = bpy.data.collections.new(name)
-        context.scene.collection.children.link(collection)
-        folder = os.path.dirname(self.filepath)
-        created = []
-        for index, info in enumerate(scene.objects):
-            obj = _build_object(context, collection, index, info, self.scale, folder)
-            if self.motion == "BAKE":
-                _bake_object(obj, scene, index, frames, self.scale)
-            else:
-                self._follow(obj, "SD_OBJECT", index)
-            created.append(obj)
-        camera_header = scene.camera
-        if self.camera and camera_header is not None:
-            data = bpy.data.cameras.new(name + " Camera")
-            data.sensor_fit = "HORIZONTAL"
-            data.lens = focal_length(camera_header["fieldOfView"], data.sensor_width)
-            data.clip_start = max(camera_header["nearClip"] * self.scale, 1e-6)
-            data.clip_end = camera_header["farClip"] * self.scale
-            obj = bpy.data.objects.new(data.name, data)
-            collection.objects.link(obj)
-            if self.motion == "BAKE":
-                _bake_camera(obj, frames, self.scale)
-            else:
-                self._follow(obj, "SD_CAMERA", -1)
-            created.append(obj)
-        for obj in created:
-            if obj.hyxel_cache.kind != "NONE":
-                playback.settings_changed(obj)
-        self.report({"INFO"}, "%s: %d objects, frames %d to %d" % (
-            name, len(scene.objects), scene.first_frame, scene.last_frame))
-        return {"FINISHED"}
-
-    def _follow(self, obj, kind, index):
-        settings = obj.hyxel_cache
-        settings.filepath = self.filepath
-        settings.scale = self.scale
-        settings.frame_offset = self.frame_offset
-        settings.object_index = index
-        settings.kind = kind
-
-
-def register():
-    bpy.utils.register_class(HYXEL_OT_import_scene)
-
-
-def unregister():
-    bpy.utils.unregister_class(HYXEL_OT_import_scene)

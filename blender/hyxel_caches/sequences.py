@@ -1,27 +1,57 @@
-"""Particle and mesh sequences: the import operators and how one frame becomes the points
-or the triangles of the object's mesh."""
+"""Particle and mesh sequences: how one frame is read and becomes the points or the
+triangles of the object's mesh, and why a scene frame shows nothing."""
 
 import os
 
-import bpy
 import numpy as np
-from bpy.props import BoolProperty, EnumProperty, FloatProperty, IntProperty, StringProperty
-from bpy_extras.io_utils import ImportHelper
 
 import hyxel
 
-from . import mesh_data
+from . import axes, mesh_data
 
 PARTICLE_FORMATS = ("particle_bin", "particle_proxy", "hxc")
 MESH_FORMATS = ("mesh_bin", "md")
 
+# Particle fields that are directions in space: turned with the positions. Velocities are
+# also scaled as positions are, so they stay Blender units per second (what Cycles' motion
+# blur reads), and export divides them again.
+_TURNED_FIELDS = ("velocity", "force", "vorticity", "normal")
 
-def read_frame(sequence, file_frame):
-    """The frame of one file frame of a sequence, read with the sequence's percentage."""
-    path = sequence.file_name(file_frame)
-    if sequence.format in PARTICLE_FORMATS:
-        return hyxel.read_particles(path, percent=sequence.percent, format=sequence.format)
-    return hyxel.read_mesh(path, percent=sequence.percent, format=sequence.format)
+
+class FrameRequest:
+    """What reading one file frame takes, free of Blender data so that another thread can
+    read it."""
+
+    def __init__(self, path, file_format, percent, fields=None):
+        self.path, self.format, self.percent, self.fields = path, file_format, percent, fields
+
+    def read(self):
+        if self.format in PARTICLE_FORMATS:
+            return hyxel.read_particles(self.path, percent=self.percent, format=self.format,
+                                        fields=self.fields)
+        return hyxel.read_mesh(self.path, percent=self.percent, format=self.format)
+
+
+def is_still(sequence):
+    """A file without a frame number: one frame shown at every scene frame."""
+    return sequence.frame_digits == 0
+
+
+def why_nothing(sequence, scene_frame):
+    """Why no file frame plays at `scene_frame`: before or after the sequence, and the
+    missing file that ends it there."""
+    first, last = sequence.first_frame, sequence.last_frame
+    span = "%s to %s" % (os.path.basename(sequence.file_name(first)),
+                         os.path.basename(sequence.file_name(last)))
+    if scene_frame < first:
+        reason = "frame %d is before the sequence %s" % (scene_frame, span)
+        edge = first - 1
+    else:
+        reason = "frame %d is after the sequence %s" % (scene_frame, span)
+        edge = last + 1
+    if edge >= 0 and not os.path.exists(sequence.file_name(edge)):
+        reason += " (%s is missing)" % sequence.file_name(edge)
+    return reason
 
 
 def empty(obj):
@@ -29,20 +59,37 @@ def empty(obj):
     obj.data.update()
 
 
-def show_particles(mesh, frame, scale):
-    """The frame's particles as the mesh's points; every other column as a point attribute
-    by its name (vectors as vector attributes). Velocities are scaled as positions are, so
-    that they stay in the scene's units (and export divides them again)."""
+def set_ids(mesh, ids):
+    """Ids as the `id` attribute (their low 32 bits) and, where one needs more than 32 bits,
+    the high 32 bits as `id_high_word`, so that export gives every id back whole. Answers
+    the names set."""
+    ids = np.asarray(ids)
+    names = [mesh_data.set_attribute(mesh, "id", ids)]
+    if len(ids) and ids.dtype.itemsize > 4 and (ids.min() < -2 ** 31 or ids.max() >= 2 ** 31):
+        names.append(mesh_data.set_attribute(mesh, mesh_data.ID_HIGH_WORD,
+                                             (ids >> 32).astype(np.int32)))
+    return names
+
+
+def show_particles(mesh, frame, scale, turn=None):
+    """The frame's particles as the mesh's points, turned into Blender's axes; every other
+    column as a point attribute by its name (vectors as vector attributes)."""
     columns = frame.columns
     positions = columns.get("position")
     if positions is None:
         positions = np.zeros((frame.count, 3), np.float32)
-    mesh_data.set_points(mesh, np.asarray(positions, np.float32) * scale)
+    mesh_data.set_points(mesh, axes.turned(positions, turn, scale))
+    shown = set()
     for name, column in columns.items():
-        if name == "velocity":
-            column = np.asarray(column, np.float32) * scale
-        if name != "position":
-            mesh_data.set_attribute(mesh, name, column)
+        if name == "position":
+            continue
+        if name in _TURNED_FIELDS:
+            column = axes.turned(column, turn, scale if name == "velocity" else 1.0)
+        if name == "id":
+            shown.update(set_ids(mesh, column))
+        else:
+            shown.add(mesh_data.set_attribute(mesh, name, column))
+    mesh_data.remove_fields(mesh, set(mesh_data.PARTICLE_FIELD_NAMES) - shown)
     mesh.update()
 
 
@@ -51,11 +98,11 @@ def show_particles(mesh, frame, scale):
 _FLIP_V = {"mesh_bin": False, "md": True}
 
 
-def show_mesh(mesh, frame, scale):
+def show_mesh(mesh, frame, scale, turn=None):
     """The frame's triangles, with a UV layer from its texture coordinates, velocity and
     speed, weights, and an MD file's other channels as point attributes."""
     faces = np.asarray(frame.faces)
-    mesh_data.set_triangles(mesh, np.asarray(frame.vertices, np.float32) * scale, faces)
+    mesh_data.set_triangles(mesh, axes.turned(frame.vertices, turn, scale), faces)
     attributes = frame.attributes
     texture = attributes.get("texture")
     if texture is not None and len(faces):
@@ -65,7 +112,7 @@ def show_mesh(mesh, frame, scale):
         mesh_data.set_uv_layer(mesh, "HX_Mesh_UV", corners)
     velocity = attributes.get("velocity")
     if velocity is not None:
-        velocity = np.asarray(velocity, np.float32) * scale
+        velocity = axes.turned(velocity, turn, scale)
         mesh_data.set_attribute(mesh, "velocity", velocity)
         mesh_data.set_attribute(mesh, "HX_Mesh_Speed", np.linalg.norm(velocity, axis=1))
     weights = attributes.get("weights")
@@ -73,107 +120,15 @@ def show_mesh(mesh, frame, scale):
         for index in range(weights.shape[1]):
             mesh_data.set_attribute(mesh, "HX_Mesh_Weight_%d" % index, weights[:, index])
     for name, values in attributes.items():
+        if name in _TURNED_FIELDS[1:]:
+            values = axes.turned(values, turn)
         if name not in ("texture", "velocity", "weights"):
             mesh_data.set_attribute(mesh, name, values)
     mesh.update()
 
 
-def show(obj, frame, scale):
+def show(obj, frame, scale, turn=None):
     if obj.hyxel_cache.kind == "PARTICLES":
-        show_particles(obj.data, frame, scale)
+        show_particles(obj.data, frame, scale, turn)
     else:
-        show_mesh(obj.data, frame, scale)
-
-
-class _ImportSequence(ImportHelper):
-    """What both sequence importers ask: the importer's rules."""
-
-    frame_offset: IntProperty(name="Frame Offset", default=0)
-    reverse: BoolProperty(name="Reverse", default=False)
-    hold_last: BoolProperty(name="Hold Last", default=False)
-    load_percent: FloatProperty(name="Load Percentage", default=100.0, min=0.0, max=100.0,
-                                subtype="PERCENTAGE")
-    scale: FloatProperty(name="Scale", default=1.0, min=1e-6,
-                         description="Blender units per file unit")
-    cache_mode: EnumProperty(name="Cache", items=[
-        ("CURRENT", "Current Frame", "Keep only the frame shown"),
-        ("ALL", "All Frames", "Load every frame at once")], default="CURRENT")
-    frame_digits: IntProperty(name="Frame Digits", default=0, min=0, max=9,
-                              description="0: told from the picked name")
-
-    kind = "NONE"
-    formats = ()
-
-    def execute(self, context):
-        from . import playback
-        path = self.filepath
-        try:
-            sequence = hyxel.Sequence(path, frame_digits=self.frame_digits or None)
-        except (hyxel.FormatError, ValueError) as error:
-            self.report({"ERROR"}, str(error))
-            return {"CANCELLED"}
-        if sequence.format not in self.formats:
-            self.report({"ERROR"}, "%s: a %s file, not a %s sequence" % (
-                path, sequence.format, self.kind.lower()))
-            return {"CANCELLED"}
-        name = os.path.splitext(os.path.basename(path))[0].rstrip("0123456789").rstrip("_-. ")
-        mesh = bpy.data.meshes.new(name or "Hyxel")
-        obj = bpy.data.objects.new(name or "Hyxel", mesh)
-        context.collection.objects.link(obj)
-        settings = obj.hyxel_cache
-        settings.filepath = path
-        settings.frame_digits = self.frame_digits
-        settings.frame_offset = self.frame_offset
-        settings.reverse = self.reverse
-        settings.hold_last = self.hold_last
-        settings.load_percent = self.load_percent
-        settings.scale = self.scale
-        settings.cache_mode = self.cache_mode
-        settings.kind = self.kind  # last: the settings above take effect together
-        playback.settings_changed(obj)
-        for selected in context.selected_objects:
-            selected.select_set(False)
-        obj.select_set(True)
-        context.view_layer.objects.active = obj
-        if settings.status:
-            self.report({"WARNING"}, settings.status)
-        else:
-            self.report({"INFO"}, "%s: frames %d to %d" % (
-                name, sequence.first_frame, sequence.last_frame))
-        return {"FINISHED"}
-
-
-class HYXEL_OT_import_particles(_ImportSequence, bpy.types.Operator):
-    """Import a particle sequence (particle BIN, proxy, HXC) as a point cloud that plays
-    with the scene"""
-
-    bl_idname = "hyxel.import_particles"
-    bl_label = "Import Hyxel Particles"
-    bl_options = {"REGISTER", "UNDO"}
-    filter_glob: StringProperty(default="*.bin;*.pxy;*.hxc", options={"HIDDEN"})
-    kind = "PARTICLES"
-    formats = PARTICLE_FORMATS
-
-
-class HYXEL_OT_import_mesh(_ImportSequence, bpy.types.Operator):
-    """Import a mesh sequence (mesh BIN, MD) as a mesh rebuilt at every frame"""
-
-    bl_idname = "hyxel.import_mesh"
-    bl_label = "Import Hyxel Mesh"
-    bl_options = {"REGISTER", "UNDO"}
-    filter_glob: StringProperty(default="*.bin;*.md", options={"HIDDEN"})
-    kind = "MESH"
-    formats = MESH_FORMATS
-
-
-_classes = (HYXEL_OT_import_particles, HYXEL_OT_import_mesh)
-
-
-def register():
-    for cls in _classes:
-        bpy.utils.register_class(cls)
-
-
-def unregister():
-    for cls in reversed(_classes):
-        bpy.utils.unregister_class(cls)
+        show_mesh(obj.data, frame, scale, turn)

@@ -4,6 +4,8 @@ import bpy
 from bpy.props import (BoolProperty, EnumProperty, FloatProperty, IntProperty,
                        PointerProperty, StringProperty)
 
+from . import axes, fields, playback
+
 KINDS = [
     ("NONE", "None", "Not a Hyxel cache"),
     ("PARTICLES", "Particles", "A particle sequence (BIN, proxy, HXC)"),
@@ -13,14 +15,11 @@ KINDS = [
 ]
 
 CACHE_MODES = [
-    ("CURRENT", "Current Frame", "Keep only the frame shown"),
+    ("CURRENT", "Current Frame", "Keep only the frame shown (and read the next one ahead)"),
     ("ALL", "All Frames", "Load every frame of the range at once and keep them"),
 ]
 
-
 def _changed(settings, context):
-    # Imported here: playback imports this module.
-    from . import playback
     playback.settings_changed(settings.id_data)
 
 
@@ -51,7 +50,9 @@ class HyxelCacheSettings(bpy.types.PropertyGroup):
     file_frame: IntProperty(name="File Frame", default=-1,
                             description="The file frame shown; -1 for none")
     status: StringProperty(name="Status", default="",
-                           description="Why the last frame could not be shown")
+                           description="Why the frame shows nothing, or what went wrong")
+    __annotations__.update(axes.properties(_changed))
+    __annotations__.update(fields.properties(_changed))
 
 
 class HyxelExportStatus(bpy.types.PropertyGroup):

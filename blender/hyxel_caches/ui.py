@@ -3,8 +3,7 @@
 import bpy
 
 from .export import HYXEL_OT_export
-from .scenes import HYXEL_OT_import_scene
-from .sequences import HYXEL_OT_import_mesh, HYXEL_OT_import_particles
+from .importers import HYXEL_OT_import_mesh, HYXEL_OT_import_particles, HYXEL_OT_import_scene
 
 
 class HYXEL_PT_cache(bpy.types.Panel):
@@ -25,15 +24,27 @@ class HYXEL_PT_cache(bpy.types.Panel):
             layout.prop(settings, "frame_digits")
             layout.prop(settings, "load_percent")
             layout.prop(settings, "cache_mode")
+        if settings.kind == "PARTICLES":
+            layout.prop(settings, "all_fields")
+            if not settings.all_fields:
+                layout.prop(settings, "fields")
         layout.prop(settings, "frame_offset")
         row = layout.row()
         row.prop(settings, "reverse")
         row.prop(settings, "hold_last")
         row.prop(settings, "freeze")
         layout.prop(settings, "scale")
-        layout.label(text="File frame: %s" % (settings.file_frame if settings.file_frame >= 0 else "none"))
+        layout.prop(settings, "convert_axes")
+        if settings.convert_axes:
+            row = layout.row()
+            row.prop(settings, "axis_forward")
+            row.prop(settings, "axis_up")
+        if settings.file_frame >= 0:
+            layout.label(text="File frame: %d" % settings.file_frame)
+        else:
+            layout.label(text="File frame: none")
         if settings.status:
-            layout.label(text=settings.status, icon="ERROR")
+            layout.label(text=settings.status, icon="INFO")
 
 
 def _import_menu(self, context):

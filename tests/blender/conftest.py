@@ -56,12 +56,13 @@ def particle_positions(f, n):
 @pytest.fixture
 def drops(tmp_path):
     """drop_00001.bin to drop_00005.bin: frame f holds 10 + f particles, particle i at
-    (i, f, 0) with velocity (f, 0, 1) and density i, ids 0 to n - 1."""
+    (i, f, 0) with velocity (f, 0, 1), force (1, 2, 3) and density i, ids 0 to n - 1."""
     for f in range(1, 6):
         n = 10 + f
         velocity = np.tile(np.array([f, 0, 1], np.float32), (n, 1))
         hyxel.write_particles(str(tmp_path / ("drop_%05d.bin" % f)),
                               {"position": particle_positions(f, n), "velocity": velocity,
+                               "force": np.tile(np.array([1, 2, 3], np.float32), (n, 1)),
                                "density": np.arange(n, dtype=np.float32)},
                               {"frame": f, "fps": 24})
     return tmp_path

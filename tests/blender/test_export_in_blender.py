@@ -9,7 +9,7 @@ from conftest import particle_positions
 
 
 def test_point_cloud_to_particle_bin_sequence(drops, tmp_path, clean_scene):
-    bpy.ops.hyxel.import_particles(filepath=str(drops / "drop_00001.bin"))
+    bpy.ops.hyxel.import_particles(filepath=str(drops / "drop_00001.bin"), all_fields=True)
     out = tmp_path / "out"
     out.mkdir()
     result = bpy.ops.hyxel.export(filepath=str(out / "copy_.bin"), frame_start=2, frame_end=4,
@@ -31,7 +31,8 @@ def test_point_cloud_to_particle_bin_sequence(drops, tmp_path, clean_scene):
 def test_mesh_to_mesh_bin_sequence(tmp_path, clean_scene):
     bpy.ops.mesh.primitive_cube_add(size=2.0, location=(1, 2, 3))
     cube = bpy.context.active_object
-    result = bpy.ops.hyxel.export(filepath=str(tmp_path / "cube_.bin"), frame_start=1, frame_end=2)
+    result = bpy.ops.hyxel.export(filepath=str(tmp_path / "cube_.bin"), frame_start=1, frame_end=2,
+                                  convert_axes=False)
     assert result == {"FINISHED"}
     mesh = hyxel.read_mesh(str(tmp_path / "cube_00002.bin"))
     assert mesh.vertices.shape == (8, 3) and mesh.faces.shape == (12, 3)

@@ -32,7 +32,8 @@ def corner_uvs(obj, name):
 
 def test_mesh_frames_with_uvs_and_maps(tmp_path, clean_scene):
     write_surfaces(tmp_path)
-    assert bpy.ops.hyxel.import_mesh(filepath=str(tmp_path / "surface_0002.bin")) == {"FINISHED"}
+    assert bpy.ops.hyxel.import_mesh(filepath=str(tmp_path / "surface_0002.bin"),
+                                     convert_axes=False) == {"FINISHED"}
     obj = bpy.context.active_object
     for f in (3, 1, 2):
         clean_scene.frame_set(f)
@@ -54,7 +55,7 @@ def test_mesh_frames_with_uvs_and_maps(tmp_path, clean_scene):
 def test_md_frame_with_its_channels(fixtures, clean_scene):
     folder, expected = fixtures
     want = expected["md"]
-    assert bpy.ops.hyxel.import_mesh(filepath=str(folder / want["file"])) == {"FINISHED"}
+    assert bpy.ops.hyxel.import_mesh(filepath=str(folder / want["file"]), convert_axes=False) == {"FINISHED"}
     obj = bpy.context.active_object
     clean_scene.frame_set(0)  # a name without frame digits names one file at frame 0
     assert [list(p.vertices) for p in obj.data.polygons] == want["faces"]

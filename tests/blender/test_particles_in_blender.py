@@ -5,11 +5,14 @@ import numpy as np
 import pytest
 
 import bpy
+import hyxel
 
 from conftest import attribute, particle_positions, points
 
 
 def import_drops(folder, **options):
+    """The drops as stored, every field loaded, unless the options say otherwise."""
+    options = {"convert_axes": False, "all_fields": True, **options}
     result = bpy.ops.hyxel.import_particles(filepath=str(folder / "drop_00003.bin"), **options)
     assert result == {"FINISHED"}
     return bpy.context.active_object
@@ -108,3 +111,90 @@ def test_a_file_that_is_not_a_particle_sequence_is_refused(fixtures, clean_scene
     with pytest.raises(RuntimeError, match="mesh_bin"):
         bpy.ops.hyxel.import_particles(filepath=str(folder / "mesh.bin"))
     assert not bpy.data.objects
+
+
+def test_default_fields_are_position_velocity_and_id(drops, clean_scene):
+    obj = import_drops(drops, all_fields=False)
+    clean_scene.frame_set(2)
+    names = {a.name for a in obj.data.attributes if not a.name.startswith(".")}
+    assert names == {"velocity", "id"}
+    np.testing.assert_array_equal(attribute(obj, "velocity"), np.tile([2, 0, 1], (12, 1)))
+    obj.hyxel_cache.fields = {"density"}
+    names = {a.name for a in obj.data.attributes if not a.name.startswith(".")}
+    assert names == {"density"}
+    np.testing.assert_array_equal(attribute(obj, "density"), np.arange(12))
+
+
+def test_undo_and_redo_bring_back_what_the_settings_say(drops):
+    obj = import_drops(drops)
+    name = obj.name
+    bpy.ops.ed.undo_push(message="imported")
+    obj.hyxel_cache.load_percent = 25.0
+    bpy.ops.ed.undo_push(message="load percentage")
+    assert len(obj.data.vertices) == 3  # ids 0, 4, 8 of frame 1
+    bpy.ops.ed.undo()
+    obj, scene = bpy.data.objects[name], bpy.context.scene  # undo gives new data blocks
+    assert obj.hyxel_cache.load_percent == 100.0
+    for f in (2, 3):
+        scene.frame_set(f)
+        assert len(obj.data.vertices) == 10 + f
+    bpy.ops.ed.redo()
+    obj, scene = bpy.data.objects[name], bpy.context.scene
+    assert obj.hyxel_cache.load_percent == 25.0
+    scene.frame_set(4)
+    np.testing.assert_array_equal(attribute(obj, "id"), [0, 4, 8, 12])
+
+
+def test_a_frame_that_shows_nothing_says_why(drops, clean_scene):
+    # A gap after frame 4: frame 7 is on disk but not part of the sequence.
+    (drops / "drop_00004.bin").rename(drops / "drop_00007.bin")
+    obj = import_drops(drops)
+    clean_scene.frame_set(7)
+    assert len(obj.data.vertices) == 0 and obj.hyxel_cache.file_frame == -1
+    assert obj.hyxel_cache.status == ("frame 7 is after the sequence drop_00001.bin to "
+                                      "drop_00003.bin (%s is missing)" % (drops / "drop_00004.bin"))
+    clean_scene.frame_set(0)
+    assert obj.hyxel_cache.status == ("frame 0 is before the sequence drop_00001.bin to "
+                                      "drop_00003.bin (%s is missing)" % (drops / "drop_00000.bin"))
+    clean_scene.frame_set(2)
+    assert obj.hyxel_cache.status == "" and len(obj.data.vertices) == 12
+
+
+def test_a_file_without_a_frame_number_is_shown_at_every_frame(tmp_path, clean_scene):
+    hyxel.write_particles(str(tmp_path / "still.bin"),
+                          {"position": particle_positions(9, 4)}, {"frame": 9})
+    clean_scene.frame_start, clean_scene.frame_end = 1, 250
+    bpy.ops.hyxel.import_particles(filepath=str(tmp_path / "still.bin"), convert_axes=False)
+    obj = bpy.context.active_object
+    assert (clean_scene.frame_start, clean_scene.frame_end) == (1, 250)  # a still sets no range
+    for f in (1, 0, 120):
+        clean_scene.frame_set(f)
+        np.testing.assert_array_equal(points(obj), particle_positions(9, 4))
+        assert obj.hyxel_cache.status == ""
+
+
+@pytest.mark.parametrize("options, start, end", [
+    ({}, 1, 5), ({"frame_offset": 2}, 3, 5), ({"frame_offset": -1}, 1, 4),
+    ({"set_frame_range": False}, 100, 200)])
+def test_import_sets_the_scene_frame_range(drops, clean_scene, options, start, end):
+    clean_scene.frame_start, clean_scene.frame_end = 100, 200
+    import_drops(drops, **options)
+    assert (clean_scene.frame_start, clean_scene.frame_end) == (start, end)
+
+
+@pytest.mark.parametrize("options, turn", [
+    ({}, [[1, 0, 0], [0, 0, -1], [0, 1, 0]]),  # Y-up files stand up in Blender's Z-up
+    ({"axis_forward": "Y", "axis_up": "Z"}, np.eye(3)),
+    ({"convert_axes": False, "axis_forward": "X"}, np.eye(3)),
+    ({"axis_forward": "X", "axis_up": "Y"}, [[0, 0, 1], [1, 0, 0], [0, 1, 0]]),
+])
+def test_axes_turn_positions_and_vector_fields(drops, clean_scene, options, turn):
+    obj = import_drops(drops, scale=2.0, **{"convert_axes": True, **options})
+    clean_scene.frame_set(3)
+    turn = np.array(turn, np.float32)
+    np.testing.assert_array_equal(points(obj), particle_positions(3, 13) @ turn.T * 2)
+    np.testing.assert_array_equal(attribute(obj, "velocity"),
+                                  np.tile(np.array([3, 0, 1], np.float32) @ turn.T * 2, (13, 1)))
+    np.testing.assert_array_equal(attribute(obj, "force"),
+                                  np.tile(np.array([1, 2, 3], np.float32) @ turn.T, (13, 1)))
+    np.testing.assert_array_equal(attribute(obj, "density"), np.arange(13))  # not turned

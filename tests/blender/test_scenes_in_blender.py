@@ -29,7 +29,8 @@ def camera_matrix(stored):
 def test_objects_and_camera_move_with_the_scene(fixtures, clean_scene, motion):
     folder, expected = fixtures
     want = expected["motion"]
-    result = bpy.ops.hyxel.import_scene(filepath=str(folder / want["file"]), motion=motion)
+    result = bpy.ops.hyxel.import_scene(filepath=str(folder / want["file"]), motion=motion,
+                                        convert_axes=False)
     assert result == {"FINISHED"}
     box, wave = bpy.data.objects["Box"], bpy.data.objects["Wave"]
     camera = next(obj for obj in bpy.data.objects if obj.type == "CAMERA")
@@ -59,7 +60,8 @@ def test_objects_and_camera_move_with_the_scene(fixtures, clean_scene, motion):
 def test_frame_offset_shifts_the_scene(fixtures, clean_scene, motion):
     folder, expected = fixtures
     want = expected["motion"]
-    bpy.ops.hyxel.import_scene(filepath=str(folder / want["file"]), motion=motion, frame_offset=2)
+    bpy.ops.hyxel.import_scene(filepath=str(folder / want["file"]), motion=motion, frame_offset=2,
+                               convert_axes=False)
     box = bpy.data.objects["Box"]
     clean_scene.frame_set(4)  # the scene's frames 1 to 4 show file frames from 4 - 2
     np.testing.assert_allclose(np.array(box.matrix_world),
