@@ -22,8 +22,9 @@ def write_wave(folder):
 
 
 def uv_by_position(obj, from_y_up):
-    """Each vertex's UV keyed by its position in the frame file's axes (a Y-up importer
-    turned (x, y, z) into Blender's (x, -z, y)); every corner of a vertex has one UV."""
+    """Each vertex's UV keyed by its position in the frame file's axes (a Y-up importer,
+    ours by default, turned (x, y, z) into Blender's (x, -z, y)); every corner of a vertex
+    has one UV."""
     mesh = obj.data
     world = np.array([obj.matrix_world @ v.co for v in mesh.vertices])
     if from_y_up:
@@ -59,7 +60,7 @@ def test_converted_uvs_match_the_addon(tmp_path, fixtures, clean_scene, monkeypa
 
     assert bpy.ops.hyxel.import_mesh(filepath=str(path)) == {"FINISHED"}
     clean_scene.frame_set(frame)
-    ours = uv_by_position(bpy.context.active_object, False)
+    ours = uv_by_position(bpy.context.active_object, True)  # the add-on turns Y-up files too
 
     before = set(bpy.data.objects.keys())
     if extension == ".obj":
