@@ -271,6 +271,13 @@ void HXParticleImporter::UpdateFrame(HostObject op, double seconds, std::int32_t
     const ParticleFile* handle = cached ? cached->particles() : nullptr;
     if (!stream || !stream->Finish(handle)) TransferFrame(transfer, sources, handle, op);
     nextFrame = nullptr;
+    if (transfer.buffers.firstWideId && !toldWideIds) {
+      toldWideIds = true;
+      PrintConsole(
+          "%s: particle id %lld does not fit the 32-bit \"id\" channel, which holds the low "
+          "32 bits of each id; \"id_high\" holds the rest",
+          op.GetName().c_str(), static_cast<long long>(*transfer.buffers.firstWideId));
+    }
     bc.SetFilename(PI_LOADED_FILE, handle ? handle->Path() : std::string());
     if (handle != nullptr && fps > 0) {
       const double dt = seconds - static_cast<double>(frame) / fps;

@@ -53,6 +53,7 @@ class HXParticleImporter : public ObjectData {
   DisplayFrame displayFrame;                // the frame drawn last (particle_importer_draw)
   RenderObjectList renderInstances;         // the copies of the running render
   std::string notedCacheBound;              // the bound note shown last, empty for none
+  bool toldWideIds = false;                 // the note on ids wider than "id" was shown
 };
 
 }  // namespace hyxel

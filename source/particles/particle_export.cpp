@@ -12,6 +12,7 @@
 #include "plugin/host_utilities.h"
 #include "plugin/scene_copy.h"
 #include "sequences/frame_cache.h"
+#include "source/particles/particle_id_words.h"
 #include "source/particles/particle_importer_ids.h"
 #include "source/particles/transfer_channels.h"
 
@@ -98,12 +99,41 @@ std::string Finish(std::unique_ptr<BinParticleFile> file,
 
 // The index of a data channel: the name with its type suffix first ("force(Vector)"), then
 // the plain name the importer registers ("force").
-std::int32_t ExportChannel(const HostParticleSystem& system, const DataChannel& channel) {
-  const char* suffix = channel.dataType == HX_VALUE_VECTOR  ? "(Vector)"
-                       : channel.dataType == HX_VALUE_INT32 ? "(Integer)"
-                                                            : "(Real)";
-  const std::int32_t suffixed = FindDataChannel(system, std::string(channel.name) + suffix);
-  return suffixed >= 0 ? suffixed : FindDataChannel(system, channel.name);
+std::int32_t ExportChannel(const HostParticleSystem& system, std::string_view name,
+                           std::int32_t dataType) {
+  const char* suffix = dataType == HX_VALUE_VECTOR  ? "(Vector)"
+                       : dataType == HX_VALUE_INT32 ? "(Integer)"
+                                                    : "(Real)";
+  const std::int32_t suffixed = FindDataChannel(system, std::string(name) + suffix);
+  return suffixed >= 0 ? suffixed : FindDataChannel(system, name);
+}
+
+// The integer channel's value of each particle; 0 without the channel or its values.
+void ReadIntegers(const HostParticleSystem& system, std::span<const std::int32_t> ids,
+                  std::int32_t index, std::vector<std::int32_t>& out) {
+  out.assign(ids.size(), 0);
+  if (index < 0 || ids.empty()) return;
+  if (!system.ChannelValues(ids, index, out.data(), HX_CHANNEL_VALUE_INT32)) {
+    std::fill(out.begin(), out.end(), 0);
+  }
+}
+
+// Where the id each particle is written with comes from: its "id" channel (the low 32 bits)
+// and "id_high" (the rest), or its host id when the system has no "id" channel.
+struct IdChannels {
+  std::int32_t low = -1;
+  std::int32_t high = -1;
+};
+
+// The ids the particles are written with.
+void ExportedIds(const HostParticleSystem& system, std::span<const std::int32_t> ids,
+                 const IdChannels& channels, std::vector<std::int32_t>& lows,
+                 std::vector<std::int32_t>& highs, std::vector<std::int64_t>& out) {
+  out.assign(ids.begin(), ids.end());
+  if (channels.low < 0) return;
+  ReadIntegers(system, ids, channels.low, lows);
+  ReadIntegers(system, ids, channels.high, highs);
+  for (std::size_t i = 0; i < ids.size(); ++i) out[i] = IdFromWords(lows[i], highs[i]);
 }
 
 // The data channels of a set of particles, read one channel at a time into the buffers; a
@@ -171,21 +201,6 @@ std::vector<std::int32_t> AliveParticles(const HostParticleSystem& system, const
   return ids;
 }
 
-// The id each particle is written with: the value of its "id" channel when the system has
-// one (`idChannel` >= 0), else its host id, sign-extended.
-std::vector<std::int64_t> ExportedIds(const HostParticleSystem& system,
-                                      std::span<const std::int32_t> ids, std::int32_t idChannel) {
-  std::vector<std::int64_t> exported(ids.begin(), ids.end());
-  if (idChannel < 0) return exported;
-  std::vector<std::int32_t> values(ids.size(), 0);
-  if (!ids.empty() &&
-      !system.ChannelValues(ids, idChannel, values.data(), HX_CHANNEL_VALUE_INT32)) {
-    std::fill(values.begin(), values.end(), 0);  // a channel that reads nothing reads 0
-  }
-  std::copy(values.begin(), values.end(), exported.begin());
-  return exported;
-}
-
 }  // namespace
 
 std::string WriteEmitterFrame(const HostNode& emitter, const ParticleHeaderValues& header,
@@ -229,8 +244,10 @@ std::string WriteGroupFrame(HostDocument document, const HostNode& group,
 
   std::array<std::int32_t, kTransferChannelCount> channel{};
   for (std::size_t c = 0; c < kDataChannels.size(); ++c) {
-    channel[c] = ExportChannel(system, kDataChannels[c]);
+    channel[c] = ExportChannel(system, kDataChannels[c].name, kDataChannels[c].dataType);
   }
+  const IdChannels idChannels{channel[CHANNEL_ID_DATA],
+                              ExportChannel(system, kIdHighChannel, HX_VALUE_INT32)};
 
   // Positions one frame on, by the id each particle is written with: host particles are
   // made anew each frame when the importer does not match ids, so their host ids pair
@@ -241,9 +258,9 @@ std::string WriteGroupFrame(HostDocument document, const HostNode& group,
     document.SetTime(HostTime::FromFrame(frame + 1, fps));
     document.ExecutePasses();
     const std::vector<std::int32_t> later = AliveParticles(system, group);
-    const std::vector<std::int64_t> laterIds = ExportedIds(system, later, channel[CHANNEL_ID_DATA]);
+    ExportedIds(system, later, idChannels, buffers.idLows, buffers.idHighs, buffers.exportedIds);
     for (std::size_t i = 0; i < later.size(); ++i) {
-      next.emplace(laterIds[i], system.Position(later[i]));  // the first of an id counts
+      next.emplace(buffers.exportedIds[i], system.Position(later[i]));  // the first id counts
     }
     document.SetTime(now);
     document.ExecutePasses();
@@ -264,6 +281,7 @@ std::string WriteGroupFrame(HostDocument document, const HostNode& group,
   system.Masses(alive, buffers.masses.data());
   system.Ages(alive, buffers.ages.data());
   const ChannelColumns columns(system, alive, channel, buffers);
+  ExportedIds(system, alive, idChannels, buffers.idLows, buffers.idHighs, buffers.exportedIds);
 
   Statistics speed, pressure, temperature;
   // The records of the last frame lend their memory: each record is set whole.
@@ -272,8 +290,11 @@ std::string WriteGroupFrame(HostDocument document, const HostNode& group,
   for (std::size_t i = 0; i < n; ++i) {
     const HostVector position = buffers.positions[i];
     HostVector velocity = buffers.velocities[i];
-    const std::int64_t id = channel[CHANNEL_ID_DATA] >= 0 ? columns.Integer(CHANNEL_ID_DATA, i)
-                                                          : static_cast<std::int64_t>(alive[i]);
+    const std::int64_t id = buffers.exportedIds[i];
+    // Files before version 12 hold 32-bit ids.
+    if (header.version < 12 && id != static_cast<std::int32_t>(id) && !buffers.firstCutId) {
+      buffers.firstCutId = id;
+    }
     if (velocityFromMotion) {
       auto it = next.find(id);
       velocity =

@@ -3,6 +3,7 @@
 // source keeps, the statistics, and the records.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ struct GroupFrameBuffers {
   std::vector<std::vector<std::int32_t>> integers;
   std::vector<std::vector<double>> reals;
   std::vector<BinParticle> records;
+  // The ids the particles are written with, and the "id" and "id_high" values they come from.
+  std::vector<std::int64_t> exportedIds;
+  std::vector<std::int32_t> idLows, idHighs;
+  // The first id written to a file whose 32-bit ids cannot hold it (versions before 12).
+  std::optional<std::int64_t> firstCutId;
 };
 
 // Writes frame `frame` of the group's alive particles to `path` with the document at that

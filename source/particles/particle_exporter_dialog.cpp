@@ -300,6 +300,12 @@ void ParticleExporterDialog::Export() {
   document.ExecutePasses();
   SetString(PE_STATUS, report_.Status());
   if (report_.failures() > 0) ShowMessage("%s", report_.Status().c_str());
+  if (buffers.firstCutId) {
+    ShowMessage(
+        "Particle id %lld does not fit the 32-bit ids of a version 9 file: the files hold the "
+        "low 32 bits of such ids. Version 12 files keep them whole.",
+        static_cast<long long>(*buffers.firstCutId));
+  }
 }
 
 }  // namespace hyxel

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "plugin/host_utilities.h"
+#include "source/particles/particle_id_words.h"
 #include "source/particles/particle_importer_ids.h"
 #include "source/particles/transfer_context.h"
 #include "source/particles/transfer_matching.h"
@@ -80,7 +81,8 @@ TransferContext ImporterTransferContext(HostParticleSystem& system, const ValueS
           buffers.ids,
           buffers.indices,
           channels,
-          buffers};
+          buffers,
+          FindDataChannel(system, kIdHighChannel)};
 }
 
 double ImporterScale(const HostContainer& bc) {

@@ -5,6 +5,7 @@
 // for the same file id across frames when identity matching is on).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,6 +59,10 @@ struct TransferBuffers {
   // At the end of a matched transfer: the held host particles and whether each lives.
   std::vector<std::int32_t> held;
   std::vector<HxBool> alive;
+  // The "id_high" words of one round, and the first id handed over that does not fit the
+  // 32-bit "id" channel (kept across transfers, for the importer to tell once).
+  std::vector<std::int32_t> idHighs;
+  std::optional<std::int64_t> firstWideId;
 
   void Resize(std::size_t n);
 };

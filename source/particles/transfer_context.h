@@ -3,6 +3,7 @@
 // records and the routing of HXC channels.
 
 #include <cstddef>
+#include <optional>
 #include <span>
 
 #include "formats/particles/hxc_particle_file.h"
@@ -22,6 +23,7 @@ struct TransferContext {
   std::span<const std::int32_t> indices;  // its index in the frame
   const DataChannelIndices& channels;     // the system's index of each data channel
   TransferBuffers& buffers;
+  std::int32_t idHighChannel;  // the system's "id_high" channel, -1 until an id needs it
 
   HxVector Place(const float p[3]) const {
     const HostVector v = ToHostSpace(matrix, scale, p);
@@ -83,6 +85,13 @@ bool HandOverRecordRound(TransferContext& c, std::size_t first, const BinParticl
 // how many particles were handed over.
 std::size_t HandOverRecords(TransferContext& c, const ParticleFile& frame,
                             const RecordOptions& options = {});
+
+// Hands the "id_high" words of c's particles `ids` over (highs[k] for ids[k]; `firstWide` is
+// the first id among them that needs one, if any): the channel is added to the system at the
+// first word that is not 0, and written for every round from then on, so that no particle
+// keeps a word that is not its own.
+void HandOverIdHighWords(TransferContext& c, std::span<const std::int32_t> ids,
+                         const std::int32_t* highs, std::optional<std::int64_t> firstWide);
 
 // Hands an HXC frame over channel by channel in the frame's order; a channel of a name
 // outside the table gets the data channel of its name, added when the system has none.

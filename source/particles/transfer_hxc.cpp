@@ -1,10 +1,12 @@
 // Routing the channels of an HXC frame to the host by their names.
 
 #include <array>
+#include <cstring>
 #include <string_view>
 #include <variant>
 
 #include "formats/particles/channel_type.h"
+#include "source/particles/particle_id_words.h"
 #include "source/particles/transfer_context.h"
 
 namespace hyxel {
@@ -43,6 +45,30 @@ std::array<float, 3> AsVector(std::uint32_t type, const std::byte* value) {
   return v;
 }
 
+// The whole id of an HXC "id" value: 64 bits as stored for uint64, else its integer value.
+std::int64_t StoredId(std::uint32_t type, const std::byte* value) {
+  if (type != CHANNEL_UINT64) return ChannelValueToInt(type, value);
+  std::uint64_t id = 0;
+  std::memcpy(&id, value, sizeof id);
+  return static_cast<std::int64_t>(id);
+}
+
+// The "id_high" words of an "id" channel; a custom or zero id source has none.
+void HandOverIdWords(TransferContext& c, const HxcChannel& channel) {
+  std::vector<std::int64_t> stored;
+  ChannelValues(c, channel, stored, StoredId);
+  std::vector<std::int32_t>& highs = c.buffers.idHighs;
+  highs.assign(c.count(), 0);
+  std::optional<std::int64_t> firstWide;
+  if (c.sources[SOURCE_ID].mode == MODE_FILE) {
+    for (std::size_t k = 0; k < c.count(); ++k) {
+      highs[k] = IdHighWord(stored[k]);
+      if (highs[k] != 0 && !firstWide) firstWide = stored[k];
+    }
+  }
+  HandOverIdHighWords(c, c.ids, highs.data(), firstWide);
+}
+
 // A channel of the table, its value chosen by the channel's source.
 void HandOverDataChannel(TransferContext& c, const HxcChannel& channel, const DataChannel& data,
                          std::int32_t index) {
@@ -63,6 +89,7 @@ void HandOverDataChannel(TransferContext& c, const HxcChannel& channel, const Da
             return SelectInteger(source, ChannelValueToInt(type, value));
           });
           c.system.SetChannelValues(c.ids, index, out.data(), HX_CHANNEL_VALUE_INT32);
+          if (&data == &kDataChannels[CHANNEL_ID_DATA]) HandOverIdWords(c, channel);
         } else {
           ChannelValues(c, channel, out, [&](std::uint32_t type, const std::byte* value) {
             return static_cast<double>(SelectReal(source, ChannelValueToFloat(type, value, true)));

@@ -4,6 +4,7 @@
 #include <array>
 #include <variant>
 
+#include "source/particles/particle_id_words.h"
 #include "source/particles/transfer_context.h"
 
 namespace hyxel {
@@ -111,10 +112,10 @@ bool FollowOneAnother(const std::int32_t* values, std::size_t n) {
 }
 
 // Converts one round's records into the targets; writes their file ids to `fileIds` when
-// it is not null.
+// it is not null. Answers 0 when every id fits the 32-bit "id" channel.
 template <bool kFromFile, typename Records>
-HYXEL_ONE_PASS void ConvertRound(const TransferContext& c, std::size_t n, const Records& r,
-                                 const RoundTargets& t, std::int32_t* fileIds) {
+HYXEL_ONE_PASS std::uint64_t ConvertRound(const TransferContext& c, std::size_t n, const Records& r,
+                                          const RoundTargets& t, std::int32_t* fileIds) {
   const ValueSources& s = c.sources;
   // Plain pointers: the stores through them cannot make the compiler reload the targets.
   HxVector* positions = t.attributes.positions;
@@ -135,6 +136,7 @@ HYXEL_ONE_PASS void ConvertRound(const TransferContext& c, std::size_t n, const 
   auto* pressure = t.channel<double>(CHANNEL_PRESSURE_DATA);
   auto* temperature = t.channel<double>(CHANNEL_TEMPERATURE_DATA);
   auto* id = t.channel<std::int32_t>(CHANNEL_ID_DATA);
+  std::uint64_t wide = 0;  // an or, not an exit: the loop stays one pass without a branch
   for (std::size_t k = 0; k < n; ++k) {
     const BinParticle& p = r.record(k);
     positions[k] = c.Place(p.position);
@@ -155,17 +157,33 @@ HYXEL_ONE_PASS void ConvertRound(const TransferContext& c, std::size_t n, const 
     temperature[k] = Real<kFromFile>(s[SOURCE_TEMPERATURE], p.temperature);
     id[k] = Integer<kFromFile>(s[SOURCE_ID], static_cast<std::int32_t>(p.id));
     if (fileIds != nullptr) fileIds[k] = static_cast<std::int32_t>(p.id);
+    wide |= static_cast<std::uint64_t>(IdHighWord(p.id));
   }
+  return wide;
 }
 
 template <typename Records>
-void Convert(const TransferContext& c, std::size_t n, const Records& r, const RoundTargets& t,
-             std::int32_t* fileIds) {
-  if (EverySourceReadsTheFile(c.sources)) {
-    ConvertRound<true>(c, n, r, t, fileIds);
-  } else {
-    ConvertRound<false>(c, n, r, t, fileIds);
+std::uint64_t Convert(const TransferContext& c, std::size_t n, const Records& r,
+                      const RoundTargets& t, std::int32_t* fileIds) {
+  if (EverySourceReadsTheFile(c.sources)) return ConvertRound<true>(c, n, r, t, fileIds);
+  return ConvertRound<false>(c, n, r, t, fileIds);
+}
+
+// The "id_high" words of one round's records; a custom or zero id source has none.
+template <typename Records>
+void HandOverRecordIdWords(TransferContext& c, std::span<const std::int32_t> ids,
+                           const Records& r) {
+  std::vector<std::int32_t>& highs = c.buffers.idHighs;
+  highs.assign(ids.size(), 0);
+  std::optional<std::int64_t> firstWide;
+  if (c.sources[SOURCE_ID].mode == MODE_FILE) {
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+      const std::int64_t fileId = r.record(k).id;
+      highs[k] = IdHighWord(fileId);
+      if (highs[k] != 0 && !firstWide) firstWide = fileId;
+    }
   }
+  HandOverIdHighWords(c, ids, highs.data(), firstWide);
 }
 
 // The round's values of every data channel, in the table's order.
@@ -202,10 +220,18 @@ void HandOverRound(TransferContext& c, std::span<const std::int32_t> ids, const 
     if (c.buffers.lives.size() < ids.size()) c.buffers.lives.resize(ids.size());
     t.attributes.lives = c.buffers.lives.data();  // written and not read
   }
+  // Ids that do not fit the "id" channel are rare: their high words take a second look at
+  // the round's records, after every in-place array is written.
   if (index == nullptr) {
-    Convert(c, ids.size(), RecordsInOrder{rows}, t, fileIds);
+    const RecordsInOrder records{rows};
+    if (Convert(c, ids.size(), records, t, fileIds) != 0 || c.idHighChannel >= 0) {
+      HandOverRecordIdWords(c, ids, records);
+    }
   } else {
-    Convert(c, ids.size(), RecordsByIndex{rows, index}, t, fileIds);
+    const RecordsByIndex records{rows, index};
+    if (Convert(c, ids.size(), records, t, fileIds) != 0 || c.idHighChannel >= 0) {
+      HandOverRecordIdWords(c, ids, records);
+    }
   }
   if (inPlace) return;
   c.system.SetPositions(ids, t.attributes.positions);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,132 @@ TEST_F(ParticleExporterTest, AnImportedSequenceComesBackWithEveryChannelValue) {
   EXPECT_FLOAT_EQ(file->temperature[1], original[2].temperature);
   EXPECT_FLOAT_EQ(file->elapsedTime, 5.0f / 25.0f);
   EXPECT_EQ(file->fps, 25);
+}
+
+// Import a sequence, export the group, read the files back: every value comes back for the
+// same id, whatever the order, the matching, the width of the ids or the file version.
+TEST_F(ParticleExporterTest, ImportThenExportGivesEveryParticleBackById) {
+  constexpr std::int64_t kWide = 5000000000;      // low word 705032704
+  constexpr std::int64_t kAllLow = 4294967295;    // low word -1
+  constexpr std::int64_t kHighFive = 4294967301;  // high word 1, low word 5
+  constexpr std::int64_t kHighTwo = 8589934594;   // high word 2, low word 2
+  using Frames = std::vector<std::vector<std::int64_t>>;
+  struct Case {
+    std::string name;
+    bool matching;
+    bool motion;  // velocities from the motion to the next frame
+    std::int32_t version;
+    Frames frames;  // the ids of frames 0 to 3, in file order
+  } cases[] = {
+      {"order changes", false, true, 12, {{1, 2, 3}, {3, 1, 2}, {2, 3, 1}, {1, 3, 2}}},
+      {"order changes, matched", true, true, 12, {{1, 2, 3}, {3, 1, 2}, {2, 3, 1}, {1, 3, 2}}},
+      {"ids come and go", false, false, 12, {{1, 2, 3}, {4, 2}, {2, 5, 1}, {1}}},
+      {"ids come and go, matched", true, true, 12, {{1, 2, 3}, {4, 2}, {2, 5, 1}, {1}}},
+      {"64-bit ids",
+       false,
+       true,
+       12,
+       {{kWide, -1, kAllLow, 7}, {7, kWide, kAllLow, -1}, {kAllLow, 7, -1, kWide}, {kWide}}},
+      {"64-bit ids, matched",
+       true,
+       true,
+       12,
+       {{kHighFive, 3, kHighTwo}, {kHighTwo, kHighFive, 3}, {3, kHighTwo}, {kHighFive, 3}}},
+      {"64-bit ids, version 9", false, false, 9, {{kWide, 7}, {7, kWide}, {kWide}, {7}}},
+  };
+  constexpr std::int32_t kFps = 25;
+  // Particle k of frame f: the values of MakeBinParticle(k), moving along x from frame to frame.
+  const auto particle = [](std::int64_t id, std::size_t k, std::int32_t frame) {
+    BinParticle p = MakeBinParticle(static_cast<std::int64_t>(k) + 1);
+    p.id = id;
+    p.position[0] += 0.25f * static_cast<float>(frame) * static_cast<float>(k + 1);
+    return p;
+  };
+  // The stored particle of `id` in frame f, by where the id sits in that frame's list.
+  const auto stored = [&](const Frames& frames, std::int32_t f,
+                          std::int64_t id) -> std::optional<BinParticle> {
+    if (f >= static_cast<std::int32_t>(frames.size())) return std::nullopt;
+    const auto& ids = frames[static_cast<std::size_t>(f)];
+    // The particle of an id keeps its values from frame to frame: k is its place in frame 0,
+    // or in the first frame that has it.
+    for (const auto& first : frames) {
+      const auto at = std::find(first.begin(), first.end(), id);
+      if (at == first.end()) continue;
+      if (std::find(ids.begin(), ids.end(), id) == ids.end()) return std::nullopt;
+      return particle(id, static_cast<std::size_t>(at - first.begin()), f);
+    }
+    return std::nullopt;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host.ClearMessages();
+    const std::string prefix = "rt" + std::to_string(&c - cases) + "_";
+    for (std::int32_t f = 0; f < 4; ++f) {
+      std::vector<BinParticle> particles;
+      for (std::int64_t id : c.frames[static_cast<std::size_t>(f)]) {
+        particles.push_back(*stored(c.frames, f, id));
+      }
+      WriteFrame(f, particles, prefix);
+    }
+    // Named HX_rt<case> after its files: its group has that name.
+    host::Node* importer = AddImporter(FramePath(0, prefix));
+    Set(importer, 1011, 3);  // the last frame
+    Set(importer, 1057, c.matching);
+    EvaluateAt(0);
+    RunExporter([&](host::Dialog& d) {
+      const auto entries = d.MenuEntries(kSource);
+      const auto group = std::find_if(entries.begin(), entries.end(), [&](const auto& entry) {
+        return entry.label == "HX_" + prefix.substr(0, prefix.size() - 1) + " (tp)";
+      });
+      ASSERT_NE(group, entries.end());
+      EXPECT_TRUE(d.Choose(kSource, static_cast<std::int32_t>(group - entries.begin())));
+      EXPECT_TRUE(d.Choose(kVersion, c.version == 9 ? 11002 : 11004));
+      Range(0, 2, 1, 4, "out" + prefix)(d);
+      EXPECT_TRUE(d.Check(kMotion, c.motion));
+    });
+    const bool cut = c.version == 9;
+    EXPECT_EQ(MessageTexts(),
+              cut ? std::vector<std::string>{"Particle id 5000000000 does not fit the 32-bit ids "
+                                             "of a version 9 file: the files hold the low 32 bits "
+                                             "of such ids. Version 12 files keep them whole."}
+                  : std::vector<std::string>{});
+    for (std::int32_t f = 0; f <= 2; ++f) {
+      SCOPED_TRACE(f);
+      const auto file = Read("out" + prefix + "000" + std::to_string(f) + ".bin");
+      ASSERT_TRUE(file);
+      const auto& ids = c.frames[static_cast<std::size_t>(f)];
+      ASSERT_EQ(file->particles.size(), ids.size());
+      for (const BinParticle& b : file->particles) {
+        // Version 9 files keep the low 32 bits of each id.
+        const auto id = std::find_if(ids.begin(), ids.end(), [&](std::int64_t i) {
+          return (cut ? static_cast<std::int32_t>(i) : i) == b.id;
+        });
+        ASSERT_NE(id, ids.end()) << b.id;
+        const BinParticle a = *stored(c.frames, f, *id);
+        const std::optional<BinParticle> next = stored(c.frames, f + 1, *id);
+        for (int k = 0; k < 3; ++k) {
+          EXPECT_NEAR(b.position[k], a.position[k], 1e-4);
+          const float velocity = !c.motion ? a.velocity[k]
+                                 : next    ? (next->position[k] - a.position[k]) * kFps
+                                           : 0.0f;
+          EXPECT_NEAR(b.velocity[k], velocity, 1e-3) << *id;
+          EXPECT_FLOAT_EQ(b.force[k], a.force[k]);
+          EXPECT_FLOAT_EQ(b.vorticity[k], a.vorticity[k]);
+          EXPECT_FLOAT_EQ(b.normal[k], a.normal[k]);
+          EXPECT_FLOAT_EQ(b.texture[k], a.texture[k]);
+        }
+        EXPECT_EQ(b.neighbors, a.neighbors);
+        EXPECT_EQ(b.infobit, a.infobit);
+        EXPECT_NEAR(b.age, a.age, 1e-4);
+        EXPECT_FLOAT_EQ(b.isolation, a.isolation);
+        EXPECT_FLOAT_EQ(b.viscosity, a.viscosity);
+        EXPECT_FLOAT_EQ(b.density, a.density);
+        EXPECT_FLOAT_EQ(b.pressure, a.pressure);
+        EXPECT_FLOAT_EQ(b.mass, a.mass);
+        EXPECT_FLOAT_EQ(b.temperature, a.temperature);
+      }
+    }
+  }
 }
 
 TEST_F(ParticleExporterTest, ParticlesPastTheirLifeSpanAreNotExported) {

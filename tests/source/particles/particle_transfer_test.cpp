@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -227,6 +228,81 @@ TEST_F(ParticleTransferTest, HxcChannelsGoToTheirTargetsAndNewNamesGetAChannelOn
   ASSERT_EQ(ids.size(), 2u);
   ExpectNear(system().Find(ids[0])->position, {700, 25, 50});
   EXPECT_EQ(ChannelValue<double>(ids[0], 12, HX_CHANNEL_VALUE_REAL), 0.5);
+}
+
+TEST_F(ParticleTransferTest, IdsWiderThanTheIdChannelKeepTheRestInIdHigh) {
+  constexpr std::int64_t kWide = 5000000000;  // low word 705032704, 1 more in id_high
+  // Only 32-bit ids: no second channel. Then a wide id past the first round of a frame, a
+  // low word of -1 with a high word, and a negative id that fits.
+  std::vector<BinParticle> wide = Particles(std::vector<std::int64_t>(1500, 9));
+  wide[1200].id = kWide;
+  wide[1300].id = 4294967295;  // low word -1, 1 more in id_high
+  wide[1400].id = -3;
+  for (BinParticle& p : wide) p.age = 1.0f;
+  WriteFrame(1, wide);
+  WriteFrame(2, Particles(std::vector<std::int64_t>(1500, 2)));
+  host::Node* op = AddImporter(WriteFrame(0, Particles({1, 2})));
+  Set(op, PI_LAST_FRAME, 2);
+  EvaluateAt(0);
+  EXPECT_EQ(system().channels().size(), 12u);
+  const auto idHigh = [&] {
+    for (std::size_t i = 0; i < system().channels().size(); ++i) {
+      if (system().channels()[i].name == "id_high") return static_cast<std::int32_t>(i);
+    }
+    return -1;
+  };
+  EXPECT_EQ(idHigh(), -1);
+
+  EvaluateAt(1);
+  const std::int32_t high = idHigh();
+  ASSERT_EQ(high, 12);
+  EXPECT_EQ(system().channels()[12].dataType, HX_VALUE_INT32);
+  std::vector<std::int32_t> ids = GroupIds();
+  ASSERT_EQ(ids.size(), 1500u);
+  struct Expected {
+    std::size_t index;
+    std::int32_t low, high;
+  };
+  for (const Expected& e : {Expected{0, 9, 0}, Expected{1200, 705032704, 1}, Expected{1300, -1, 1},
+                            Expected{1400, -3, 0}}) {
+    SCOPED_TRACE(e.index);
+    EXPECT_EQ(IntChannel(ids[e.index], 11), e.low);
+    EXPECT_EQ(IntChannel(ids[e.index], high), e.high);
+  }
+  const std::string note =
+      "HX_fluid: particle id 5000000000 does not fit the 32-bit \"id\" channel, which holds the "
+      "low 32 bits of each id; \"id_high\" holds the rest";
+  EXPECT_EQ(std::count(host.consoleLines().begin(), host.consoleLines().end(), note), 1);
+
+  // The next frame's particles fit: none keeps a word of the frame before.
+  EvaluateAt(2);
+  ids = GroupIds();
+  ASSERT_EQ(ids.size(), 1500u);
+  EXPECT_EQ(IntChannel(ids[1200], high), 0);
+  EXPECT_EQ(IntChannel(ids[1300], high), 0);
+  // A custom id has no high word; the note is not repeated.
+  Set(op, PI_ID_MODE, 1);
+  Set(op, PI_ID_VALUE, 4);
+  EvaluateAt(1);
+  ids = GroupIds();
+  EXPECT_EQ(IntChannel(ids[1200], 11), 4);
+  EXPECT_EQ(IntChannel(ids[1200], high), 0);
+  EXPECT_EQ(std::count(host.consoleLines().begin(), host.consoleLines().end(), note), 1);
+
+  // An HXC "id" channel of 64 bits carries its high word the same way.
+  WriteFileBytes(
+      dir.File("foam_00000.hxc"),
+      HxcFileBytes(
+          3, 2,
+          {Channel("position", CHANNEL_FLOAT3, ValueBytes<float>({0, 0, 0, 1, 1, 1})),
+           Channel("id", CHANNEL_UINT64, ValueBytes<std::uint64_t>({5, 3 * 4294967296ull + 7}))}));
+  AddImporter(dir.File("foam_00000.hxc"));
+  EvaluateAt(0);
+  ids = GroupIds("HX_foam");
+  ASSERT_EQ(ids.size(), 2u);
+  EXPECT_EQ(IntChannel(ids[0], high), 0);
+  EXPECT_EQ(IntChannel(ids[1], 11), 7);
+  EXPECT_EQ(IntChannel(ids[1], high), 3);
 }
 
 TEST_F(ParticleTransferTest, ASystemWithChannelsKeepsThemAndOursAreFoundByName) {
