@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -144,26 +145,53 @@ TEST_F(ParticleDisplayTest, AMissingFrameDrawsNothingAndShowsAnEmptyRange) {
   EXPECT_EQ(op->data().GetReal(PI_FOUND_MAX), 0.0);  // not left from frame 10
 }
 
-TEST_F(ParticleDisplayTest, TheBoundingBoxHasTwelveEdgesInWhite) {
+TEST_F(ParticleDisplayTest, TheBoundingBoxIsItsTwelveEdgesInWhite) {
   Shown(WriteFrame(10, {At(1, 0, 0, 0), At(2, 1, 2, 3), At(3, -1, 0, 2)}), 3);
   Draw();
   const std::vector<const host::DrawCall*> lines = Calls(host::DrawKind::kLine);
-  ASSERT_EQ(lines.size(), 12u);
-  HxVector lo{1e9, 1e9, 1e9}, hi{-1e9, -1e9, -1e9};
+  // Corner i has the largest x when bit 0 is set, y for bit 1, z for bit 2: an edge joins
+  // the two corners that differ in one bit, so each of the twelve comes once.
+  const auto corner = [](const HxVector& p) {
+    const auto at = [](double v, double lo, double hi) {
+      return std::abs(v - lo) < 1e-3 ? 0 : std::abs(v - hi) < 1e-3 ? 1 : -100;
+    };
+    return at(p.x, -100, 100) + 2 * at(p.y, 0, 200) + 4 * at(p.z, 0, 300);
+  };
+  std::vector<std::pair<int, int>> edges;
   for (const host::DrawCall* line : lines) {
     EXPECT_EQ(line->color, (host::Color{255, 255, 255}));
     EXPECT_EQ(line->value, 1);
-    for (const HxVector& p : {line->a, line->b}) {
-      lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-      hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-    }
-    // Every edge runs along one axis.
-    const int changed =
-        (line->a.x != line->b.x) + (line->a.y != line->b.y) + (line->a.z != line->b.z);
-    EXPECT_EQ(changed, 1);
+    const int a = corner(line->a), b = corner(line->b);
+    ASSERT_GE(std::min(a, b), 0) << "an end off the box's corners";
+    edges.emplace_back(std::min(a, b), std::max(a, b));
   }
-  ExpectNear(lo, {-100, 0, 0});
-  ExpectNear(hi, {100, 200, 300});
+  std::vector<std::pair<int, int>> expected;
+  for (int a = 0; a < 8; ++a) {
+    for (int bit : {1, 2, 4}) {
+      if ((a & bit) == 0) expected.emplace_back(a, a | bit);
+    }
+  }
+  std::sort(edges.begin(), edges.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(edges, expected);
+}
+
+TEST_F(ParticleDisplayTest, ASecondDrawAtTheSameFrameReusesItsFrameWithoutALookup) {
+  WriteFrame(9, {At(1, 5, 0, 0), At(2, 6, 0, 0), At(3, 7, 0, 0)});
+  host::Node* op = Shown(WriteFrame(10, {At(1, 1, 0, 0), At(2, 2, 0, 0)}), 1);
+  Draw();
+  ASSERT_EQ(recording().points.size(), 2u);
+  // An offset takes effect at the next lookup, without a reset of the cache: a lookup would
+  // now find file frame 9. The draw at the same frame keeps the frame it drew.
+  Set(op, PI_FRAME_OFFSET, 1);
+  Draw();
+  ASSERT_EQ(recording().points.size(), 2u);
+  EXPECT_NEAR(recording().points[1].position.x, 200.0, 1e-3);
+  // The evaluation loads file frame 9; the draw follows.
+  EvaluateAt(10);
+  Draw();
+  ASSERT_EQ(recording().points.size(), 3u);
+  EXPECT_NEAR(recording().points[0].position.x, 500.0, 1e-3);
 }
 
 TEST_F(ParticleDisplayTest, CirclesLieInTheirPlaneOrFaceTheCamera) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,37 @@ TEST_F(RenderCopiesTest, ShapesAndLinkedObjects) {
   }
   EXPECT_EQ(cube->Children().size(), 1u);  // the linked object is untouched
   EXPECT_NE(system().FindGroup("HX_fluid"), nullptr);
+}
+
+TEST_F(RenderCopiesTest, DiscsTurnToFaceTheCameraAndEveryCopyTakesTheTurn) {
+  host::Node* camera = host.Alloc(HX_TYPE_CAMERA);
+  doc.InsertLast(camera);
+  camera->SetRotation({0.3, 0.2, 0.1});
+  doc.view().SetSceneCamera(camera);
+  op->data().SetReal(PI_RENDER_RADIUS, 7.0);
+  // The turn a disc takes: the camera's heading and bank, its pitch plus a quarter turn.
+  host::Node* turned = host.Alloc(HX_TYPE_POLYGON);
+  turned->SetRotation({0.3, 0.2 + std::numbers::pi / 2, 0.1});
+  const host::Matrix expected = turned->GlobalMatrix();
+  struct Case {
+    std::int32_t shape;
+    double radius;
+  };
+  for (const Case c : {Case{0, 1.0}, Case{2, 7.0}}) {
+    SCOPED_TRACE(c.shape);
+    op->data().SetInt32(PI_RENDER_SHAPE, c.shape);
+    StartRender();
+    ASSERT_EQ(Copies().size(), 3u);
+    EXPECT_EQ(Prototype()->data().GetReal(HX_DISC_OUTER_RADIUS), c.radius);
+    for (host::Node* copy : Copies()) {
+      const host::Matrix m = copy->GlobalMatrix();
+      ExpectNear(m.v1, expected.v1, 1e-9);
+      ExpectNear(m.v2, expected.v2, 1e-9);
+      ExpectNear(m.v3, expected.v3, 1e-9);
+    }
+    EndRender();
+  }
+  host.Free(turned);
 }
 
 TEST_F(RenderCopiesTest, CopiesTakeTheirParticlesColoursThroughTheMaterial) {
