@@ -18,6 +18,7 @@
 #include "utilities/binary_reader.h"
 #include "utilities/binary_writer.h"
 #include "utilities/file_handle.h"
+#include "utilities/file_identity.h"
 
 namespace hyxel {
 
@@ -33,6 +34,9 @@ struct SDFile {
   // Writing: the temporary file and the writer over it.
   std::unique_ptr<AtomicFile> output;
   std::unique_ptr<BinaryWriter> writer;
+  // The identity of the file as last opened for reading: the readers that keep the object
+  // headers compare it at every reopening, to read them again when the file was rewritten.
+  FileIdentity identity;
 
   SDHeader header;
   SDObjectHeader objectHeader;  // scratch
@@ -56,8 +60,9 @@ inline bool IsSDFileOpen(const SDFile& file) {
 std::unique_ptr<SDFile> OpenSDFile(const std::string& path, bool forWriting,
                                    std::string* error = nullptr);
 
-// Opens the file's path for reading again, from the start, keeping every record. A small
-// `bufferSize` suits reading one frame block. 0 with `error` set when it cannot be opened.
+// Opens the file's path for reading again, from the start, keeping every record, and takes
+// the identity of the file it opened. A small `bufferSize` suits reading one frame block. 0
+// with `error` set when it cannot be opened.
 int ReopenSDFile(SDFile& file, std::size_t bufferSize = BinaryReader::kDefaultBufferSize);
 
 // Closes the stream and keeps the records. For a file being written this flushes the data

@@ -6,6 +6,55 @@
 
 namespace hyxel {
 
+namespace {
+
+// Reads the header and every object header from the start of the open file, and targets the
+// last object named `targetName`. The cursor takes them only when all read; otherwise it
+// stays as it was and the file's error says why.
+int ReadCursorHeaders(SDObjectCursor& cursor) {
+  SDFile& sd = *cursor.file;
+  const SDHeader before = sd.header;
+  SDFrameLayout layout;
+  std::vector<SDObjectLayout> layouts;
+  std::int32_t targetIndex = -1;
+  std::int64_t targetRecordOffset = 0;
+  bool ok = ReadSDHeader(sd) && BeginSDFrameLayout(sd, layout);
+  SDObjectHeader& header = sd.objectHeader;
+  const std::int64_t emptyBlockSize = layout.blockSize;
+  for (std::int32_t i = 0; ok && i < sd.header.objectCount; ++i) {
+    ok = ReadSDObjectHeader(sd, header) && SkipSDGeometry(sd, header);
+    if (!ok) break;
+    layouts.push_back({static_cast<std::int8_t>(header.vertexAnimated), header.vertexCount,
+                       header.triangleCount, header.headerSize, header.geometrySize,
+                       header.frameRecordSize});
+    if (!header.name.empty() && !cursor.targetName.empty() && header.name == cursor.targetName) {
+      targetIndex = i;
+      targetRecordOffset = layout.blockSize - emptyBlockSize;
+    }
+    AddSDFrameLayoutObject(layout, header.headerSize, header.geometrySize, header.frameRecordSize);
+  }
+  ok = ok && CheckSDFrameStart(sd, layout);
+  if (!ok) {
+    sd.header = before;
+    return 0;
+  }
+  cursor.layouts = std::move(layouts);
+  cursor.layout = layout;
+  cursor.targetIndex = targetIndex;
+  cursor.targetRecordOffset = targetRecordOffset;
+  cursor.target = nullptr;
+  cursor.vertices.clear();
+  if (targetIndex >= 0) {
+    cursor.target = &cursor.layouts[static_cast<std::size_t>(targetIndex)];
+    cursor.vertices.assign(3 * static_cast<std::size_t>(cursor.target->vertexCount), 0.0f);
+  }
+  cursor.headersIdentity = sd.identity;
+  ++cursor.headerReads;
+  return 1;
+}
+
+}  // namespace
+
 std::unique_ptr<SDObjectCursor> OpenSDObjectCursor(std::unique_ptr<SDFile> file,
                                                    std::string_view name, std::string* error) {
   if (file == nullptr) {
@@ -14,31 +63,10 @@ std::unique_ptr<SDObjectCursor> OpenSDObjectCursor(std::unique_ptr<SDFile> file,
   }
   auto cursor = std::make_unique<SDObjectCursor>();
   cursor->file = std::move(file);
-  SDFile& sd = *cursor->file;
-  bool ok = ReadSDHeader(sd) && BeginSDFrameLayout(sd, cursor->layout);
-  SDObjectHeader& header = sd.objectHeader;
-  const std::int64_t emptyBlockSize = cursor->layout.blockSize;
-  for (std::int32_t i = 0; ok && i < sd.header.objectCount; ++i) {
-    ok = ReadSDObjectHeader(sd, header) && SkipSDGeometry(sd, header);
-    if (!ok) break;
-    cursor->layouts.push_back({static_cast<std::int8_t>(header.vertexAnimated), header.vertexCount,
-                               header.triangleCount, header.headerSize, header.geometrySize,
-                               header.frameRecordSize});
-    if (!header.name.empty() && !name.empty() && header.name == name) {
-      cursor->targetIndex = i;
-      cursor->targetRecordOffset = cursor->layout.blockSize - emptyBlockSize;
-    }
-    AddSDFrameLayoutObject(cursor->layout, header.headerSize, header.geometrySize,
-                           header.frameRecordSize);
-  }
-  ok = ok && CheckSDFrameStart(sd, cursor->layout);
-  if (!ok) {
-    if (error != nullptr) *error = sd.error;
+  cursor->targetName = name;
+  if (!ReadCursorHeaders(*cursor)) {
+    if (error != nullptr) *error = cursor->file->error;
     return nullptr;
-  }
-  if (cursor->targetIndex >= 0) {
-    cursor->target = &cursor->layouts[static_cast<std::size_t>(cursor->targetIndex)];
-    cursor->vertices.assign(3 * static_cast<std::size_t>(cursor->target->vertexCount), 0.0f);
   }
   return cursor;
 }
@@ -51,15 +79,26 @@ std::int64_t SDObjectFrameOffset(const SDObjectCursor& cursor, std::int64_t k) {
 int ReadSDObjectCursorFrame(SDObjectCursor& cursor, std::int32_t fileFrame, SDObjectFrame& record,
                             std::vector<float>& vertices) {
   SDFile& file = *cursor.file;
+  const std::size_t bufferSize =
+      cursor.target != nullptr ? static_cast<std::size_t>(cursor.target->frameRecordSize) : 0;
+  cursor.opened = ReopenSDFile(file, bufferSize) != 0;
+  if (!cursor.opened) {
+    cursor.error = file.error;
+    return 0;
+  }
+  if (file.identity != cursor.headersIdentity && !ReadCursorHeaders(cursor)) {
+    cursor.error = "the file changed and its headers do not read: " + file.error;
+    CloseSDFileStream(file);
+    cursor.loaded = false;
+    return 0;
+  }
   if (cursor.target == nullptr) {
+    CloseSDFileStream(file);
+    cursor.loaded = false;
     cursor.error = "the cursor follows no object of the file";
     return 0;
   }
   const SDObjectLayout& target = *cursor.target;
-  if (!ReopenSDFile(file, static_cast<std::size_t>(target.frameRecordSize))) {
-    cursor.error = file.error;
-    return 0;
-  }
   const std::int64_t k = std::int64_t{fileFrame} - file.header.firstFrame;
   const bool inside = k >= 0 && k < cursor.layout.frameCount;
   const std::int64_t offset = inside ? SDObjectFrameOffset(cursor, k) : 0;

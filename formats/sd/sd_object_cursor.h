@@ -1,6 +1,8 @@
 #pragma once
 // SDObjectCursor: follows one named object of an SD file, computing where its record lies
-// in any frame block from the object headers read once at opening.
+// in any frame block from the object headers. The file is reopened for every frame read;
+// when it is no longer the one the headers came from (the simulator rewrote it), the headers
+// are read again and the object is looked for by its name again.
 
 #include <cstdint>
 #include <memory>
@@ -31,7 +33,11 @@ struct SDObjectCursor {
   std::vector<float> vertices;  // 3 floats per vertex of the target
   SDFrameLayout layout;
   std::int64_t targetRecordOffset = 0;  // from the start of a block to the target's record
+  std::string targetName;               // the name the target is found by
+  FileIdentity headersIdentity;         // of the file the object headers were read from
+  std::uint64_t headerReads = 0;        // how often the headers were read: changes with them
   bool loaded = false;                  // the last frame read lay inside the file's range
+  bool opened = false;                  // the last read opened the file
   std::string error;                    // the reason of the last failure
 };
 
@@ -47,10 +53,11 @@ std::unique_ptr<SDObjectCursor> OpenSDObjectCursor(std::unique_ptr<SDFile> file,
 // -1 without a target.
 std::int64_t SDObjectFrameOffset(const SDObjectCursor& cursor, std::int64_t k);
 
-// Reopens the file and reads the target's record of file frame `fileFrame` into `record`
-// (and its vertices into `vertices` in "vertex" mode), then closes the file; sets `loaded`.
-// A frame outside the range clears `loaded` and answers 1. 0 with `error` set when there
-// is no target, the file cannot be reopened, or the record is not where the headers say.
+// Reopens the file (reading the headers again when it changed) and reads the target's record
+// of file frame `fileFrame` into `record` (and its vertices into `vertices` in "vertex"
+// mode), then closes the file; sets `loaded` and `opened`. A frame outside the range clears
+// `loaded` and answers 1. 0 with `error` set when the file cannot be reopened, its changed
+// headers do not read, there is no target, or the record is not where the headers say.
 int ReadSDObjectCursorFrame(SDObjectCursor& cursor, std::int32_t fileFrame, SDObjectFrame& record,
                             std::vector<float>& vertices);
 

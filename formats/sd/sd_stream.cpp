@@ -14,28 +14,55 @@ namespace {
 
 constexpr std::size_t kLargeBlockBufferSize = std::size_t{128} << 10;
 
+// Reads the header and every object header from the start of the open file and checks that
+// the frame blocks start inside it. The stream takes them only when all read; otherwise its
+// headers stay as they were and the file's error says why.
+int ReadStreamHeaders(SDStream& stream) {
+  SDFile& file = *stream.file;
+  const SDHeader before = file.header;
+  SDFrameLayout layout;
+  std::vector<SDObjectHeader> objects;
+  bool ok =
+      ReadSDHeader(file) && BeginSDFrameLayout(file, layout) && ReadSDObjectHeaders(file, objects);
+  if (ok) {
+    for (const SDObjectHeader& object : objects) {
+      AddSDFrameLayoutObject(layout, object.headerSize, object.geometrySize,
+                             object.frameRecordSize);
+    }
+    ok = CheckSDFrameStart(file, layout);
+  }
+  if (!ok) {
+    file.header = before;
+    return 0;
+  }
+  stream.objects = std::move(objects);
+  stream.layout = layout;
+  stream.frames.resize(stream.objects.size());
+  stream.vertices.resize(stream.objects.size());
+  stream.headersIdentity = file.identity;
+  ++stream.headerReads;
+  return 1;
+}
+
+// After a reopening: the headers again when the file is not the one they came from.
+int TakeChangedHeaders(SDStream& stream) {
+  SDFile& file = *stream.file;
+  if (file.identity == stream.headersIdentity) return 1;
+  if (ReadStreamHeaders(stream)) return 1;
+  stream.error = "the file changed and its headers do not read: " + file.error;
+  return 0;
+}
+
 }  // namespace
 
 std::unique_ptr<SDStream> OpenSDStream(const std::string& path, std::string* error) {
   auto stream = std::make_unique<SDStream>();
   stream->file = OpenSDFile(path, false, error);
   if (stream->file == nullptr) return nullptr;
-  SDFile& file = *stream->file;
-  bool ok = ReadSDHeader(file) && BeginSDFrameLayout(file, stream->layout) &&
-            ReadSDObjectHeaders(file, stream->objects);
-  if (ok) {
-    for (const SDObjectHeader& object : stream->objects) {
-      AddSDFrameLayoutObject(stream->layout, object.headerSize, object.geometrySize,
-                             object.frameRecordSize);
-    }
-    ok = CheckSDFrameStart(file, stream->layout);
-  }
-  if (!ok) {
-    if (error != nullptr) *error = file.error;
+  if (!ReadStreamHeaders(*stream)) {
+    if (error != nullptr) *error = stream->file->error;
     return nullptr;
   }
-  stream->frames.resize(stream->objects.size());
-  stream->vertices.resize(stream->objects.size());
   return stream;
 }
 
@@ -83,6 +110,11 @@ int ReadSDStreamFrame(SDStream& stream, std::int32_t fileFrame) {
     stream.error = file.error;
     return 0;
   }
+  if (!TakeChangedHeaders(stream)) {
+    CloseSDFileStream(file);
+    stream.loaded = false;
+    return 0;
+  }
   const std::int64_t k = std::int64_t{fileFrame} - file.header.firstFrame;
   const bool inside = k >= 0 && k < stream.layout.frameCount;
   stream.loaded = inside && ReadStreamBlock(stream, k);
@@ -92,6 +124,17 @@ int ReadSDStreamFrame(SDStream& stream, std::int32_t fileFrame) {
     return 0;
   }
   return 1;
+}
+
+int RefreshSDStream(SDStream& stream) {
+  SDFile& file = *stream.file;
+  if (!ReopenSDFile(file)) {
+    stream.error = file.error;
+    return 0;
+  }
+  const int ok = TakeChangedHeaders(stream);
+  CloseSDFileStream(file);
+  return ok;
 }
 
 void FreeSDStream(std::unique_ptr<SDStream> stream) {

@@ -19,6 +19,21 @@ constexpr std::int32_t kDirtyMatrixAndData = HX_DIRTY_MATRIX | HX_DIRTY_DATA;
 constexpr std::int32_t kKeyedVectors[] = {HX_OBJECT_POSITION, HX_OBJECT_ROTATION, HX_OBJECT_SCALE};
 constexpr std::int32_t kKeyedComponents[] = {HX_VECTOR_X, HX_VECTOR_Y, HX_VECTOR_Z};
 
+// The index of the object named `name`: `known` when it still bears the name, else the
+// first that does; -1 when none does.
+std::int32_t IndexOfName(const std::vector<SDObjectHeader>& objects, const std::string& name,
+                         std::int32_t known) {
+  if (name.empty()) return -1;
+  if (known >= 0 && static_cast<std::size_t>(known) < objects.size() &&
+      objects[static_cast<std::size_t>(known)].name == name) {
+    return known;
+  }
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    if (objects[i].name == name) return static_cast<std::int32_t>(i);
+  }
+  return -1;
+}
+
 }  // namespace
 
 bool HXSDAnim::Init(HostNode node) {
@@ -115,6 +130,12 @@ void HXSDAnim::ReportOpenFailure(const std::string& path, const std::string& rea
   if (!reason.empty()) PrintConsole("SD animation: %s", reason.c_str());
 }
 
+void HXSDAnim::ReportReadFailure(const std::string& path, const std::string& reason) {
+  if (reportedPath == path) return;
+  reportedPath = path;
+  ShowMessage("Could not read SD file %s: %s", path.c_str(), reason.c_str());
+}
+
 void HXSDAnim::ReloadAnimFile(HostNode node) {
   cursor.reset();
   targetIndex = -1;
@@ -145,6 +166,8 @@ void HXSDAnim::ReloadAnimFile(HostNode node) {
     CloseSDFileStream(*cursor->file);
     const SDHeader& header = cursor->file->header;
     TakeFileRange(bc, path, header.firstFrame, header.lastFrame);
+    cursorHeaderReads = cursor->headerReads;
+    cursorRange = {header.firstFrame, header.lastFrame};
   } else {
     targetIndex = FindSDObject(*file, targetName);
     CloseSDFileStream(*file);
@@ -245,17 +268,18 @@ bool HXSDAnim::ModifyObject(HostObject modifier, HostDocument document, HostObje
     } else {
       HXSDReader* reader = link.reader;
       const SDStream* stream = reader != nullptr ? reader->CurrentStream() : nullptr;
+      // The reader's file may have changed since the index was found: once for each stream
+      // (or set of headers) the reader has, the object is looked for by its name again.
+      if (stream != nullptr && checkedStream != reader->StreamSerial()) {
+        targetIndex = IndexOfName(stream->objects, targetName, targetIndex);
+        checkedStream = reader->StreamSerial();
+      }
       const auto index = static_cast<std::size_t>(targetIndex);
-      // The reader's file may have changed since the index was found: check, once for each
-      // stream the reader loads, that it still names this object.
-      const bool named =
-          stream != nullptr && targetIndex >= 0 && index < stream->objects.size() &&
-          (checkedStream == reader->StreamSerial() || stream->objects[index].name == targetName);
+      const bool named = stream != nullptr && targetIndex >= 0 && index < stream->objects.size();
       if (!named || !reader->IsFrameLoaded()) {
         bc.SetInt32(SDA_CURRENT_FRAME, -1);
         return true;
       }
-      checkedStream = reader->StreamSerial();
       ApplyAnimFrame(IsVertexAnimated(stream->objects[index]), reader->ObjectFrame(index),
                      reader->ObjectVertices(index), op, opMatrix, s);
       shown = reader->LoadedFrameNumber();
@@ -270,15 +294,27 @@ bool HXSDAnim::ModifyObject(HostObject modifier, HostDocument document, HostObje
 
 void HXSDAnim::ReadCursorFrame(HostNode node, std::optional<std::int32_t> fileFrame, Frame& frame) {
   frame.valid = false;
-  if (cursor == nullptr || cursor->target == nullptr || !fileFrame ||
-      node.Container().GetBool(SDA_FREEZE)) {
-    return;
-  }
-  if (!ReadSDObjectCursorFrame(*cursor, *fileFrame, frame.record, frame.vertices)) {
-    ReportOpenFailure(cursor->file->path, cursor->error);
+  if (cursor == nullptr || !fileFrame || node.Container().GetBool(SDA_FREEZE)) return;
+  // Read even while the file holds no object of the parent's name: a rewritten file may.
+  const bool read = ReadSDObjectCursorFrame(*cursor, *fileFrame, frame.record, frame.vertices);
+  FollowCursorRange(node);
+  if (!read) {
+    if (!cursor->opened) {
+      ReportOpenFailure(cursor->file->path, cursor->error);
+    } else if (cursor->target != nullptr) {
+      ReportReadFailure(cursor->file->path, cursor->error);
+    }
     return;
   }
   frame.valid = cursor->loaded;
+}
+
+void HXSDAnim::FollowCursorRange(HostNode node) {
+  if (cursor->headerReads == cursorHeaderReads) return;
+  cursorHeaderReads = cursor->headerReads;
+  const SDHeader& header = cursor->file->header;
+  FollowFileRange(node.Container(), cursorRange, {header.firstFrame, header.lastFrame});
+  cursorRange = {header.firstFrame, header.lastFrame};
 }
 
 void HXSDAnim::ApplyAnimFrame(bool vertexMode, const SDObjectFrame& record,
@@ -368,6 +404,15 @@ void HXSDAnim::BakeMatrixKeys(HostNode node, HostObject targetObject) {
   std::unique_ptr<SDFile> file = OpenSDFile(path, false, &error);
   if (file == nullptr || !ReadSDHeader(*file)) {
     ReportOpenFailure(path, file != nullptr ? file->error : error);
+    return;
+  }
+  // The records are found by the headers held: a file rewritten since would give other bytes.
+  const FileIdentity& held = stream != nullptr ? stream->headersIdentity : cursor->headersIdentity;
+  if (!(file->identity == held)) {
+    PrintConsole(
+        "SD animation: %s: no keys baked: the file changed since it was last read; "
+        "bake again once a frame of it has played",
+        path.c_str());
     return;
   }
   targetObject.SetMl(HostMatrix());

@@ -68,8 +68,14 @@ class HXSDAnim : public ObjectData {
   void BakeMatrixKeys(HostNode node, HostObject target);
   void RemoveKeys(HostNode node, HostObject target);
   void ReportOpenFailure(const std::string& path, const std::string& reason);
+  void ReportReadFailure(const std::string& path, const std::string& reason);
+  // After the cursor read the rewritten file's headers: the range follows the file unless
+  // the user chose another.
+  void FollowCursorRange(HostNode node);
 
   std::unique_ptr<SDObjectCursor> cursor;
+  std::uint64_t cursorHeaderReads = 0;  // the cursor's count of header reads seen
+  SDFileRange cursorRange;              // the file's range when its headers were seen
   WeakNode readerParent;
   WeakNode parent;
   bool parentSeen = false;  // `parent` was set (a null parent is a parent too)

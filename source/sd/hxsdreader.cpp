@@ -102,10 +102,27 @@ void HXSDReader::LoadSDFile(HostObject op) {
   reportedPath.clear();
   const SDHeader& header = current->file->header;
   TakeFileRange(bc, path, header.firstFrame, header.lastFrame);
+  fileFirst = header.firstFrame;
+  fileLast = header.lastFrame;
+  headerReads = current->headerReads;
   CloseSDFileStream(*current->file);
   blendedFrames.resize(current->objects.size());
   blendedVertices.resize(current->objects.size());
   blended.assign(current->objects.size(), false);
+}
+
+bool HXSDReader::TakeChangedHeaders(HostObject op) {
+  if (current->headerReads == headerReads) return false;
+  headerReads = current->headerReads;
+  streamSerial = NextStreamSerial();
+  blendedFrames.resize(current->objects.size());
+  blendedVertices.resize(current->objects.size());
+  blended.assign(current->objects.size(), false);
+  const SDHeader& header = current->file->header;
+  FollowFileRange(op.Container(), {fileFirst, fileLast}, {header.firstFrame, header.lastFrame});
+  fileFirst = header.firstFrame;
+  fileLast = header.lastFrame;
+  return true;
 }
 
 void HXSDReader::UpdateSDFrame(HostObject op) {
@@ -116,14 +133,23 @@ void HXSDReader::UpdateSDFrame(HostObject op) {
     bc.SetInt32(SDR_CURRENT_FRAME, -1);
     return;
   }
-  std::optional<std::int32_t> shown;
+  std::int32_t shownFrame = -1;  // none: the same time again, or no frame read
   if (time.seconds != lastTime || !lastFrame) {
-    const SDPlayback playback = PlaybackOf(bc);
-    shown = playback.FileFrame(time.frame);
+    SDPlayback playback = PlaybackOf(bc);
+    std::optional<std::int32_t> shown = playback.FileFrame(time.frame);
     if (lastFrame != time.frame) {
-      if (!shown) {
-        current->loaded = false;
-      } else if (!ReadSDStreamFrame(*current, *shown)) {
+      // Outside the range the file is still looked at, so that a rewritten file with another
+      // range is seen.
+      bool read = shown ? ReadSDStreamFrame(*current, *shown) != 0 : RefreshSDStream(*current) != 0;
+      if (read && TakeChangedHeaders(op)) {
+        playback = PlaybackOf(bc);
+        const std::optional<std::int32_t> moved = playback.FileFrame(time.frame);
+        if (moved && moved != shown) read = ReadSDStreamFrame(*current, *moved) != 0;
+        shown = moved;
+        TakeChangedHeaders(op);  // the file may have changed once more
+      }
+      if (!shown) current->loaded = false;
+      if (!read) {
         current->loaded = false;
         if (reportedPath != current->file->path) {
           PrintConsole("SD reader: %s: %s", current->file->path.c_str(), current->error.c_str());
@@ -131,6 +157,8 @@ void HXSDReader::UpdateSDFrame(HostObject op) {
         reportedPath = current->file->path;
       }
     }
+    // A frame that did not read is not shown.
+    if (shown && current->loaded) shownFrame = *shown;
     blended.assign(current->objects.size(), false);
     if (time.IsBetweenFrames() && current->loaded) {
       if (const auto following = playback.FileFrame(time.frame + 1)) {
@@ -140,7 +168,7 @@ void HXSDReader::UpdateSDFrame(HostObject op) {
     lastFrame = time.frame;
     lastTime = time.seconds;
   }
-  bc.SetInt32(SDR_CURRENT_FRAME, shown.value_or(-1));
+  bc.SetInt32(SDR_CURRENT_FRAME, shownFrame);
 }
 
 void HXSDReader::BlendNextFrame(HostObject op, std::int32_t nextFrame,

@@ -49,9 +49,17 @@ class HXSDReader : public ObjectData {
   void UpdateSDFrame(HostObject op);
   void BlendNextFrame(HostObject op, std::int32_t nextFrame, const SDEvaluationTime& time);
   void ForwardButton(HostObject op, std::int32_t button);
+  // After a read: when the stream read the rewritten file's headers, the animation objects
+  // are told (a new serial), the blend buffers follow the new objects and the range follows
+  // the file unless the user chose another. True when the headers changed.
+  bool TakeChangedHeaders(HostObject op);
 
   std::unique_ptr<SDStream> current;
   std::uint64_t streamSerial = 0;
+  std::uint64_t headerReads = 0;  // the stream's count of header reads the serial stands for
+  // The file's range when its headers were taken, to tell a range the user chose.
+  std::int32_t fileFirst = 0;
+  std::int32_t fileLast = 0;
   std::unique_ptr<SDStream> next;
   std::optional<std::int32_t> nextFrameRead;  // the file frame `next` holds
   // The blended output, by object; an object not blended reads `current`'s records.

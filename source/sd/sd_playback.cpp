@@ -41,4 +41,12 @@ void TakeFileRange(HostContainer bc, const std::string& path, std::int32_t first
   bc.SetText(kSDRangeFileId, path);
 }
 
+void FollowFileRange(HostContainer bc, const SDFileRange& before, const SDFileRange& now) {
+  if (bc.GetInt32(SDR_FIRST_FRAME) != before.first || bc.GetInt32(SDR_LAST_FRAME) != before.last) {
+    return;
+  }
+  bc.SetInt32(SDR_FIRST_FRAME, now.first);
+  bc.SetInt32(SDR_LAST_FRAME, now.last);
+}
+
 }  // namespace hyxel

@@ -39,4 +39,13 @@ SDPlayback PlaybackOf(const HostContainer& bc);
 void TakeFileRange(HostContainer bc, const std::string& path, std::int32_t firstFrame,
                    std::int32_t lastFrame);
 
+struct SDFileRange {
+  std::int32_t first = 0;
+  std::int32_t last = 0;
+};
+
+// After the file was rewritten with the range `now`: the range parameters take it while they
+// still hold `before`, the range of the file as it was; a range the user chose stays.
+void FollowFileRange(HostContainer bc, const SDFileRange& before, const SDFileRange& now);
+
 }  // namespace hyxel

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "formats/sd/sd_object_cursor.h"
 #include "formats/sd/sd_read.h"
@@ -151,15 +152,56 @@ TEST(SDStreamTest, AFileGoneOrChangedSinceOpeningFailsTheRead) {
   EXPECT_TRUE(stream->loaded);
   ExpectFrame(*stream, fixture, 1);
 
-  // Rewritten with fewer frames: the block of frame 14 now lies past the end.
-  fixture.lastFrame = 12;
-  testing::WriteSDFixture(path, fixture);
-  EXPECT_EQ(ReadSDStreamFrame(*stream, 14), 0);
+  // Rewritten with another layout (the objects the other way round) and fewer frames: the
+  // headers are read again, so frames come from the new file's blocks, and frame 14 now lies
+  // outside its range.
+  SDFixture rewritten = fixture;
+  std::swap(rewritten.objects[0], rewritten.objects[1]);
+  rewritten.lastFrame = 12;
+  testing::WriteSDFixture(path, rewritten);
+  const std::uint64_t reads = stream->headerReads;
+  EXPECT_EQ(ReadSDStreamFrame(*stream, 14), 1);
   EXPECT_FALSE(stream->loaded);
-  EXPECT_EQ(stream->error, "frame 14: frame record lies at byte " +
-                               std::to_string(kFirstBlock + 4 * kBlockSize) +
-                               ", past the end of the file at byte " +
-                               std::to_string(kFirstBlock + 3 * kBlockSize));
+  EXPECT_NE(stream->headerReads, reads);
+  ASSERT_EQ(ReadSDStreamFrame(*stream, 12), 1) << stream->error;
+  EXPECT_TRUE(stream->loaded);
+  EXPECT_EQ(stream->frames[0].name, "Goo");
+  EXPECT_EQ(stream->vertices[0], testing::SDFixtureVertices(rewritten, 0, 2));
+  EXPECT_EQ(stream->frames[1].name, "Box");
+  EXPECT_TRUE(stream->vertices[1].empty());
+
+  // Cut short: the last block no longer fits.
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) - 10);
+  EXPECT_EQ(ReadSDStreamFrame(*stream, 12), 0);
+  EXPECT_FALSE(stream->loaded);
+  EXPECT_EQ(stream->error.rfind("frame 12: ", 0), 0u) << stream->error;
+}
+
+TEST(SDObjectCursorTest, ARewrittenFileIsFollowedByTheObjectsName) {
+  testing::TempDir dir;
+  const std::string path = dir.File("scene.sd");
+  SDFixture fixture = Scene();
+  testing::WriteSDFixture(path, fixture);
+  auto cursor = OpenSDObjectCursor(OpenSDFile(path, false), "Box");
+  ASSERT_NE(cursor, nullptr);
+  SDObjectFrame record;
+  std::vector<float> vertices;
+  ASSERT_EQ(ReadSDObjectCursorFrame(*cursor, 11, record, vertices), 1) << cursor->error;
+  // Box moves behind a larger object that is new.
+  fixture.objects.insert(fixture.objects.begin(), {"Blob", 1, 7, 3, ""});
+  testing::WriteSDFixture(path, fixture);
+  ASSERT_EQ(ReadSDObjectCursorFrame(*cursor, 12, record, vertices), 1) << cursor->error;
+  EXPECT_TRUE(cursor->loaded);
+  EXPECT_EQ(cursor->targetIndex, 1);
+  const SDObjectFrame expected = testing::SDFixtureObjectFrame(fixture, 1, 2);
+  EXPECT_EQ(record.name, "Box");
+  EXPECT_EQ(std::memcmp(record.matrix, expected.matrix, sizeof(expected.matrix)), 0);
+  // Rewritten without it: nothing to follow, and it is said why.
+  fixture.objects.erase(fixture.objects.begin() + 1);
+  testing::WriteSDFixture(path, fixture);
+  EXPECT_EQ(ReadSDObjectCursorFrame(*cursor, 12, record, vertices), 0);
+  EXPECT_TRUE(cursor->opened);
+  EXPECT_EQ(cursor->error, "the cursor follows no object of the file");
 }
 
 TEST(SDStreamTest, OpeningRefusesOlderVersionsAndMissingFrameBlocks) {

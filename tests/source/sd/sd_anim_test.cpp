@@ -152,7 +152,7 @@ TEST_F(SDAnimTest, BelowAReaderFollowsTheReadersSettingsAndFreeze) {
   ExpectMatrixEq(rigid->GlobalMatrix(), FileMatrix(SDFixtureObjectFrame(fixture, 0, 22).matrix));
 }
 
-TEST_F(SDAnimTest, BelowAReaderShowsNothingWhileTheReadersFileNamesAnotherObjectThere) {
+TEST_F(SDAnimTest, BelowAReaderFollowsItsObjectByNameWhenTheReadersFileChanges) {
   const SDFixture fixture = TwoObjects();
   const std::string path = Write(fixture);
   SDFixture swapped = fixture;
@@ -165,14 +165,21 @@ TEST_F(SDAnimTest, BelowAReaderShowsNothingWhileTheReadersFileNamesAnotherObject
   EvaluateAtFrame(20);
   EXPECT_EQ(anim->data().GetInt32(6011), 20);
   // The animation object found "rigid" first in its own file; the reader's new file has
-  // "wave" there.
+  // "wave" there and "rigid" second.
   reader->data().SetFilename(6001, swappedPath);
   EvaluateAtFrame(21);
-  EXPECT_EQ(anim->data().GetInt32(6011), -1);
-  ExpectMatrixEq(rigid->GlobalMatrix(), FileMatrix(SDFixtureObjectFrame(fixture, 0, 10).matrix));
+  EXPECT_EQ(anim->data().GetInt32(6011), 21);
+  ExpectMatrixEq(rigid->GlobalMatrix(), FileMatrix(SDFixtureObjectFrame(swapped, 1, 11).matrix));
   reader->data().SetFilename(6001, path);
   EvaluateAtFrame(22);
   EXPECT_EQ(anim->data().GetInt32(6011), 22);
+  ExpectMatrixEq(rigid->GlobalMatrix(), FileMatrix(SDFixtureObjectFrame(fixture, 0, 12).matrix));
+  // A reader file without the name: nothing is applied.
+  SDFixture other = fixture;
+  other.objects = {{"wave", 0, 3, 1, ""}};
+  reader->data().SetFilename(6001, Write(other, "other.sd"));
+  EvaluateAtFrame(23);
+  EXPECT_EQ(anim->data().GetInt32(6011), -1);
   ExpectMatrixEq(rigid->GlobalMatrix(), FileMatrix(SDFixtureObjectFrame(fixture, 0, 12).matrix));
 }
 

@@ -1,6 +1,8 @@
 // The SD reader object in the reference host: the frame it reads for a document time, the
 // range it takes from the file, blending between frames, and the buttons it forwards.
 
+#include <filesystem>
+
 #include "tests/source/sd/sd_scene_fixture.h"
 
 namespace hyxel::testing {
@@ -92,6 +94,51 @@ TEST_F(SDReaderTest, BlendsBetweenFramesWithoutCompounding) {
   EvaluateAt({1, 1});
   ExpectMatrixEq(rigid->GlobalMatrix(), FileMatrix(record(0, 25).matrix));
   EXPECT_EQ(reader->data().GetInt32(6011), 25);
+}
+
+TEST_F(SDReaderTest, ARewrittenFileIsFollowedWithItsNewLayoutAndRange) {
+  // The same object followed below a reader and on its own.
+  const std::string path = Write(TwoObjects());
+  host::Node* reader = AddReader(path);
+  host::Node* rigid = AddPolygon("rigid", 3, reader);
+  host::Node* reading = AddAnim(rigid, path);
+  host::Node* alone = AddPolygon("rigid", 3);
+  host::Node* following = AddAnim(alone, path);
+  EvaluateAtFrame(0);
+  EvaluateAtFrame(20);
+  EXPECT_EQ(reader->data().GetInt32(6011), 20);
+  // The simulator writes the scene again: a new object first and twenty frames more.
+  SDFixture rewritten = TwoObjects();
+  rewritten.objects.insert(rewritten.objects.begin(), {"blob", 1, 7, 3, ""});
+  rewritten.lastFrame = 70;
+  Write(rewritten);
+  for (std::int32_t frame : {21, 65}) {
+    EvaluateAtFrame(frame);
+    const SDObjectFrame record = SDFixtureObjectFrame(rewritten, 1, frame - 10);
+    ExpectMatrixEq(rigid->GlobalMatrix(), FileMatrix(record.matrix));
+    ExpectMatrixEq(alone->GlobalMatrix(), FileMatrix(record.matrix));
+    for (host::Node* op : {reader, reading, following}) {
+      EXPECT_EQ(op->data().GetInt32(6011), frame) << op->name();
+    }
+    // The range follows the file in the objects that keep one (below a reader, the reader's).
+    EXPECT_EQ(reader->data().GetInt32(6003), 70);
+    EXPECT_EQ(following->data().GetInt32(6003), 70);
+  }
+  EXPECT_TRUE(MessageTexts().empty()) << MessageTexts().front();
+
+  // Cut short inside the rigid object's record of frame 66: that frame does not read, and no
+  // frame is shown.
+  const std::int64_t wave = 172 + 4 + 48, camera = 104;
+  const std::int64_t blockSize = 4 + (172 + 4 + 84) + (172 + 5) + wave + camera;
+  std::filesystem::resize_file(
+      path, std::filesystem::file_size(path) - 4 * blockSize - camera - wave - 50);
+  EvaluateAtFrame(66);
+  for (host::Node* op : {reader, reading, following}) {
+    EXPECT_EQ(op->data().GetInt32(6011), -1) << op->name();
+  }
+  ASSERT_EQ(MessageTexts().size(), 1u);
+  EXPECT_EQ(MessageTexts()[0].rfind("Could not read SD file " + path + ": frame 66: ", 0), 0u)
+      << MessageTexts()[0];
 }
 
 TEST_F(SDReaderTest, ShowsAFileFrameMinusOne) {
