@@ -3,6 +3,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include "python/frame_statistics.h"
 #include "python/meshes.h"
 #include "python/particle_frames.h"
 #include "python/python_errors.h"
@@ -19,4 +20,5 @@ PYBIND11_MODULE(_hyxel, module) {
   hyxel::python::RegisterMeshes(module);
   hyxel::python::RegisterScenes(module);
   hyxel::python::RegisterSequences(module);
+  hyxel::python::RegisterFrameStatistics(module);
 }

@@ -1,5 +1,5 @@
 """Hyxel caches from Python: read_particles, read_mesh, read_scene, Sequence,
-write_particles, write_mesh.
+write_particles, write_mesh, sequence_stats.
 
 The readers and writers live in the compiled extension `hyxel._hyxel`; everything it holds
 is answered here under the same names."""
@@ -18,3 +18,16 @@ def _adopt_names():
 
 
 _adopt_names()
+
+
+def __getattr__(name):
+    # The sequence statistics load on first use, so that `python3 -m hyxel.stats` runs the
+    # module fresh rather than the copy the package would already hold.
+    if name in ("sequence_stats", "SequenceStats"):
+        from . import stats
+        return getattr(stats, name)
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+
+
+def __dir__():
+    return sorted(list(globals()) + ["sequence_stats", "SequenceStats"])

@@ -12,6 +12,7 @@
 #include "sequences/frames_on_disk.h"
 #include "tools/hyxel/command.h"
 #include "tools/hyxel/commands/convert_frames.h"
+#include "tools/hyxel/commands/frame_selection.h"
 #include "tools/hyxel/converter.h"
 #include "tools/hyxel/file_format.h"
 #include "tools/hyxel/frame_jobs.h"
@@ -30,7 +31,8 @@ struct ConvertArguments {
   std::string percent = "100";
   std::string scale = "1";
   std::string version;
-  std::string jobs;  // empty: one thread per core
+  std::string jobs;    // empty: one thread per core
+  std::string frames;  // with --sequence: A:B, the part of the sequence to convert
 };
 
 // The output's extension without its dot; empty when its file name has none.
@@ -96,6 +98,9 @@ int RunConvert(const ConvertArguments& args) {
   options.scale = *scale;
   const std::optional<std::size_t> threads = ParseJobs("--jobs", args.jobs, error);
   if (!threads) return Usage(error);
+  const std::optional<FrameRange> range = ParseFramesOption(args.frames, error);
+  if (!error.empty()) return Usage(error);
+  if (range && !args.sequence) return Usage("--frames needs --sequence");
   const std::string extension = ExtensionOf(args.output);
   if (!args.version.empty()) {
     if (args.version != "9" && args.version != "11" && args.version != "12") {
@@ -160,8 +165,13 @@ int RunConvert(const ConvertArguments& args) {
     std::cerr << "hyxel: " << args.input << ": cannot list its folder: " << error << "\n";
     return kExitBadInput;
   }
+  const std::optional<FrameSelection> selection = SelectFrames(*disk, range, error);
+  if (!selection) {
+    std::cerr << "hyxel: " << args.input << ": " << error << "\n";
+    return kExitBadInput;
+  }
   std::vector<FrameConversion> jobs;
-  for (const auto& [frame, path] : disk->files) {
+  for (const auto& [frame, path] : selection->files) {
     if (SameFile(path, pattern->For(frame))) {
       return Usage(pattern->For(frame) + ": is an input frame; write the output elsewhere");
     }
@@ -183,7 +193,7 @@ int RunConvert(const ConvertArguments& args) {
     }
     items += reports[i].count;
   }
-  for (const auto& [first, last] : disk->MissingRuns()) {
+  for (const auto& [first, last] : selection->missing) {
     std::cerr << "hyxel: " << disk->FileName(first)
               << (first == last
                       ? ": frame " + std::to_string(first) + " is missing"
@@ -192,8 +202,9 @@ int RunConvert(const ConvertArguments& args) {
               << " (not converted)\n";
   }
   std::cout << args.output << ": " << jobs.size() - failed << " of " << jobs.size()
-            << " frames converted (" << disk->firstFrame() << " to " << disk->lastFrame() << ", "
-            << items << " " << (reports.empty() ? "particles" : reports.front().unit) << ")\n";
+            << " frames converted (" << selection->first << " to " << selection->last
+            << PartText(*selection, *disk) << ", " << items << " "
+            << (reports.empty() ? "particles" : reports.front().unit) << ")\n";
   return failed == 0 ? kExitOk : kExitBadInput;
 }
 
@@ -217,6 +228,8 @@ void SetUpConvert(CLI::App& app, int& exitCode) {
   command->add_option("--version", args->version, "BIN version to write: 9, 11 or 12 (default)");
   command->add_option("--jobs", args->jobs,
                       "With --sequence: frames converted at once (default: one per core)");
+  command->add_option("--frames", args->frames,
+                      "With --sequence: convert frames A to B only (A:B)");
   command->footer(
       "Output formats are chosen by OUT's extension: .ply (binary PLY), .csv, .bin (particle "
       "BIN) and, when built with OpenVDB, .vdb (points grid).");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/hyxel/command.h"
+#include "tools/hyxel/commands/frame_selection.h"
 #include "tools/hyxel/commands/sequence_reading.h"
 #include "tools/hyxel/file_format.h"
 #include "tools/hyxel/frame_jobs.h"
@@ -27,6 +28,7 @@ struct InspectArguments {
   std::string object;
   bool sequence = false;  // the file is one frame of a sequence: show or check them all
   std::string jobs;       // check --sequence: frames read at once; empty: one per core
+  std::string frames;     // check --sequence: A:B, the part of the sequence to check
 };
 
 void AddReadOptions(CLI::App& command, InspectArguments& args) {
@@ -159,6 +161,7 @@ void SetUpCheck(CLI::App& app, int& exitCode) {
                     "Check every frame of the sequence each file belongs to");
   command->add_option("--jobs", args->jobs,
                       "With --sequence: frames read at once (default: one per core)");
+  command->add_option("--frames", args->frames, "With --sequence: check frames A to B only (A:B)");
   AddReadOptions(*command, *args);
   command->callback([args, &exitCode] {
     std::optional<InspectOptions> checked = ToOptions(*args, true, "check");
@@ -170,7 +173,9 @@ void SetUpCheck(CLI::App& app, int& exitCode) {
     options.limit = 0;  // read every record, keep none
     std::string error;
     const std::optional<std::size_t> jobs = ParseJobs("--jobs", args->jobs, error);
-    if (!jobs) {
+    const auto range = jobs ? ParseFramesOption(args->frames, error) : std::nullopt;
+    if (error.empty() && range && !args->sequence) error = "--frames needs --sequence";
+    if (!error.empty()) {
       std::cerr << "hyxel: check: " << error << "\n";
       exitCode = kExitBadUsage;
       return;
@@ -184,7 +189,7 @@ void SetUpCheck(CLI::App& app, int& exitCode) {
     int bad = 0;
     for (const std::string& path : args->files) {
       if (args->sequence) {
-        bad += CheckSequence(path, options, *jobs) != 0 ? 1 : 0;  // a sequence counts as one
+        bad += CheckSequence(path, options, *jobs, range) != 0 ? 1 : 0;  // a sequence counts as one
         continue;
       }
       const FileFormat* format = nullptr;

@@ -10,6 +10,7 @@
 #include "sequences/frame_sequence.h"
 #include "sequences/frames_on_disk.h"
 #include "tools/hyxel/command.h"
+#include "tools/hyxel/commands/frame_selection.h"
 #include "tools/hyxel/frame_jobs.h"
 #include "tools/hyxel/json_text.h"
 #include "tools/hyxel/progress_bar.h"
@@ -29,7 +30,8 @@ std::optional<std::int32_t> SequenceTypeOf(const std::string& path) {
   return std::nullopt;
 }
 
-// The type as the format commands name it.
+}  // namespace
+
 std::string SequenceTypeName(std::int32_t type) {
   switch (type) {
     case SEQ_PARTICLE_BIN:
@@ -49,17 +51,9 @@ std::string SequenceTypeName(std::int32_t type) {
   }
 }
 
-// A folder as a path: the current folder is "./", not an empty text.
 std::string FolderText(const std::string& folder) {
   return folder.empty() ? "./" : folder;
 }
-
-// The sequence of `picked` twice over: as the importer finds it from this file, and as the
-// files lie on disk. Nullopt after printing why there is none.
-struct FoundSequence {
-  FrameSequence importer;
-  FramesOnDisk disk;
-};
 
 std::optional<FoundSequence> FindSequence(const std::string& picked) {
   std::string problem = PathProblem(picked);
@@ -83,6 +77,8 @@ std::optional<FoundSequence> FindSequence(const std::string& picked) {
   SetSequenceFromFile(found.importer, picked);
   return found;
 }
+
+namespace {
 
 std::string FrameName(const FrameSequence& sequence, std::int32_t frame) {
   return BuildFrameFileName(sequence, frame).value_or("");
@@ -183,19 +179,20 @@ std::vector<std::string> ReadSequenceFrames(const std::vector<SequenceFrame>& fr
       progress);
 }
 
-int CheckSequence(const std::string& picked, const InspectOptions& options, std::size_t jobs) {
+int CheckSequence(const std::string& picked, const InspectOptions& options, std::size_t jobs,
+                  const std::optional<std::pair<std::int32_t, std::int32_t>>& range) {
   const std::optional<FoundSequence> found = FindSequence(picked);
   if (!found) return -1;
   std::string error;
   const FileFormat* expected = DetectFormat(picked, error);
-  if (expected == nullptr) {
+  const FramesOnDisk& disk = found->disk;
+  const std::optional<FrameSelection> selection =
+      expected != nullptr ? SelectFrames(disk, range, error) : std::nullopt;
+  if (!selection) {
     std::cerr << "hyxel: " << picked << ": " << error << "\n";
     return -1;
   }
-  const FramesOnDisk& disk = found->disk;
-  std::vector<SequenceFrame> frames;
-  frames.reserve(disk.files.size());
-  for (const auto& [frame, path] : disk.files) frames.push_back({frame, path});
+  const std::vector<SequenceFrame>& frames = selection->files;
 
   std::vector<std::string> problems;
   {
@@ -206,7 +203,7 @@ int CheckSequence(const std::string& picked, const InspectOptions& options, std:
   }
 
   // Bad and missing frames in frame order.
-  const auto missing = disk.MissingRuns();
+  const auto& missing = selection->missing;
   auto gap = missing.begin();
   const auto reportGapsBefore = [&](std::int64_t frame) {
     for (; gap != missing.end() && gap->first < frame; ++gap) {
@@ -226,13 +223,14 @@ int CheckSequence(const std::string& picked, const InspectOptions& options, std:
     std::cerr << "hyxel: " << frames[i].path << ": " << problems[i] << "\n";
     ++bad;
   }
-  reportGapsBefore(std::int64_t{disk.lastFrame()} + 1);
+  reportGapsBefore(std::int64_t{selection->last} + 1);
 
   const std::int64_t good = static_cast<std::int64_t>(frames.size()) - bad;
-  std::cout << FolderText(disk.folder) << disk.prefix << ": frames " << disk.firstFrame() << " to "
-            << disk.lastFrame() << " on disk; " << good << " good, " << bad << " bad, "
-            << disk.MissingCount() << " missing" << ImporterClause(*found) << "\n";
-  const std::int64_t faults = bad + disk.MissingCount();
+  std::cout << FolderText(disk.folder) << disk.prefix << ": frames " << selection->first << " to "
+            << selection->last << PartText(*selection, disk) << " on disk; " << good << " good, "
+            << bad << " bad, " << selection->MissingCount() << " missing" << ImporterClause(*found)
+            << "\n";
+  const std::int64_t faults = bad + selection->MissingCount();
   return faults > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max()
                                                   : static_cast<int>(faults);
 }

@@ -1,0 +1,454 @@
+// The per-frame statistics of `hyxel stats` and `hyxel.sequence_stats`.
+
+#include "sequences/frame_statistics.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+
+#include "formats/meshes/mesh_handle.h"
+#include "formats/particles/channel_type.h"
+#include "formats/particles/hxc_particle_file.h"
+#include "formats/particles/particle_file.h"
+#include "formats/particles/proxy_particle_reader.h"
+#include "utilities/binary_reader.h"
+
+namespace hyxel {
+
+namespace {
+
+// Gathers a ValueRange one value at a time.
+class RangeAccumulator {
+ public:
+  void Add(double value) {
+    if (!std::isfinite(value)) {
+      ++nonFinite_;
+      return;
+    }
+    min_ = std::min(min_, value);
+    max_ = std::max(max_, value);
+    sum_ += value;
+    ++finite_;
+  }
+  void AddNonFinite() { ++nonFinite_; }
+
+  ValueRange Result() const {
+    ValueRange range;
+    range.nonFinite = nonFinite_;
+    if (finite_ > 0) {
+      range.min = min_;
+      range.max = max_;
+      range.mean = sum_ / static_cast<double>(finite_);
+    }
+    return range;
+  }
+
+ private:
+  double min_ = std::numeric_limits<double>::infinity();
+  double max_ = -std::numeric_limits<double>::infinity();
+  double sum_ = 0.0;
+  std::int64_t finite_ = 0;
+  std::int64_t nonFinite_ = 0;
+};
+
+double Length(double x, double y, double z) {
+  return std::sqrt(x * x + y * y + z * z);
+}
+
+template <typename Vector>
+double Length(const Vector& v) {
+  return Length(v[0], v[1], v[2]);
+}
+
+template <typename Vector>
+bool IsFinite(const Vector& v) {
+  return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+// Bounds, non-finite positions, speeds and non-finite velocities, point by point.
+class MotionAccumulator {
+ public:
+  template <typename Vector>
+  void AddPosition(const Vector& p) {
+    if (!IsFinite(p)) {
+      ++nonFinitePositions_;
+      return;
+    }
+    for (int k = 0; k < 3; ++k) {
+      min_[k] = std::min(min_[k], static_cast<double>(p[k]));
+      max_[k] = std::max(max_[k], static_cast<double>(p[k]));
+    }
+    anyPosition_ = true;
+  }
+  template <typename Vector>
+  void AddVelocity(const Vector& v) {
+    if (IsFinite(v)) {
+      speed_.Add(Length(v));
+    } else {
+      speed_.AddNonFinite();
+    }
+  }
+
+  void Into(FrameStatistics& s, bool hasVelocity) const {
+    s.nonFinitePositions = nonFinitePositions_;
+    if (anyPosition_) {
+      std::copy(min_, min_ + 3, s.boundsMin);
+      std::copy(max_, max_ + 3, s.boundsMax);
+    }
+    s.hasVelocity = hasVelocity;
+    if (hasVelocity) {
+      s.speed = speed_.Result();
+      s.nonFiniteVelocities = s.speed.nonFinite;
+    }
+  }
+
+ private:
+  double min_[3] = {std::numeric_limits<double>::infinity(),
+                    std::numeric_limits<double>::infinity(),
+                    std::numeric_limits<double>::infinity()};
+  double max_[3] = {-std::numeric_limits<double>::infinity(),
+                    -std::numeric_limits<double>::infinity(),
+                    -std::numeric_limits<double>::infinity()};
+  bool anyPosition_ = false;
+  std::int64_t nonFinitePositions_ = 0;
+  RangeAccumulator speed_;
+};
+
+// Particles whose id an earlier one has. Simulators mostly write ids in ascending order,
+// which one look over the ids confirms; other orders are sorted.
+std::int64_t RepeatedIds(std::vector<std::int64_t>& ids) {
+  if (std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<>()) == ids.end()) return 0;
+  std::sort(ids.begin(), ids.end());
+  const auto distinct = std::unique(ids.begin(), ids.end()) - ids.begin();
+  return static_cast<std::int64_t>(ids.size()) - distinct;
+}
+
+// The fixed fields of a BIN particle other than position, velocity and id, in record order.
+constexpr std::string_view kBinFieldNames[] = {
+    "force",     "vorticity", "normal",  "neighbors", "texture", "infobit",    "age",
+    "isolation", "viscosity", "density", "pressure",  "mass",    "temperature"};
+constexpr std::size_t kBinFieldCount = std::size(kBinFieldNames);
+
+FrameStatistics BinStatistics(const BinParticle* particles, std::size_t count) {
+  FrameStatistics s;
+  s.count = static_cast<std::int64_t>(count);
+  MotionAccumulator motion;
+  RangeAccumulator fields[kBinFieldCount];
+  std::vector<std::int64_t> ids(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const BinParticle& p = particles[i];
+    motion.AddPosition(p.position);
+    motion.AddVelocity(p.velocity);
+    fields[0].Add(Length(p.force));
+    fields[1].Add(Length(p.vorticity));
+    fields[2].Add(Length(p.normal));
+    fields[3].Add(p.neighbors);
+    fields[4].Add(Length(p.texture));
+    fields[5].Add(p.infobit);
+    fields[6].Add(p.age);
+    fields[7].Add(p.isolation);
+    fields[8].Add(p.viscosity);
+    fields[9].Add(p.density);
+    fields[10].Add(p.pressure);
+    fields[11].Add(p.mass);
+    fields[12].Add(p.temperature);
+    ids[i] = p.id;
+  }
+  motion.Into(s, true);
+  s.repeatedIds = RepeatedIds(ids);
+  for (std::size_t k = 0; k < kBinFieldCount; ++k) {
+    s.fields.push_back({std::string(kBinFieldNames[k]), fields[k].Result()});
+  }
+  return s;
+}
+
+FrameStatistics ProxyStatistics(const ProxyParticleFile& file) {
+  FrameStatistics s;
+  s.count = static_cast<std::int64_t>(file.particles.size());
+  MotionAccumulator motion;
+  std::vector<std::int64_t> ids(file.particles.size());
+  for (std::size_t i = 0; i < file.particles.size(); ++i) {
+    const ProxyParticle& p = file.particles[i];
+    motion.AddPosition(p.position);
+    motion.AddVelocity(p.velocity);
+    ids[i] = p.id;
+  }
+  motion.Into(s, true);
+  s.repeatedIds = RepeatedIds(ids);
+  return s;
+}
+
+bool IsVectorChannel(std::uint32_t type) {
+  return type == CHANNEL_FLOAT3 || type == CHANNEL_DOUBLE3 || type == CHANNEL_FLOAT2 ||
+         type == CHANNEL_FLOAT4;
+}
+
+// One value of a scalar channel, or the length of a vector one, in double.
+double ChannelNumber(std::uint32_t type, const std::byte* value) {
+  switch (type) {
+    case CHANNEL_FLOAT3:
+    case CHANNEL_FLOAT4:
+      return Length(LoadLittleEndian<float>(value), LoadLittleEndian<float>(value + 4),
+                    LoadLittleEndian<float>(value + 8));
+    case CHANNEL_DOUBLE3:
+      return Length(LoadLittleEndian<double>(value), LoadLittleEndian<double>(value + 8),
+                    LoadLittleEndian<double>(value + 16));
+    case CHANNEL_FLOAT2:
+      return Length(LoadLittleEndian<float>(value), LoadLittleEndian<float>(value + 4), 0.0);
+    case CHANNEL_UINT64:
+      return static_cast<double>(LoadLittleEndian<std::uint64_t>(value));
+    case CHANNEL_UINT16:
+      return LoadLittleEndian<std::uint16_t>(value);
+    case CHANNEL_UINT8:
+      return std::to_integer<std::uint8_t>(*value);
+    case CHANNEL_INT32:
+      return LoadLittleEndian<std::int32_t>(value);
+    case CHANNEL_BOOL:
+      return static_cast<std::int8_t>(std::to_integer<std::uint8_t>(*value));
+    case CHANNEL_FLOAT:
+      return LoadLittleEndian<float>(value);
+    case CHANNEL_DOUBLE:
+      return LoadLittleEndian<double>(value);
+    default:
+      return 0.0;
+  }
+}
+
+// The full id of an id channel's value; integer ids keep all their bits, others are
+// truncated.
+std::int64_t ChannelId(std::uint32_t type, const std::byte* value) {
+  switch (type) {
+    case CHANNEL_UINT64:
+      return static_cast<std::int64_t>(LoadLittleEndian<std::uint64_t>(value));
+    case CHANNEL_FLOAT:
+    case CHANNEL_DOUBLE: {
+      const double number = ChannelNumber(type, value);
+      return std::isfinite(number) ? static_cast<std::int64_t>(std::clamp(number, -9.0e18, 9.0e18))
+                                   : std::numeric_limits<std::int64_t>::min();
+    }
+    default:
+      return ChannelValueToInt(type, value);
+  }
+}
+
+FrameStatistics HxcStatistics(const HxcParticleFile& file) {
+  FrameStatistics s;
+  const auto count = static_cast<std::size_t>(std::max(file.loadedCount, 0));
+  s.count = static_cast<std::int64_t>(count);
+  // The channels the particle handle reads for positions, velocities and ids.
+  const HxcChannel* position = nullptr;
+  for (const HxcChannel& c : file.channels) {
+    if (c.name == "position" && IsVectorChannel(c.type)) position = &c;
+  }
+  const HxcChannel* velocity = FindHxcChannel(&file, "velocity");
+  if (velocity != nullptr && !IsVectorChannel(velocity->type)) velocity = nullptr;
+  const HxcChannel* id = FindHxcChannel(&file, "id");
+  if (id != nullptr && IsVectorChannel(id->type)) id = nullptr;
+
+  MotionAccumulator motion;
+  float vector[3] = {};
+  for (std::size_t i = 0; position != nullptr && i < count; ++i) {
+    ChannelValueToVector(position->type, position->Element(i), vector);
+    motion.AddPosition(vector);
+  }
+  for (std::size_t i = 0; velocity != nullptr && i < count; ++i) {
+    ChannelValueToVector(velocity->type, velocity->Element(i), vector);
+    motion.AddVelocity(vector);
+  }
+  motion.Into(s, velocity != nullptr);
+  if (id != nullptr) {
+    std::vector<std::int64_t> ids(count);
+    for (std::size_t i = 0; i < count; ++i) ids[i] = ChannelId(id->type, id->Element(i));
+    s.repeatedIds = RepeatedIds(ids);
+  }
+  for (const HxcChannel& c : file.channels) {
+    if (&c == position || &c == velocity || &c == id || ChannelTypeSize(c.type) == 0) continue;
+    RangeAccumulator range;
+    for (std::size_t i = 0; i < count; ++i) range.Add(ChannelNumber(c.type, c.Element(i)));
+    s.fields.push_back({c.name, range.Result()});
+  }
+  return s;
+}
+
+FrameStatistics MeshBinStatistics(const MeshBinRecord& mesh) {
+  FrameStatistics s;
+  s.count = static_cast<std::int64_t>(mesh.vertices.size());
+  s.faces = mesh.keptFaceCount;
+  const bool hasVelocity = mesh.velocityChunkCode == MESH_CHUNK_VELOCITY;
+  const auto weights = static_cast<std::size_t>(std::max(mesh.weightCount, 0));
+  const bool hasWeights = mesh.weights.size() == weights * mesh.vertices.size() && weights > 0;
+  MotionAccumulator motion;
+  RangeAccumulator texture;
+  std::vector<RangeAccumulator> weight(hasWeights ? weights : 0);
+  for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
+    const MeshBinVertex& v = mesh.vertices[i];
+    motion.AddPosition(v.position);
+    if (hasVelocity) motion.AddVelocity(v.velocity);
+    texture.Add(Length(v.texture));
+    for (std::size_t k = 0; k < weight.size(); ++k) weight[k].Add(mesh.weights[i * weights + k]);
+  }
+  motion.Into(s, hasVelocity);
+  s.fields.push_back({"texture", texture.Result()});
+  for (std::size_t k = 0; k < weight.size(); ++k) {
+    s.fields.push_back({"weight_" + std::to_string(k), weight[k].Result()});
+  }
+  return s;
+}
+
+// The value an MD channel of `kind` left in a vertex: a scalar, or a vector's length.
+double MdFieldValue(const MdVertex& v, std::int32_t kind) {
+  switch (kind) {
+    case 2:
+      return Length(v.force);
+    case 3:
+      return Length(v.normal);
+    case 4:
+      return v.neighbors;
+    case 5:
+      return Length(v.texture);
+    case 6:
+      return v.age;
+    case 7:
+      return v.isolation;
+    case 8:
+      return v.viscosity;
+    case 9:
+      return v.density;
+    case 10:
+      return v.pressure;
+    case 11:
+      return v.mass;
+    case 12:
+      return v.temperature;
+    case 13:
+      return Length(v.vorticity);
+    case 14:
+      return v.curvature;
+    default:
+      return v.identity;
+  }
+}
+
+FrameStatistics MdStatistics(const MdMeshRecord& mesh) {
+  FrameStatistics s;
+  s.count = static_cast<std::int64_t>(mesh.vertices.size());
+  s.faces = mesh.keptFaceCount;
+  bool hasVelocity = false;
+  // The channels the reader keeps in each vertex (position and velocity aside), once each.
+  std::vector<std::int32_t> kinds;
+  std::vector<std::string> names;
+  for (const MdChannel& c : mesh.channels) {
+    if (c.kind == 1) hasVelocity = true;
+    if (c.kind < 2 || c.kind >= MD_CHANNEL_KIND_COUNT || MdChannelName(c.kind) != c.name ||
+        std::find(kinds.begin(), kinds.end(), c.kind) != kinds.end()) {
+      continue;
+    }
+    kinds.push_back(c.kind);
+    names.push_back(c.name);
+  }
+  MotionAccumulator motion;
+  std::vector<RangeAccumulator> fields(kinds.size());
+  for (const MdVertex& v : mesh.vertices) {
+    motion.AddPosition(v.position);
+    if (hasVelocity) motion.AddVelocity(v.velocity);
+    for (std::size_t k = 0; k < kinds.size(); ++k) fields[k].Add(MdFieldValue(v, kinds[k]));
+  }
+  motion.Into(s, hasVelocity);
+  for (std::size_t k = 0; k < kinds.size(); ++k) s.fields.push_back({names[k], fields[k].Result()});
+  return s;
+}
+
+bool IsParticleType(std::int32_t type) {
+  return type == SEQ_PARTICLE_BIN || type == SEQ_PARTICLE_PXY || type == SEQ_PARTICLE_HXC;
+}
+
+bool IsMeshType(std::int32_t type) {
+  return type == SEQ_MESH_BIN || type == SEQ_MESH_MD;
+}
+
+std::string OpenFailure(const std::string& path) {
+  errno = 0;
+  std::FILE* probe = std::fopen(path.c_str(), "rb");
+  if (probe == nullptr) {
+    return std::string("the file does not open") +
+           (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string());
+  }
+  std::fclose(probe);
+  return "the file does not open";
+}
+
+}  // namespace
+
+bool HasFrameStatistics(std::int32_t type) {
+  return IsParticleType(type) || IsMeshType(type);
+}
+
+FrameStatistics ParticleFrameStatistics(const ParticleFile& frame) {
+  if (const BinParticle* records = frame.BinRecords(); records != nullptr) {
+    return BinStatistics(records, static_cast<std::size_t>(std::max(frame.LoadedCount(), 0)));
+  }
+  if (const HxcParticleFile* channels = frame.Channels(); channels != nullptr) {
+    return HxcStatistics(*channels);
+  }
+  if (frame.Type() == SEQ_PARTICLE_PXY) {
+    return ProxyStatistics(static_cast<const ProxyParticleReader&>(frame).record());
+  }
+  // A format of fixed records without them in place: its records one at a time.
+  const auto count = static_cast<std::size_t>(std::max(frame.LoadedCount(), 0));
+  std::vector<BinParticle> records(count);
+  for (std::size_t i = 0; i < count; ++i) frame.StoredRecord(i, records[i]);
+  return BinStatistics(records.data(), count);
+}
+
+FrameStatistics MeshFrameStatistics(const MeshHandle& frame) {
+  return std::visit(
+      [](const auto* record) {
+        if constexpr (std::is_same_v<decltype(record), const MeshBinRecord*>) {
+          return MeshBinStatistics(*record);
+        } else {
+          return MdStatistics(*record);
+        }
+      },
+      frame.Record());
+}
+
+std::optional<FrameStatistics> ReadFrameStatistics(const std::string& path, std::int32_t type,
+                                                   std::string& error) {
+  if (IsParticleType(type)) {
+    std::unique_ptr<ParticleFile> frame = OpenParticleFile(path, false, type);
+    if (frame == nullptr) {
+      error = OpenFailure(path);
+      return std::nullopt;
+    }
+    if (ReadParticleFrame(frame.get(), 100.0f) != 1) {
+      error = frame->Error();
+      return std::nullopt;
+    }
+    CloseParticleFile(frame.get());
+    return ParticleFrameStatistics(*frame);
+  }
+  if (IsMeshType(type)) {
+    std::unique_ptr<MeshHandle> frame = OpenMeshFile(path, false, type);
+    if (frame == nullptr) {
+      error = OpenFailure(path);
+      return std::nullopt;
+    }
+    if (ReadMeshFrame(frame.get(), 100.0f) != 1) {
+      error = std::string(MeshFileError(frame.get()));
+      return std::nullopt;
+    }
+    CloseMeshFile(frame.get());
+    return MeshFrameStatistics(*frame);
+  }
+  error = "frames of this type have no statistics";
+  return std::nullopt;
+}
+
+}  // namespace hyxel
