@@ -24,28 +24,36 @@ namespace hyxel {
 
 namespace {
 
-// Gathers a ValueRange one value at a time.
+// Gathers a ValueRange one value at a time. A checked accumulator sets NaN and infinite
+// values aside; an unchecked one takes every value as finite, which is cheaper, and tells
+// afterwards whether that held (any NaN or infinite value leaves its sum non-finite).
+template <bool kChecked>
 class RangeAccumulator {
  public:
   void Add(double value) {
-    if (!std::isfinite(value)) {
-      ++nonFinite_;
-      return;
+    if constexpr (kChecked) {
+      if (!std::isfinite(value)) {
+        ++nonFinite_;
+        return;
+      }
+      ++finite_;
     }
     min_ = std::min(min_, value);
     max_ = std::max(max_, value);
     sum_ += value;
-    ++finite_;
   }
   void AddNonFinite() { ++nonFinite_; }
+  bool AllFinite() const { return std::isfinite(sum_); }
 
-  ValueRange Result() const {
+  // `added`: how many values an unchecked accumulator was given.
+  ValueRange Result(std::int64_t added = 0) const {
+    const std::int64_t finite = kChecked ? finite_ : added;
     ValueRange range;
     range.nonFinite = nonFinite_;
-    if (finite_ > 0) {
+    if (finite > 0) {
       range.min = min_;
       range.max = max_;
-      range.mean = sum_ / static_cast<double>(finite_);
+      range.mean = sum_ / static_cast<double>(finite);
     }
     return range;
   }
@@ -57,6 +65,7 @@ class RangeAccumulator {
   std::int64_t finite_ = 0;
   std::int64_t nonFinite_ = 0;
 };
+using CheckedRange = RangeAccumulator<true>;
 
 double Length(double x, double y, double z) {
   return std::sqrt(x * x + y * y + z * z);
@@ -72,54 +81,58 @@ bool IsFinite(const Vector& v) {
   return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
-// Bounds, non-finite positions, speeds and non-finite velocities, point by point.
+// Bounds, non-finite positions, speeds and non-finite velocities, point by point; checked
+// or not as RangeAccumulator.
+template <bool kChecked>
 class MotionAccumulator {
  public:
   template <typename Vector>
   void AddPosition(const Vector& p) {
-    if (!IsFinite(p)) {
-      ++nonFinitePositions_;
-      return;
+    if constexpr (kChecked) {
+      if (!IsFinite(p)) {
+        ++nonFinitePositions_;
+        return;
+      }
     }
-    for (int k = 0; k < 3; ++k) {
-      min_[k] = std::min(min_[k], static_cast<double>(p[k]));
-      max_[k] = std::max(max_[k], static_cast<double>(p[k]));
-    }
-    anyPosition_ = true;
+    for (int k = 0; k < 3; ++k) bounds_[k].Add(p[k]);
+    ++positions_;
   }
   template <typename Vector>
   void AddVelocity(const Vector& v) {
-    if (IsFinite(v)) {
+    if (!kChecked || IsFinite(v)) {
       speed_.Add(Length(v));
+      ++velocities_;
     } else {
       speed_.AddNonFinite();
     }
   }
+  bool AllFinite() const {
+    return bounds_[0].AllFinite() && bounds_[1].AllFinite() && bounds_[2].AllFinite() &&
+           speed_.AllFinite();
+  }
 
   void Into(FrameStatistics& s, bool hasVelocity) const {
     s.nonFinitePositions = nonFinitePositions_;
-    if (anyPosition_) {
-      std::copy(min_, min_ + 3, s.boundsMin);
-      std::copy(max_, max_ + 3, s.boundsMax);
+    for (int k = 0; k < 3; ++k) {
+      const ValueRange range = bounds_[k].Result(positions_);
+      s.boundsMin[k] = range.min;
+      s.boundsMax[k] = range.max;
     }
     s.hasVelocity = hasVelocity;
     if (hasVelocity) {
-      s.speed = speed_.Result();
+      s.speed = speed_.Result(velocities_);
       s.nonFiniteVelocities = s.speed.nonFinite;
     }
   }
 
  private:
-  double min_[3] = {std::numeric_limits<double>::infinity(),
-                    std::numeric_limits<double>::infinity(),
-                    std::numeric_limits<double>::infinity()};
-  double max_[3] = {-std::numeric_limits<double>::infinity(),
-                    -std::numeric_limits<double>::infinity(),
-                    -std::numeric_limits<double>::infinity()};
-  bool anyPosition_ = false;
+  RangeAccumulator<kChecked> bounds_[3];
+  RangeAccumulator<kChecked> speed_;
+  std::int64_t positions_ = 0;
+  std::int64_t velocities_ = 0;
   std::int64_t nonFinitePositions_ = 0;
-  RangeAccumulator speed_;
 };
+using CheckedMotion = MotionAccumulator<true>;
 
 // Particles whose id an earlier one has. Simulators mostly write ids in ascending order,
 // which one look over the ids confirms; other orders are sorted.
@@ -130,59 +143,111 @@ std::int64_t RepeatedIds(std::vector<std::int64_t>& ids) {
   return static_cast<std::int64_t>(ids.size()) - distinct;
 }
 
+// Repeated ids of records that hold an `id`: none when they ascend, which the pass over
+// them has seen; otherwise the ids are gathered and sorted.
+template <typename Record>
+std::int64_t RepeatedRecordIds(const Record* records, std::size_t count, bool ascending) {
+  if (ascending) return 0;
+  std::vector<std::int64_t> ids(count);
+  for (std::size_t i = 0; i < count; ++i) ids[i] = records[i].id;
+  return RepeatedIds(ids);
+}
+
 // The fixed fields of a BIN particle other than position, velocity and id, in record order.
 constexpr std::string_view kBinFieldNames[] = {
     "force",     "vorticity", "normal",  "neighbors", "texture", "infobit",    "age",
     "isolation", "viscosity", "density", "pressure",  "mass",    "temperature"};
 constexpr std::size_t kBinFieldCount = std::size(kBinFieldNames);
 
-FrameStatistics BinStatistics(const BinParticle* particles, std::size_t count) {
-  FrameStatistics s;
-  s.count = static_cast<std::int64_t>(count);
-  MotionAccumulator motion;
-  RangeAccumulator fields[kBinFieldCount];
-  std::vector<std::int64_t> ids(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const BinParticle& p = particles[i];
-    motion.AddPosition(p.position);
-    motion.AddVelocity(p.velocity);
-    fields[0].Add(Length(p.force));
-    fields[1].Add(Length(p.vorticity));
-    fields[2].Add(Length(p.normal));
-    fields[3].Add(p.neighbors);
-    fields[4].Add(Length(p.texture));
-    fields[5].Add(p.infobit);
-    fields[6].Add(p.age);
-    fields[7].Add(p.isolation);
-    fields[8].Add(p.viscosity);
-    fields[9].Add(p.density);
-    fields[10].Add(p.pressure);
-    fields[11].Add(p.mass);
-    fields[12].Add(p.temperature);
-    ids[i] = p.id;
+// BIN records taken part by part (as a read decodes them, while they are in the cache).
+// Unchecked, Finish answers nullopt when a value was not finite, and the checked pass over
+// the whole frame then sets those values aside.
+template <bool kChecked>
+class BinAccumulator {
+ public:
+  // Takes records[from .. to - 1].
+  void Add(const BinParticle* records, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      const BinParticle& p = records[i];
+      motion_.AddPosition(p.position);
+      motion_.AddVelocity(p.velocity);
+      fields_[0].Add(Length(p.force));
+      fields_[1].Add(Length(p.vorticity));
+      fields_[2].Add(Length(p.normal));
+      fields_[3].Add(p.neighbors);
+      fields_[4].Add(Length(p.texture));
+      fields_[5].Add(p.infobit);
+      fields_[6].Add(p.age);
+      fields_[7].Add(p.isolation);
+      fields_[8].Add(p.viscosity);
+      fields_[9].Add(p.density);
+      fields_[10].Add(p.pressure);
+      fields_[11].Add(p.mass);
+      fields_[12].Add(p.temperature);
+      ascending_ = ascending_ && (i == 0 || p.id > previousId_);
+      previousId_ = p.id;
+    }
   }
-  motion.Into(s, true);
-  s.repeatedIds = RepeatedIds(ids);
-  for (std::size_t k = 0; k < kBinFieldCount; ++k) {
-    s.fields.push_back({std::string(kBinFieldNames[k]), fields[k].Result()});
+
+  // The statistics of the `count` records taken, which lie at `records`.
+  std::optional<FrameStatistics> Finish(const BinParticle* records, std::size_t count) const {
+    if constexpr (!kChecked) {
+      if (!motion_.AllFinite()) return std::nullopt;
+      for (const auto& field : fields_) {
+        if (!field.AllFinite()) return std::nullopt;
+      }
+    }
+    FrameStatistics s;
+    s.count = static_cast<std::int64_t>(count);
+    motion_.Into(s, true);
+    s.repeatedIds = RepeatedRecordIds(records, count, ascending_);
+    for (std::size_t k = 0; k < kBinFieldCount; ++k) {
+      s.fields.push_back({std::string(kBinFieldNames[k]), fields_[k].Result(s.count)});
+    }
+    return s;
   }
-  return s;
+
+ private:
+  MotionAccumulator<kChecked> motion_;
+  RangeAccumulator<kChecked> fields_[kBinFieldCount];
+  bool ascending_ = true;
+  std::int64_t previousId_ = 0;
+};
+
+FrameStatistics CheckedBinStatistics(const BinParticle* particles, std::size_t count) {
+  BinAccumulator<true> checked;
+  checked.Add(particles, 0, count);
+  return *checked.Finish(particles, count);
 }
 
-FrameStatistics ProxyStatistics(const ProxyParticleFile& file) {
-  FrameStatistics s;
-  s.count = static_cast<std::int64_t>(file.particles.size());
-  MotionAccumulator motion;
-  std::vector<std::int64_t> ids(file.particles.size());
+FrameStatistics BinStatistics(const BinParticle* particles, std::size_t count) {
+  BinAccumulator<false> fast;
+  fast.Add(particles, 0, count);
+  if (auto s = fast.Finish(particles, count)) return std::move(*s);
+  return CheckedBinStatistics(particles, count);
+}
+
+template <bool kChecked>
+std::optional<FrameStatistics> ProxyPass(const ProxyParticleFile& file) {
+  MotionAccumulator<kChecked> motion;
+  bool ascending = true;
   for (std::size_t i = 0; i < file.particles.size(); ++i) {
     const ProxyParticle& p = file.particles[i];
     motion.AddPosition(p.position);
     motion.AddVelocity(p.velocity);
-    ids[i] = p.id;
+    ascending = ascending && (i == 0 || p.id > file.particles[i - 1].id);
   }
+  if (!kChecked && !motion.AllFinite()) return std::nullopt;
+  FrameStatistics s;
+  s.count = static_cast<std::int64_t>(file.particles.size());
   motion.Into(s, true);
-  s.repeatedIds = RepeatedIds(ids);
+  s.repeatedIds = RepeatedRecordIds(file.particles.data(), file.particles.size(), ascending);
   return s;
+}
+
+FrameStatistics ProxyStatistics(const ProxyParticleFile& file) {
+  if (auto s = ProxyPass<false>(file)) return std::move(*s);
+  return *ProxyPass<true>(file);
 }
 
 bool IsVectorChannel(std::uint32_t type) {
@@ -252,7 +317,7 @@ FrameStatistics HxcStatistics(const HxcParticleFile& file) {
   const HxcChannel* id = FindHxcChannel(&file, "id");
   if (id != nullptr && IsVectorChannel(id->type)) id = nullptr;
 
-  MotionAccumulator motion;
+  CheckedMotion motion;
   float vector[3] = {};
   for (std::size_t i = 0; position != nullptr && i < count; ++i) {
     ChannelValueToVector(position->type, position->Element(i), vector);
@@ -270,7 +335,7 @@ FrameStatistics HxcStatistics(const HxcParticleFile& file) {
   }
   for (const HxcChannel& c : file.channels) {
     if (&c == position || &c == velocity || &c == id || ChannelTypeSize(c.type) == 0) continue;
-    RangeAccumulator range;
+    CheckedRange range;
     for (std::size_t i = 0; i < count; ++i) range.Add(ChannelNumber(c.type, c.Element(i)));
     s.fields.push_back({c.name, range.Result()});
   }
@@ -284,9 +349,9 @@ FrameStatistics MeshBinStatistics(const MeshBinRecord& mesh) {
   const bool hasVelocity = mesh.velocityChunkCode == MESH_CHUNK_VELOCITY;
   const auto weights = static_cast<std::size_t>(std::max(mesh.weightCount, 0));
   const bool hasWeights = mesh.weights.size() == weights * mesh.vertices.size() && weights > 0;
-  MotionAccumulator motion;
-  RangeAccumulator texture;
-  std::vector<RangeAccumulator> weight(hasWeights ? weights : 0);
+  CheckedMotion motion;
+  CheckedRange texture;
+  std::vector<CheckedRange> weight(hasWeights ? weights : 0);
   for (std::size_t i = 0; i < mesh.vertices.size(); ++i) {
     const MeshBinVertex& v = mesh.vertices[i];
     motion.AddPosition(v.position);
@@ -353,8 +418,8 @@ FrameStatistics MdStatistics(const MdMeshRecord& mesh) {
     kinds.push_back(c.kind);
     names.push_back(c.name);
   }
-  MotionAccumulator motion;
-  std::vector<RangeAccumulator> fields(kinds.size());
+  CheckedMotion motion;
+  std::vector<CheckedRange> fields(kinds.size());
   for (const MdVertex& v : mesh.vertices) {
     motion.AddPosition(v.position);
     if (hasVelocity) motion.AddVelocity(v.velocity);
@@ -427,11 +492,23 @@ std::optional<FrameStatistics> ReadFrameStatistics(const std::string& path, std:
       error = OpenFailure(path);
       return std::nullopt;
     }
+    // BIN records are taken as the read decodes them, while they are still in the cache.
+    BinAccumulator<false> streamed;
+    std::size_t taken = 0;
+    frame->WatchDecodedRecords([&](const BinParticle* records, std::size_t decoded, std::size_t) {
+      streamed.Add(records, taken, decoded);
+      taken = decoded;
+    });
     if (ReadParticleFrame(frame.get(), 100.0f) != 1) {
       error = frame->Error();
       return std::nullopt;
     }
     CloseParticleFile(frame.get());
+    const BinParticle* records = frame->BinRecords();
+    if (records != nullptr && taken == static_cast<std::size_t>(frame->LoadedCount())) {
+      if (auto s = streamed.Finish(records, taken)) return s;
+      return CheckedBinStatistics(records, taken);
+    }
     return ParticleFrameStatistics(*frame);
   }
   if (IsMeshType(type)) {

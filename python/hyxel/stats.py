@@ -106,16 +106,16 @@ def sequence_stats(path, frames=None, client=None, jobs=None):
     dask.distributed client they are read on its workers, which must see the files under
     the same paths, and only each frame's numbers travel back."""
     found = _hyxel.sequence_frames(os.fspath(path))
-    chosen = _frame_range(frames)
     on_disk = found["frames"]
-    if chosen is None:
-        first, last = (on_disk[0][0], on_disk[-1][0])
-    else:
-        first, last = chosen
+    first, last = on_disk[0][0], on_disk[-1][0]
+    chosen = _frame_range(frames)
+    if chosen is not None:
+        if chosen[1] < first or chosen[0] > last:
+            raise ValueError(f"frames {chosen[0]} to {chosen[1]} lie outside the sequence, "
+                             f"whose frames on disk are {first} to {last}")
+        first, last = max(first, chosen[0]), min(last, chosen[1])
         on_disk = [(f, p) for f, p in on_disk if first <= f <= last]
-    present = {f for f, _ in on_disk}
-    missing = [f for f in range(first, last + 1) if f not in present] if chosen else [
-        f for a, b in found["missing"] for f in range(a, b + 1)]
+    missing = [f for a, b in found["missing"] for f in range(max(a, first), min(b, last) + 1)]
     paths = [p for _, p in on_disk]
     formats = [found["format"]] * len(paths)
     if client is not None:
