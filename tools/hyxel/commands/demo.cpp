@@ -1,8 +1,9 @@
 // hyxel demo: writes a short generated splash as a particle BIN sequence, plays it through
 // the particle importer in a headless document of the reference host, prints one summary
 // line per frame of what the importer's particle group holds and writes a preview image of
-// the last frame; then exports the imported particles through the particle exporter, imports
-// that sequence again and checks that the particles match the generated ones.
+// the last frame and the sequence's health plot (`hyxel stats --plot`); then exports the imported
+// particles through the particle exporter, imports that sequence again and checks that the
+// particles match the generated ones.
 
 #include <stdlib.h>
 
@@ -19,6 +20,11 @@
 #include "formats/particles/bin_particle_file.h"
 #include "formats/particles/particle_file.h"
 #include "tools/hyxel/command.h"
+#include "tools/hyxel/commands/frame_selection.h"
+#include "tools/hyxel/commands/sequence_reading.h"
+#include "tools/hyxel/commands/stats_plot.h"
+#include "tools/hyxel/commands/stats_report.h"
+#include "tools/hyxel/frame_jobs.h"
 #include "tools/hyxel/importer_session.h"
 #include "tools/hyxel/particle_export_driver.h"
 #include "tools/hyxel/plugin_library_path.h"
@@ -174,6 +180,30 @@ bool PlaySequence(const std::string& library, const std::string& firstFile,
   return true;
 }
 
+// Writes the health plot of the sequence of `firstFile` to `plotPath`, as `hyxel stats
+// --sequence --plot` does. The plot needs Python and matplotlib: without them the demo says
+// so and goes on.
+void WriteSequenceHealth(const std::string& firstFile, const std::string& plotPath) {
+  std::string error;
+  const std::optional<FoundSequence> found = FindSequence(firstFile);
+  const FileFormat* format = found ? DetectFormat(firstFile, error) : nullptr;
+  const std::optional<FrameSelection> selection =
+      format != nullptr ? SelectFrames(found->disk, std::nullopt, error) : std::nullopt;
+  if (!selection) {
+    std::cout << "health plot not written: " << error << "\n";
+    return;
+  }
+  const StatsReport report =
+      GatherStats(*found, *selection, firstFile, *format, {}, *ParseJobs("--jobs", "", error));
+  if (!WriteHealthPlot(StatsDocument(report), plotPath, error)) {
+    std::cout << "health plot not written: " << error << "\n";
+    return;
+  }
+  std::cout << "health plot of the sequence (hyxel stats --plot): " << plotPath << " ("
+            << report.findings.size() << (report.findings.size() == 1 ? " finding" : " findings")
+            << ")\n";
+}
+
 std::unique_ptr<BinParticleFile> ReadFrameFile(const std::string& path, std::string& error) {
   auto record = OpenBinParticleFile(path, false);
   if (record == nullptr) {
@@ -302,8 +332,12 @@ int RunDemo(const DemoArguments& args) {
       return kExitBadInput;
     }
   }
-  if (!PlaySequence(library, first, (folder / "splash_preview.png").string(), error) ||
-      !RoundTrip(library, folder, first, error)) {
+  if (!PlaySequence(library, first, (folder / "splash_preview.png").string(), error)) {
+    std::cerr << "hyxel: demo: " << error << "\n";
+    return kExitBadInput;
+  }
+  WriteSequenceHealth(first, (folder / "splash_health.png").string());
+  if (!RoundTrip(library, folder, first, error)) {
     std::cerr << "hyxel: demo: " << error << "\n";
     return kExitBadInput;
   }

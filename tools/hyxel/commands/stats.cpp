@@ -16,7 +16,6 @@
 #include "tools/hyxel/frame_jobs.h"
 #include "tools/hyxel/json_text.h"
 #include "tools/hyxel/option_checks.h"
-#include "tools/hyxel/progress_bar.h"
 
 namespace hyxel::tool {
 
@@ -37,19 +36,6 @@ struct StatsArguments {
 int Usage(const std::string& message) {
   std::cerr << "hyxel: stats: " << message << "\n";
   return kExitBadUsage;
-}
-
-// Reads one frame file and takes its statistics; touches nothing shared.
-FrameOutcome ReadOutcome(const SequenceFrame& frame, std::int32_t type, std::string_view format) {
-  FrameOutcome outcome{.frame = frame.frame, .path = frame.path, .statistics = {}, .error = {}};
-  if (std::string problem = PathProblem(frame.path); !problem.empty()) {
-    outcome.error = std::move(problem);
-    return outcome;
-  }
-  std::string error;
-  outcome.statistics = ReadFrameStatistics(frame.path, type, error);
-  if (!outcome.statistics) outcome.error = std::string(format) + ": " + error;
-  return outcome;
 }
 
 // The frame file `picked` is, alone, as a selection of its sequence.
@@ -108,21 +94,7 @@ int RunStats(const StatsArguments& args) {
     return kExitBadInput;
   }
 
-  StatsReport report{.sequence = &*found,
-                     .selection = &*selection,
-                     .picked = args.file,
-                     .thresholds = thresholds,
-                     .frames = {},
-                     .findings = {}};
-  {
-    ProgressBar bar("reading", static_cast<std::int64_t>(selection->files.size()));
-    const std::string_view name = format->name();
-    report.frames = RunFrameJobs<FrameOutcome>(
-        selection->files.size(), *jobs,
-        [&](std::size_t i) { return ReadOutcome(selection->files[i], type, name); },
-        [&bar](std::size_t done) { bar.Show(static_cast<std::int64_t>(done)); });
-  }
-  report.findings = FindFrames(report.frames, selection->missing, thresholds);
+  const StatsReport report = GatherStats(*found, *selection, args.file, *format, thresholds, *jobs);
 
   // Bad and missing frames are named on stderr as `check --sequence` names them.
   for (const Finding& f : report.findings) {

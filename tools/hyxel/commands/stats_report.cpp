@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tools/hyxel/frame_jobs.h"
+#include "tools/hyxel/progress_bar.h"
+
 namespace hyxel::tool {
 
 namespace {
@@ -81,7 +84,42 @@ std::string FramesText(const Finding& f) {
              : "frames " + std::to_string(f.frame) + " to " + std::to_string(f.lastFrame);
 }
 
+// Reads one frame file and takes its statistics; touches nothing shared.
+FrameOutcome ReadOutcome(const SequenceFrame& frame, std::int32_t type, std::string_view format) {
+  FrameOutcome outcome{.frame = frame.frame, .path = frame.path, .statistics = {}, .error = {}};
+  if (std::string problem = PathProblem(frame.path); !problem.empty()) {
+    outcome.error = std::move(problem);
+    return outcome;
+  }
+  std::string error;
+  outcome.statistics = ReadFrameStatistics(frame.path, type, error);
+  if (!outcome.statistics) outcome.error = std::string(format) + ": " + error;
+  return outcome;
+}
+
 }  // namespace
+
+StatsReport GatherStats(const FoundSequence& found, const FrameSelection& selection,
+                        const std::string& picked, const FileFormat& format,
+                        const StatsThresholds& thresholds, std::size_t jobs) {
+  StatsReport report{.sequence = &found,
+                     .selection = &selection,
+                     .picked = picked,
+                     .thresholds = thresholds,
+                     .frames = {},
+                     .findings = {}};
+  {
+    ProgressBar bar("reading", static_cast<std::int64_t>(selection.files.size()));
+    const std::int32_t type = found.importer.type;
+    const std::string_view name = format.name();
+    report.frames = RunFrameJobs<FrameOutcome>(
+        selection.files.size(), jobs,
+        [&](std::size_t i) { return ReadOutcome(selection.files[i], type, name); },
+        [&bar](std::size_t done) { bar.Show(static_cast<std::int64_t>(done)); });
+  }
+  report.findings = FindFrames(report.frames, selection.missing, thresholds);
+  return report;
+}
 
 Json StatsDocument(const StatsReport& report) {
   const FoundSequence& found = *report.sequence;

@@ -20,6 +20,13 @@ struct StatsReport {
   std::vector<Finding> findings;
 };
 
+// Reads the frames of `selection` (of the sequence `found`, whose frames are in `format`)
+// on `jobs` threads, with a progress bar when stderr is a terminal, and finds the frames
+// worth a look.
+StatsReport GatherStats(const FoundSequence& found, const FrameSelection& selection,
+                        const std::string& picked, const FileFormat& format,
+                        const StatsThresholds& thresholds, std::size_t jobs);
+
 Json StatsDocument(const StatsReport& report);
 void PrintStatsTable(const StatsReport& report, std::ostream& out);
 
