@@ -2,6 +2,9 @@
 
 #include "formats/particles/bin_particle_file.h"
 
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "formats/frame_file.h"
@@ -19,7 +22,31 @@ void LoadVector(const std::byte* bytes, float (&out)[3]) {
   for (int i = 0; i < 3; ++i) out[i] = LoadLittleEndian<float>(bytes + 4 * i);
 }
 
+// On a little-endian machine a record's bytes from the position to the infobit, and from the
+// age to the temperature, lie as BinParticle's fields do: two block copies decode them.
+constexpr std::size_t kLeadingBytes = 78;   // position .. infobit
+constexpr std::size_t kTrailingBytes = 28;  // age .. temperature
+constexpr bool kRecordsLieAsStored =
+    std::endian::native == std::endian::little && offsetof(BinParticle, infobit) == 76 &&
+    offsetof(BinParticle, age) == 80 && offsetof(BinParticle, temperature) == 104 &&
+    offsetof(BinParticle, position) == 0 && offsetof(BinParticle, texture) == 64 &&
+    offsetof(BinParticle, neighbors) == 60 && offsetof(BinParticle, id) == 112 &&
+    sizeof(BinParticle) == 120;
+
 BinParticle DecodeRecord(const std::byte* r, bool wideId) {
+  if constexpr (kRecordsLieAsStored) {
+    // Built from its bytes, its two gaps zero: no zero-fill of the whole record first.
+    std::array<std::byte, sizeof(BinParticle)> bytes;
+    std::memcpy(bytes.data(), r, kLeadingBytes);
+    std::memset(bytes.data() + kLeadingBytes, 0, offsetof(BinParticle, age) - kLeadingBytes);
+    std::memset(bytes.data() + offsetof(BinParticle, age) + kTrailingBytes, 0,
+                offsetof(BinParticle, id) - offsetof(BinParticle, age) - kTrailingBytes);
+    std::memcpy(bytes.data() + offsetof(BinParticle, age), r + kLeadingBytes, kTrailingBytes);
+    const std::int64_t id = wideId ? LoadLittleEndian<std::int64_t>(r + kBinParticleIdOffset)
+                                   : LoadLittleEndian<std::int32_t>(r + kBinParticleIdOffset);
+    std::memcpy(bytes.data() + offsetof(BinParticle, id), &id, sizeof(id));
+    return std::bit_cast<BinParticle>(bytes);
+  }
   BinParticle p;
   LoadVector(r + 0, p.position);
   LoadVector(r + 12, p.velocity);

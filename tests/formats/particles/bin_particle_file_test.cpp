@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 
 #include "tests/support/particle_fixtures.h"
@@ -74,6 +75,51 @@ TEST(BinParticleFileTest, WritesAndReadsBackEveryFieldInBothRecordSizes) {
     ASSERT_EQ(record->loadedCount, 3);
     ASSERT_EQ(record->particles.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) ExpectSameParticle(record->particles[i], particles[i]);
+  }
+}
+
+// Records built byte by byte, every byte of them different: each field reads the bytes at
+// its offset of the record layout, whatever path decodes them.
+TEST(BinParticleFileTest, EachFieldReadsTheBytesAtItsOffsetOfTheRecord) {
+  for (const std::int16_t version : {std::int16_t{12}, std::int16_t{9}}) {
+    SCOPED_TRACE(version);
+    const std::size_t recordSize = version >= 12 ? 114 : 110;
+    TempDir dir;
+    const std::string path = dir.File("bytes.bin");
+    WriteBinFrame(path, version, {MakeBinParticle(1), MakeBinParticle(2)});
+    Bytes bytes = ReadFileBytes(path);
+    for (std::size_t i = 0; i < 2 * recordSize; ++i) {
+      bytes[kBinParticleHeaderSize + i] = static_cast<std::uint8_t>(37 * i + 11);
+    }
+    WriteFileBytes(path, bytes);
+    const auto record = ReadBin(path, 100.0f, 1);
+    ASSERT_EQ(record->particles.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+      const std::uint8_t* r = bytes.data() + kBinParticleHeaderSize + k * recordSize;
+      const BinParticle& p = record->particles[k];
+      const auto at = [r](std::size_t offset, auto value) {
+        std::memcpy(&value, r + offset, sizeof(value));
+        return value;
+      };
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(p.position[c]), at(0 + 4 * c, std::uint32_t{}));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(p.velocity[c]), at(12 + 4 * c, std::uint32_t{}));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(p.force[c]), at(24 + 4 * c, std::uint32_t{}));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(p.vorticity[c]), at(36 + 4 * c, std::uint32_t{}));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(p.normal[c]), at(48 + 4 * c, std::uint32_t{}));
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(p.texture[c]), at(64 + 4 * c, std::uint32_t{}));
+      }
+      EXPECT_EQ(p.neighbors, at(60, std::int32_t{}));
+      EXPECT_EQ(p.infobit, at(76, std::uint16_t{}));
+      const float* scalars[] = {&p.age,      &p.isolation, &p.viscosity,  &p.density,
+                                &p.pressure, &p.mass,      &p.temperature};
+      for (std::size_t f = 0; f < 7; ++f) {
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(*scalars[f]), at(78 + 4 * f, std::uint32_t{}));
+      }
+      const std::int64_t id =
+          version >= 12 ? at(106, std::int64_t{}) : std::int64_t{at(106, std::int32_t{})};
+      EXPECT_EQ(p.id, id);
+    }
   }
 }
 
