@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/node.h"
+#include "utilities/huge_pages.h"
 
 namespace hyxel::host {
 
@@ -93,14 +94,16 @@ void ParticleSystem::Join(Node*& slot, Node* group) {
 }
 
 void ParticleSystem::Grow(std::size_t size) {
-  positions_.resize(size);
-  velocities_.resize(size);
-  masses_.resize(size);
-  lives_.resize(size);
-  ages_.resize(size);
-  groups_.resize(size, nullptr);
-  written_.resize(size, 0);
-  allocated_.resize(size, 0);
+  // Columns of a million particles take hundreds of megabytes: on huge pages, filling them
+  // the first time costs a fraction of the page faults.
+  ResizeWithHugePages(positions_, size);
+  ResizeWithHugePages(velocities_, size);
+  ResizeWithHugePages(masses_, size);
+  ResizeWithHugePages(lives_, size);
+  ResizeWithHugePages(ages_, size);
+  ResizeWithHugePages(groups_, size, static_cast<Node*>(nullptr));
+  ResizeWithHugePages(written_, size, std::uint8_t{0});
+  ResizeWithHugePages(allocated_, size, std::uint8_t{0});
 }
 
 bool ParticleSystem::RunAllocated(std::int64_t first, std::int32_t count) const {
@@ -430,8 +433,11 @@ Channel* ParticleSystem::WritableChannel(std::int32_t index, std::int32_t valueT
   if (DataTypeOfValue(valueType) != channel.dataType) return nullptr;
   const std::size_t words = (allocated_.size() + 63) / 64;
   if (channel.written.size() < words) channel.written.resize(words, 0);
-  std::visit([&](auto& stored) { stored.resize(std::max(stored.size(), allocated_.size())); },
-             channel.values);
+  std::visit(
+      [&](auto& stored) {
+        ResizeWithHugePages(stored, std::max(stored.size(), allocated_.size()));
+      },
+      channel.values);
   return &channel;
 }
 

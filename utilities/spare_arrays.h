@@ -13,6 +13,8 @@
 #include <mutex>
 #include <vector>
 
+#include "utilities/huge_pages.h"
+
 namespace hyxel {
 
 // Arrays smaller than this are left to the allocator, which reuses them well.
@@ -50,7 +52,10 @@ class SpareArrays {
       if (largest != s.kept.size()) Remove(s, largest);
     }
     Array fresh;
-    if (count > 0) fresh.reserve(count + count / 8);
+    if (count > 0) {
+      fresh.reserve(count + count / 8);
+      AdviseHugePages(fresh.data(), Bytes(fresh));
+    }
     return fresh;
   }
 

@@ -1,0 +1,26 @@
+#pragma once
+// Huge pages for large arrays that are about to be filled.
+
+#include <cstddef>
+#include <vector>
+
+namespace hyxel {
+
+// Asks the system to back the whole 2 MiB pages inside a large range not touched yet with
+// huge pages where it can (Linux, transparent huge pages on request): filling a frame's
+// array of a hundred megabytes then takes one page fault per 2 MiB instead of one per
+// 4 KiB. Only advice: where it is refused, nothing changes.
+void AdviseHugePages(const void* start, std::size_t bytes);
+
+// Resizes `column` to `size` elements (new ones `value`), advising huge pages for the
+// storage it gets when it has to grow.
+template <typename T>
+void ResizeWithHugePages(std::vector<T>& column, std::size_t size, const T& value = T()) {
+  if (size > column.capacity()) {
+    column.reserve(size);
+    AdviseHugePages(column.data(), column.capacity() * sizeof(T));
+  }
+  column.resize(size, value);
+}
+
+}  // namespace hyxel
