@@ -122,6 +122,25 @@ TEST_F(SceneImportCommandTest, AFrameThatDoesNotReadFailsTheImport) {
   }
 }
 
+TEST_F(SceneImportCommandTest, EverySceneTheExporterWritesImportsAgain) {
+  // Matrices or vertices, with a camera block or without one (the camera then follows the
+  // first object, vertex-animated or not).
+  for (const char* flags : {"", "--vertices", "--camera 0", "--vertices --camera 0"}) {
+    SCOPED_TRACE(flags);
+    const std::string out = dir.File("out.sd");
+    const HyxelRun exported = RunHyxel("export sd " + path + " " + out + " " + flags);
+    ASSERT_EQ(exported.exitCode, 0) << exported.err;
+    const HyxelRun imported = RunHyxel("import --json --frames 10:50 " + out);
+    EXPECT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_EQ(imported.err, "");
+    const auto json = nlohmann::json::parse(imported.out, nullptr, false);
+    ASSERT_FALSE(json.is_discarded());
+    ASSERT_EQ(json["frames"].size(), 41u);
+    EXPECT_EQ(json["frames"][40]["objects"].size(), 2u);
+    EXPECT_TRUE(json["frames"][40].contains("camera"));
+  }
+}
+
 TEST_F(SceneImportCommandTest, SaysWhyAFileDoesNotImport) {
   const HyxelRun missing = RunHyxel("import " + dir.File("missing.sd"));
   EXPECT_EQ(missing.exitCode, 1);

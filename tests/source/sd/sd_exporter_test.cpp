@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "host/animation.h"
 #include "host/host.h"
 #include "host/node.h"
+#include "host/transform.h"
 #include "tests/support/mesh_fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -321,6 +324,165 @@ TEST_F(SDExporterTest, FacesPastAShortUvwTagGetZerosAndTexturesGetTheirFullPath)
   EXPECT_EQ(faces[0], (std::vector<float>{0, 1, 0, 1, 1, 0, 1, 0.75f, 0}));  // v as 1 - v
   EXPECT_EQ(faces[1], (std::vector<float>{0, 1, 0, 1, 0.75f, 0, 0, 0.75f, 0.5f}));
   EXPECT_EQ(faces[2], std::vector<float>(9, 0.0f));  // past the tag's end
+}
+
+template <typename T>
+T At(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+  T value;
+  std::memcpy(&value, bytes.data() + offset, sizeof(T));
+  return value;
+}
+
+// Where the frame blocks of a version 6 file start and how long one is, found by walking its
+// bytes with the field widths alone.
+std::pair<std::int64_t, std::int64_t> WalkBlocks(const std::vector<std::uint8_t>& bytes) {
+  const bool camera = bytes[42] != 0;
+  const auto objects = At<std::int32_t>(bytes, 71);
+  std::size_t at = 83;
+  std::int64_t block = 4;
+  for (std::int32_t i = 0; i < objects; ++i) {
+    const bool vertexMode = bytes[at] == 1;
+    at += 13;  // mode and colour
+    const auto name = static_cast<std::size_t>(At<std::int32_t>(bytes, at));
+    at += 4 + name;
+    at += 4 + static_cast<std::size_t>(At<std::int32_t>(bytes, at));  // texture path
+    const auto vertices = static_cast<std::size_t>(At<std::int32_t>(bytes, at));
+    const auto triangles = static_cast<std::size_t>(At<std::int32_t>(bytes, at + 4));
+    at += 8 + 12 * vertices + 64 * triangles;
+    // Name length and name, matrix, four vectors, three double vectors, then the vertices.
+    block += static_cast<std::int64_t>(4 + name + 48 + 48 + 72 + (vertexMode ? 12 * vertices : 0));
+  }
+  if (camera) {
+    at += 24;
+    block += 104;
+  }
+  return {static_cast<std::int64_t>(at), block};
+}
+
+TEST_F(SDExporterTest, TheHeaderGivesWhereTheBlocksOfTheWrittenFileLie) {
+  AddQuad("rigid");
+  host::Node* soft = AddQuad("soft, in vertex mode");
+  soft->points().push_back({50, 50, 50});
+  host::Node* camera = host.Alloc(HX_TYPE_CAMERA);
+  document.InsertLast(camera);
+  host::Dialog* d = Open();
+  const std::string path = dir.File("layout.sd");
+  ASSERT_TRUE(d->Enter(kFile, path));
+  ASSERT_TRUE(d->Press(kAddAll));
+  ASSERT_TRUE(d->ToggleCheck(kExportList, Hash("soft, in vertex mode"), 3));
+  ASSERT_TRUE(d->EnterInt(kEnd, 4));
+  ASSERT_TRUE(d->Press(kExport));
+  ASSERT_TRUE(Messages().empty()) << Messages().front();
+  const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+  const auto [firstBlock, blockSize] = WalkBlocks(bytes);
+  EXPECT_EQ(At<std::int32_t>(bytes, 34), firstBlock);
+  EXPECT_EQ(At<std::int32_t>(bytes, 38), blockSize);  // the real size, whatever the count
+  EXPECT_EQ(static_cast<std::int64_t>(bytes.size()), firstBlock + 5 * blockSize);
+  for (std::int32_t k = 0; k < 5; ++k) {
+    EXPECT_EQ(At<std::int32_t>(bytes, static_cast<std::size_t>(firstBlock + k * blockSize)), k);
+  }
+}
+
+TEST_F(SDExporterTest, WritesMatricesWorldVerticesAndTheCameraAtTheUsersScale) {
+  host::Node* rigid = AddQuad("rigid");
+  rigid->tracks().clear();
+  rigid->SetLocalMatrix(host::ComposeMatrix({100, -200, 300}, {0.5, 0.25, -0.75}, {1, 2, 0.5}));
+  host::Node* soft = AddQuad("soft");
+  soft->tracks().clear();
+  soft->SetLocalMatrix(host::ComposeMatrix({-40, 10, 70}, {-1.0, 0.5, 0.25}, {2, 2, 2}));
+  host::Node* camera = host.Alloc(HX_TYPE_CAMERA);
+  camera->SetName("cam");
+  camera->SetLocalMatrix(host::ComposeMatrix({10, 20, -500}, {0.3, -0.2, 0.4}, {1, 1, 1}));
+  camera->data().SetReal(HX_CAMERA_FOCAL_LENGTH, 50.0);
+  camera->data().SetReal(HX_CAMERA_APERTURE_WIDTH, 36.0);
+  camera->data().SetBool(HX_CAMERA_NEAR_CLIP_ENABLED, true);
+  camera->data().SetReal(HX_CAMERA_NEAR_CLIP, 25.0);
+  document.InsertLast(camera);
+  const struct {
+    double scale;
+    bool objects;  // false: the camera alone
+  } cases[] = {{1.0, true}, {2.0, true}, {0.5, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scale);
+    host.ClearMessages();
+    document.Settings(2) = host::Container();
+    host::Dialog* d = Open();
+    const std::string path = dir.File("scaled.sd");
+    ASSERT_TRUE(d->Enter(kFile, path));
+    ASSERT_TRUE(d->EnterReal(kScale, c.scale));
+    ASSERT_TRUE(d->EnterInt(kEnd, 0));
+    if (c.objects) {
+      ASSERT_TRUE(d->Press(kAddAll));
+      ASSERT_TRUE(d->ToggleCheck(kExportList, Hash("soft"), 3));
+    }
+    ASSERT_TRUE(d->Press(kExport));
+    ASSERT_TRUE(Messages().empty()) << Messages().front();
+
+    std::string error;
+    auto stream = OpenSDStream(path, &error);
+    ASSERT_TRUE(stream) << error;
+    ASSERT_EQ(ReadSDStreamFrame(*stream, 0), 1) << stream->error;
+    ASSERT_EQ(stream->objects.size(), c.objects ? 2u : 0u);
+    const double f = c.scale, g = 0.01 * c.scale;  // on the axes, on lengths
+    if (c.objects) {
+      // "Add all" takes the objects last first.
+      ASSERT_EQ(stream->objects[0].name, "soft");
+      ASSERT_EQ(stream->objects[1].name, "rigid");
+      // The rigid object: its global matrix with the axes times F and the offset times G.
+      const host::Matrix m = rigid->GlobalMatrix();
+      const HxVector expected[4] = {m.v1, m.v2, m.v3, m.off};
+      const SDObjectFrame& record = stream->frames[1];
+      for (int a = 0; a < 4; ++a) {
+        const double factor = a < 3 ? f : g;
+        for (int i = 0; i < 3; ++i) {
+          EXPECT_FLOAT_EQ(record.matrix[3 * a + i], (&expected[a].x)[i] * factor) << a;
+        }
+      }
+      const HxVector ownScale = rigid->scale(), ownRotation = rigid->rotation();
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(record.position[i], (&m.off.x)[i] * g);
+        EXPECT_FLOAT_EQ(record.scale[i], (&ownScale.x)[i] * f);
+        EXPECT_FLOAT_EQ(record.rotation[i], (&ownRotation.x)[i]);
+      }
+      EXPECT_TRUE(stream->vertices[1].empty());
+      // The vertex-mode object: its world points times G.
+      const host::Matrix w = soft->GlobalMatrix();
+      ASSERT_EQ(stream->vertices[0].size(), 12u);
+      for (std::size_t p = 0; p < 4; ++p) {
+        const HxVector world = host::Transform(w, soft->points()[p]);
+        for (int i = 0; i < 3; ++i) {
+          EXPECT_NEAR(stream->vertices[0][3 * p + i], (&world.x)[i] * g, 1e-6) << p;
+        }
+      }
+    }
+    // The camera: its lens and clipping, then rows (-X, Y, -Z) with the offset beside them.
+    auto file = OpenSDFile(path, false);
+    std::vector<SDObjectHeader> objects;
+    ASSERT_TRUE(ReadSDHeader(*file) && ReadSDObjectHeaders(*file, objects) &&
+                ReadSDCameraHeader(*file));
+    EXPECT_EQ(file->header.hasCamera, 1);
+    const SDCameraHeader& lens = file->cameraHeader;
+    EXPECT_FLOAT_EQ(lens.fieldOfView, static_cast<float>(2.0 * std::atan(36.0 / 100.0)));
+    EXPECT_FLOAT_EQ(lens.nearClip, 0.25f);
+    EXPECT_FLOAT_EQ(lens.farClip, 10000.0f);
+    const host::Matrix cm = camera->GlobalMatrix();
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(lens.up[i], (&cm.v2.x)[i]);
+    const SDCameraFrame& frame = stream->file->cameraFrame;
+    const HxVector rows[3] = {cm.v1, cm.v2, cm.v3};
+    const double signs[3] = {-1.0, 1.0, -1.0};
+    for (int r = 0; r < 3; ++r) {
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(frame.matrix[4 * r + i], signs[r] * (&rows[r].x)[i] * f) << r;
+      }
+      EXPECT_FLOAT_EQ(frame.matrix[4 * r + 3], (&cm.off.x)[r] * g) << r;
+      EXPECT_FLOAT_EQ(frame.matrix[12 + r], 0.0f);
+      EXPECT_FLOAT_EQ(frame.position[r], (&cm.off.x)[r] * g);
+      EXPECT_FLOAT_EQ(frame.target[r], (&cm.off.x)[r] * g + (&cm.v3.x)[r] * f);
+      EXPECT_FLOAT_EQ(frame.up[r], (&cm.v2.x)[r] * f);
+    }
+    EXPECT_FLOAT_EQ(frame.matrix[15], 1.0f);
+    EXPECT_FLOAT_EQ(frame.roll, static_cast<float>(-0.4 * 180.0 / std::numbers::pi));
+  }
 }
 
 TEST_F(SDExporterTest, ImportingTheExportGivesBackTheMatrices) {
