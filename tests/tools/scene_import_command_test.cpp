@@ -102,23 +102,31 @@ TEST_F(SceneImportCommandTest, ACameraFollowsAVertexAnimatedFirstObjectFrameByFr
 }
 
 TEST_F(SceneImportCommandTest, AFrameThatDoesNotReadFailsTheImport) {
-  // Block 1's record of object 0 claims a name far longer than the file: the objects import,
-  // the camera that follows object 0 cannot read that frame.
+  // Block 1's record of one object claims a name far longer than the file. Object 0's is
+  // what the camera follows, so the import itself fails; object 1's only the reader reads,
+  // when frame 11 plays.
   SDFixture fixture = Scene();
   fixture.camera = false;
   fixture.objects[1].vertexAnimated = 0;
-  testing::WriteSDFixture(path, fixture);
-  std::vector<std::uint8_t> bytes = testing::ReadFileBytes(path);
   const std::size_t b0 = 83 + (29 + 5 + 19 + 36 + 64) + (29 + 4 + 48 + 128);
-  const std::size_t bs = 4 + (172 + 5) + (172 + 4);
-  const std::int32_t huge = 1000000;
-  std::memcpy(bytes.data() + b0 + bs + 4, &huge, sizeof huge);
-  testing::WriteFileBytes(path, bytes);
-  for (const char* command : {"import --frames 10:10 ", "preview --frame 10 --out x.png "}) {
-    const HyxelRun run = RunHyxel(command + path, dir.path().string());
-    EXPECT_EQ(run.exitCode, 1) << command << run.err;
-    EXPECT_NE(run.err.find("Can not read SD file " + path + ": "), std::string::npos)
-        << command << run.err;
+  const std::size_t rigidRecord = 172 + 5, bs = 4 + rigidRecord + (172 + 4);
+  const struct {
+    std::size_t record;
+    std::string said;
+  } cases[] = {{b0 + bs + 4, "Can not read SD file " + path + ": "},
+               {b0 + bs + 4 + rigidRecord, "frame 11: " + path + ": frame 11: object \"wave\""}};
+  for (const auto& c : cases) {
+    testing::WriteSDFixture(path, fixture);
+    std::vector<std::uint8_t> bytes = testing::ReadFileBytes(path);
+    const std::int32_t huge = 1000000;
+    std::memcpy(bytes.data() + c.record, &huge, sizeof huge);
+    testing::WriteFileBytes(path, bytes);
+    for (const char* command :
+         {"import --frames 10:11 ", "preview --frames 10:11 --out f_#.png "}) {
+      const HyxelRun run = RunHyxel(command + path, dir.path().string());
+      EXPECT_EQ(run.exitCode, 1) << command << run.err;
+      EXPECT_NE(run.err.find(c.said), std::string::npos) << command << run.err;
+    }
   }
 }
 

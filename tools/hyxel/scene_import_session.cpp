@@ -3,6 +3,7 @@
 #include "tools/hyxel/scene_import_session.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "host/animation.h"
 #include "host/dialog.h"
@@ -21,6 +22,7 @@ constexpr std::int32_t kObjectsFile = 10129;
 constexpr std::int32_t kImportUvw = 10134;
 constexpr std::int32_t kCreateKeys = 10136;
 constexpr std::int32_t kOk = 10137;
+constexpr const char* kReaderReport = "SD reader: ";
 
 // The importer's messages for a file that does not open or does not read, as opposed to its
 // notes on what it could not bring in.
@@ -70,6 +72,17 @@ bool SceneImportSession::Open(const std::string& file, std::int32_t fps,
     }
   }
   return true;
+}
+
+std::vector<std::string> SceneImportSession::TakeMessages() {
+  // The reader reports a file or a frame that does not read on the console, once a file.
+  std::vector<std::string> reports;
+  for (const std::string& line : host_.consoleLines()) {
+    if (line.starts_with(kReaderReport)) reports.push_back(line.substr(std::strlen(kReaderReport)));
+  }
+  std::vector<std::string> messages = PluginSession::TakeMessages();  // clears the console too
+  messages.insert(messages.end(), reports.begin(), reports.end());
+  return messages;
 }
 
 std::int32_t SceneImportSession::firstFrame() const {

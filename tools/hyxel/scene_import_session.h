@@ -55,7 +55,10 @@ class SceneImportSession : private PluginSession {
 
   using PluginSession::host;
   using PluginSession::Start;
-  using PluginSession::TakeMessages;
+
+  // Message box texts shown since the last call, and the reader's reports on the console of
+  // a frame that did not read.
+  std::vector<std::string> TakeMessages();
 
   // Runs the importer on `file` in a new document at `fps`. False with the reason in `error`
   // when the importer built nothing or said that the file does not open or read.

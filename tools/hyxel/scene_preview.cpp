@@ -88,8 +88,14 @@ int RunScenePreview(const ScenePreviewArguments& args) {
   const std::int32_t first =
       args.frames ? args.frames->first : args.frame.value_or(session.firstFrame());
   const std::int32_t last = args.frames ? args.frames->second : first;
+  bool failed = false;
   for (std::int32_t frame = first;; ++frame) {
     session.Play(frame);
+    // A frame that did not read is painted as the scene stands, and fails the command.
+    for (const std::string& problem : session.TakeMessages()) {
+      std::cerr << "hyxel: frame " << frame << ": " << problem << "\n";
+      failed = true;
+    }
     const std::string out = args.frames ? FramePath(args.out, frame) : args.out;
     const ScenePicture picture = PaintScene(session, args.view, args.style);
     if (!host::WritePng(picture.image, out, error)) {
@@ -101,7 +107,7 @@ int RunScenePreview(const ScenePreviewArguments& args) {
               << (picture.throughSceneCamera ? ", through the scene's camera" : "") << "\n";
     if (frame == last) break;
   }
-  return kExitOk;
+  return failed ? kExitBadInput : kExitOk;
 }
 
 }  // namespace hyxel::tool
