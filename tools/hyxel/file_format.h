@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -27,6 +29,20 @@ struct InspectOptions {
   bool forPeople = false;            // text output: label values that JSON keeps as arrays
 };
 
+class RecordWriter;
+// Writes record `index` of a list field by field (record_writer.h).
+using RecordWrite = std::function<void(std::size_t index, RecordWriter& writer)>;
+
+// A list too long to hold whole (a frame's particles, a mesh's faces): `count` records, each
+// made as it is printed, in order, and dropped after: by `write` when it is set, else as
+// the Json value `record` answers.
+struct RecordStream {
+  std::size_t count = 0;
+  std::function<Json(std::size_t index)> record;
+  RecordWrite write;
+};
+using RecordStreams = std::map<std::string, RecordStream>;
+
 // What a format made of a file: the record as JSON (keys spelled as the record fields),
 // or the reason it could not be read.
 struct InspectResult {
@@ -34,6 +50,21 @@ struct InspectResult {
   std::string error;
   std::string checkNote;  // shown by `hyxel check` beside "ok", e.g. "version 1, no particles"
   Json document;
+  // The record lists, printed one record at a time where the document holds their key (as
+  // null); `source` keeps alive the loaded frame they read from.
+  RecordStreams streams;
+  std::shared_ptr<const void> source;
+
+  // Puts the list `key` at the document's next place.
+  void AddStream(const std::string& key, std::size_t count,
+                 std::function<Json(std::size_t index)> record) {
+    document[key] = nullptr;
+    streams[key] = {count, std::move(record), {}};
+  }
+  void AddStream(const std::string& key, std::size_t count, RecordWrite write) {
+    document[key] = nullptr;
+    streams[key] = {count, {}, std::move(write)};
+  }
 };
 
 class FileFormat {

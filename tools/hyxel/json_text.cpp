@@ -2,6 +2,8 @@
 
 #include "tools/hyxel/json_text.h"
 
+#include "tools/hyxel/record_writer.h"
+
 #include "utilities/file_probe.h"
 #include "utilities/text_utils.h"
 
@@ -32,9 +34,8 @@ bool HasNestedRecords(const Json& value) {
   return false;
 }
 
-// A real number for people: a value that a float holds exactly (file values, read as
-// floats) with the float's shortest digits, 15.000001 and not 15.000000596046448; any
-// other with seven significant digits, as much as a float would carry.
+}  // namespace
+
 std::string RealText(double value) {
   char text[40];
   const auto asFloat = static_cast<float>(value);
@@ -47,6 +48,8 @@ std::string RealText(double value) {
   if (result.find_first_of(".eEni") == std::string::npos) result += ".0";
   return result;
 }
+
+namespace {
 
 std::string Inline(const Json& value) {
   // Texts from files (names, paths, channel names as keys) may hold control characters:
@@ -72,26 +75,70 @@ std::string Inline(const Json& value) {
   return value.dump();
 }
 
-void Print(const Json& document, std::ostream& out, const std::string& indent) {
+void Print(const Json& document, std::ostream& out, const std::string& indent,
+           const RecordStreams* streams = nullptr);
+
+// A list of `count` records, `at(i)` giving each: its length, then one record a line (a
+// record holding records over several).
+template <class At>
+void PrintList(const std::string& key, std::size_t count, At&& at, std::ostream& out,
+               const std::string& indent) {
+  out << indent << EscapeControlCharacters(key) << ": " << count
+      << (count == 1 ? " entry" : " entries") << "\n";
+  for (std::size_t i = 0; i < count; ++i) {
+    const Json& item = at(i);
+    if (HasNestedRecords(item)) {
+      out << indent << "  [" << i << "]\n";
+      Print(item, out, indent + "    ");
+    } else {
+      out << indent << "  [" << i << "] " << Inline(item) << "\n";
+    }
+  }
+}
+
+void Print(const Json& document, std::ostream& out, const std::string& indent,
+           const RecordStreams* streams) {
   for (const auto& [key, value] : document.items()) {
-    if (value.is_object()) {
+    const auto stream = streams != nullptr ? streams->find(key) : RecordStreams::const_iterator();
+    if (streams != nullptr && stream != streams->end()) {
+      const RecordStream& list = stream->second;
+      if (list.count == 0) {
+        out << indent << EscapeControlCharacters(key) << ": ()\n";  // as an empty list shows
+      } else if (list.write) {
+        out << indent << EscapeControlCharacters(key) << ": " << list.count
+            << (list.count == 1 ? " entry" : " entries") << "\n";
+        PrintRecordsAsText(list.count, list.write, out);
+      } else {
+        Json item;
+        PrintList(
+            key, list.count, [&](std::size_t i) -> const Json& { return item = list.record(i); },
+            out, indent);
+      }
+    } else if (value.is_object()) {
       out << indent << EscapeControlCharacters(key) << ":\n";
       Print(value, out, indent + "  ");
     } else if (value.is_array() && !IsScalarArray(value)) {
-      out << indent << EscapeControlCharacters(key) << ": " << value.size()
-          << (value.size() == 1 ? " entry" : " entries") << "\n";
-      for (std::size_t i = 0; i < value.size(); ++i) {
-        if (HasNestedRecords(value[i])) {
-          out << indent << "  [" << i << "]\n";
-          Print(value[i], out, indent + "    ");
-        } else {
-          out << indent << "  [" << i << "] " << Inline(value[i]) << "\n";
-        }
-      }
+      PrintList(
+          key, value.size(), [&value](std::size_t i) -> const Json& { return value[i]; }, out,
+          indent);
     } else {
       out << indent << EscapeControlCharacters(key) << ": " << Inline(value) << "\n";
     }
   }
+}
+
+Json Utf8Safe(const Json& value);
+
+// `value` as dump(2) writes it, each line after the first indented by `indent` more: how it
+// shows nested in a document.
+void DumpNested(const Json& value, const std::string& indent, std::ostream& out) {
+  const std::string text = Utf8Safe(value).dump(2);
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    out.write(text.data() + start, static_cast<std::streamsize>(end + 1 - start));
+    out << indent;
+  }
+  out.write(text.data() + start, static_cast<std::streamsize>(text.size() - start));
 }
 
 // Bytes of the valid UTF-8 sequence at `text[at]`, or 0 when there is none.
@@ -161,8 +208,43 @@ void PrintJson(const Json& document, std::ostream& out) {
   out << Utf8Safe(document).dump(2) << "\n";
 }
 
+void PrintJson(const Json& document, const RecordStreams& streams, std::ostream& out) {
+  if (document.empty() || !document.is_object()) return PrintJson(document, out);
+  const char* separator = "{\n  ";
+  for (const auto& [key, value] : document.items()) {
+    out << separator << Json(ValidUtf8(key)).dump() << ": ";
+    separator = ",\n  ";
+    const auto stream = streams.find(key);
+    if (stream == streams.end()) {
+      DumpNested(value, "  ", out);
+      continue;
+    }
+    const RecordStream& list = stream->second;
+    if (list.count == 0) {
+      out << "[]";
+      continue;
+    }
+    out << "[";
+    if (list.write) {
+      PrintRecordsAsJson(list.count, list.write, out);
+      out << "\n  ]";
+      continue;
+    }
+    for (std::size_t i = 0; i < list.count; ++i) {
+      out << (i == 0 ? "\n    " : ",\n    ");
+      DumpNested(list.record(i), "    ", out);
+    }
+    out << "\n  ]";
+  }
+  out << "\n}\n";
+}
+
 void PrintAsText(const Json& document, std::ostream& out) {
   Print(document, out, "");
+}
+
+void PrintAsText(const Json& document, const RecordStreams& streams, std::ostream& out) {
+  Print(document, out, "", &streams);
 }
 
 Json FloatJson(float value) {

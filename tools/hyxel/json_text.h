@@ -12,11 +12,21 @@ namespace hyxel::tool {
 // Prints a format's document for people: one "key: value" line per field, vectors as
 // (x, y, z), and each record of a record list on one line.
 void PrintAsText(const Json& document, std::ostream& out);
+// The same with the top-level keys of `streams` printed from their streams, one record at a
+// time, as though the document held them as lists.
+void PrintAsText(const Json& document, const RecordStreams& streams, std::ostream& out);
 
 // Prints a document as indented JSON. Texts from files (names, paths) may hold bytes that
 // are not UTF-8, which JSON cannot carry: each such byte is read as Latin-1, so byte 0xFF
 // becomes U+00FF ("\u00ff" to a JSON reader), and valid UTF-8 is kept as it is.
 void PrintJson(const Json& document, std::ostream& out);
+// The same, byte for byte, with the top-level keys of `streams` printed from their streams.
+void PrintJson(const Json& document, const RecordStreams& streams, std::ostream& out);
+
+// A real number for people: a value that a float holds exactly (file values, read as
+// floats) with the float's shortest digits, 15.000001 and not 15.000000596046448; any
+// other with seven significant digits, as much as a float would carry.
+std::string RealText(double value);
 
 // `text` with each byte that is not part of valid UTF-8 replaced by its Latin-1 reading.
 std::string ValidUtf8(std::string_view text);

@@ -91,7 +91,8 @@ bool RefuseSceneOptions(const InspectArguments& args, const std::string& path) {
 
 // With --limit, a line that says how much of each cut list was shown: "--limit 3: 3 of
 // 4000 particles shown".
-void PrintLimitNote(const Json& document, const InspectOptions& options, std::ostream& out) {
+void PrintLimitNote(const Json& document, const RecordStreams& streams,
+                    const InspectOptions& options, std::ostream& out) {
   if (!options.limit) return;
   static constexpr std::pair<const char*, const char*> kLists[] = {{"particles", "loadedCount"},
                                                                    {"properties", "loadedCount"},
@@ -102,7 +103,9 @@ void PrintLimitNote(const Json& document, const InspectOptions& options, std::os
         !document[count].is_number_integer()) {
       continue;
     }
-    const std::size_t shown = document[list].size();
+    const auto stream = streams.find(list);
+    const std::size_t shown =
+        stream != streams.end() ? stream->second.count : document[list].size();
     const auto total = document[count].get<std::int64_t>();
     if (total > static_cast<std::int64_t>(shown)) {
       out << "--limit " << *options.limit << ": " << shown << " of " << total << " " << list
@@ -120,11 +123,13 @@ int Show(const InspectArguments& args, bool records, const char* command) {
   if (!result) return kExitBadInput;
   Json document = {{"file", args.file}, {"format", std::string(format->name())}};
   document.update(result->document);
+  // The record lists are printed as they are made, so that the output of a frame of any
+  // size takes little more memory than the frame.
   if (args.json) {
-    PrintJson(document, std::cout);
+    PrintJson(document, result->streams, std::cout);
   } else {
-    PrintAsText(document, std::cout);
-    PrintLimitNote(document, *options, std::cout);
+    PrintAsText(document, result->streams, std::cout);
+    PrintLimitNote(document, result->streams, *options, std::cout);
   }
   return kExitOk;
 }

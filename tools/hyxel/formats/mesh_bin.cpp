@@ -5,24 +5,20 @@
 #include "tools/hyxel/file_format.h"
 #include "tools/hyxel/formats/mesh_view.h"
 #include "tools/hyxel/json_text.h"
+#include "tools/hyxel/record_writer.h"
 
 namespace hyxel::tool {
 
 namespace {
 
-Json VertexJson(const MeshBinRecord& record, std::size_t index) {
+void WriteVertex(const MeshBinRecord& record, std::size_t index, RecordWriter& w) {
   const MeshBinVertex& v = record.vertices[index];
-  Json vertex = {{"position", FloatsJson(v.position)}};
+  w.Floats("position", v.position);
   if (record.weightChunkCode == MESH_CHUNK_WEIGHTS_TEXTURE) {
-    Json weights = Json::array();
-    for (const float w : MeshBinVertexWeights(record, static_cast<std::int32_t>(index))) {
-      weights.push_back(FloatJson(w));
-    }
-    vertex["weights"] = std::move(weights);
-    vertex["texture"] = FloatsJson(v.texture);
+    w.Floats("weights", MeshBinVertexWeights(record, static_cast<std::int32_t>(index)));
+    w.Floats("texture", v.texture);
   }
-  if (record.velocityChunkCode == MESH_CHUNK_VELOCITY) vertex["velocity"] = FloatsJson(v.velocity);
-  return vertex;
+  if (record.velocityChunkCode == MESH_CHUNK_VELOCITY) w.Floats("velocity", v.velocity);
 }
 
 class MeshBinFormat : public FileFormat {
@@ -37,8 +33,10 @@ class MeshBinFormat : public FileFormat {
 
   InspectResult Inspect(const std::string& path, const InspectOptions& options) const override {
     InspectResult result;
-    auto handle = ReadMeshFrameFor(path, SEQ_MESH_BIN, options, result);
+    std::shared_ptr<const MeshHandle> handle =
+        ReadMeshFrameFor(path, SEQ_MESH_BIN, options, result);
     if (handle == nullptr) return result;
+    result.source = handle;
     const MeshBinRecord& r = *std::get<const MeshBinRecord*>(handle->Record());
     Json& d = result.document;
     d["magic"] = MagicJson(r.magic);
@@ -49,12 +47,10 @@ class MeshBinFormat : public FileFormat {
     d["weightChunkCode"] = MagicJson(r.weightChunkCode);
     d["weightCount"] = r.weightCount;
     d["velocityChunkCode"] = MagicJson(r.velocityChunkCode);
-    AddMeshFaces(*handle, options, d);
+    AddMeshFaces(*handle, options, result);
     if (options.records) {
-      Json vertices = Json::array();
-      const std::size_t shown = ShownRecords(options, r.vertices.size());
-      for (std::size_t i = 0; i < shown; ++i) vertices.push_back(VertexJson(r, i));
-      d["vertices"] = std::move(vertices);
+      result.AddStream("vertices", ShownRecords(options, r.vertices.size()),
+                       [&r](std::size_t i, RecordWriter& w) { WriteVertex(r, i, w); });
     }
     return result;
   }

@@ -6,47 +6,48 @@
 #include "tools/hyxel/file_format.h"
 #include "tools/hyxel/formats/mesh_view.h"
 #include "tools/hyxel/json_text.h"
+#include "tools/hyxel/record_writer.h"
 #include "utilities/text_utils.h"
 
 namespace hyxel::tool {
 
 namespace {
 
-// The vertex field a channel kind fills, under the channel's table name.
-Json FieldJson(const MdVertex& v, std::int32_t kind) {
+// Writes the vertex field a channel kind fills, under the channel's table name `key`.
+void WriteField(const MdVertex& v, std::int32_t kind, std::string_view key, RecordWriter& w) {
   switch (kind) {
     case 0:
-      return FloatsJson(v.position);
+      return w.Floats(key, v.position);
     case 1:
-      return FloatsJson(v.velocity);
+      return w.Floats(key, v.velocity);
     case 2:
-      return FloatsJson(v.force);
+      return w.Floats(key, v.force);
     case 3:
-      return FloatsJson(v.normal);
+      return w.Floats(key, v.normal);
     case 4:
-      return FloatJson(v.neighbors);
+      return w.Float(key, v.neighbors);
     case 5:
-      return FloatsJson(v.texture);
+      return w.Floats(key, v.texture);
     case 6:
-      return FloatJson(v.age);
+      return w.Float(key, v.age);
     case 7:
-      return FloatJson(v.isolation);
+      return w.Float(key, v.isolation);
     case 8:
-      return FloatJson(v.viscosity);
+      return w.Float(key, v.viscosity);
     case 9:
-      return FloatJson(v.density);
+      return w.Float(key, v.density);
     case 10:
-      return FloatJson(v.pressure);
+      return w.Float(key, v.pressure);
     case 11:
-      return FloatJson(v.mass);
+      return w.Float(key, v.mass);
     case 12:
-      return FloatJson(v.temperature);
+      return w.Float(key, v.temperature);
     case 13:
-      return FloatsJson(v.vorticity);
+      return w.Floats(key, v.vorticity);
     case 14:
-      return FloatJson(v.curvature);
+      return w.Float(key, v.curvature);
     default:
-      return FloatJson(v.identity);
+      return w.Float(key, v.identity);
   }
 }
 
@@ -64,8 +65,9 @@ class MdFormat : public FileFormat {
 
   InspectResult Inspect(const std::string& path, const InspectOptions& options) const override {
     InspectResult result;
-    auto handle = ReadMeshFrameFor(path, SEQ_MESH_MD, options, result);
+    std::shared_ptr<const MeshHandle> handle = ReadMeshFrameFor(path, SEQ_MESH_MD, options, result);
     if (handle == nullptr) return result;
+    result.source = handle;
     const MdMeshRecord& r = *std::get<const MdMeshRecord*>(handle->Record());
     Json& d = result.document;
     d["magic"] = MagicJson(r.magic);
@@ -84,18 +86,14 @@ class MdFormat : public FileFormat {
       if (!MdChannelName(c.kind).empty()) kinds.insert(c.kind);
     }
     d["channels"] = std::move(channels);
-    AddMeshFaces(*handle, options, d);
+    AddMeshFaces(*handle, options, result);
     if (options.records) {
-      Json vertices = Json::array();
-      const std::size_t shown = ShownRecords(options, r.vertices.size());
-      for (std::size_t i = 0; i < shown; ++i) {
-        Json vertex = Json::object();
-        for (const std::int32_t kind : kinds) {
-          vertex[std::string(MdChannelName(kind))] = FieldJson(r.vertices[i], kind);
-        }
-        vertices.push_back(std::move(vertex));
-      }
-      d["vertices"] = std::move(vertices);
+      result.AddStream("vertices", ShownRecords(options, r.vertices.size()),
+                       [&r, kinds](std::size_t i, RecordWriter& w) {
+                         for (const std::int32_t kind : kinds) {
+                           WriteField(r.vertices[i], kind, MdChannelName(kind), w);
+                         }
+                       });
     }
     return result;
   }

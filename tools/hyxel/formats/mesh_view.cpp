@@ -3,6 +3,7 @@
 #include "tools/hyxel/formats/mesh_view.h"
 
 #include "tools/hyxel/json_text.h"
+#include "tools/hyxel/record_writer.h"
 
 namespace hyxel::tool {
 
@@ -22,18 +23,18 @@ std::unique_ptr<MeshHandle> ReadMeshFrameFor(const std::string& path, std::int32
   return handle;
 }
 
-void AddMeshFaces(const MeshHandle& handle, const InspectOptions& options, Json& document) {
+void AddMeshFaces(const MeshHandle& handle, const InspectOptions& options, InspectResult& result) {
   const std::int32_t kept = MeshKeptFaceCount(&handle);
-  document["keptFaceCount"] = kept;
-  document["indexCount"] = MeshIndexCount(&handle);
+  result.document["keptFaceCount"] = kept;
+  result.document["indexCount"] = MeshIndexCount(&handle);
   if (!options.records) return;
-  Json faces = Json::array();
   const std::size_t shown = ShownRecords(options, static_cast<std::size_t>(kept));
-  for (std::size_t i = 0; i < shown; ++i) {
+  result.AddStream("faces", shown, [&handle](std::size_t i, RecordWriter& w) {
     const MeshFace* face = MeshFaceAt(&handle, static_cast<std::int32_t>(i));
-    faces.push_back({{"a", face->a}, {"b", face->b}, {"c", face->c}});
-  }
-  document["faces"] = std::move(faces);
+    w.Int("a", face->a);
+    w.Int("b", face->b);
+    w.Int("c", face->c);
+  });
 }
 
 }  // namespace hyxel::tool

@@ -17,7 +17,8 @@ namespace hyxel::tool {
 std::unique_ptr<MeshHandle> ReadMeshFrameFor(const std::string& path, std::int32_t type,
                                              const InspectOptions& options, InspectResult& result);
 
-// Adds "keptFaceCount", "indexCount" and, for dump, "faces" (a, b, c of each shown face).
-void AddMeshFaces(const MeshHandle& handle, const InspectOptions& options, Json& document);
+// Adds "keptFaceCount", "indexCount" and, for dump, the stream "faces" (a, b, c of each
+// shown face). `handle` must live as long as `result.source`.
+void AddMeshFaces(const MeshHandle& handle, const InspectOptions& options, InspectResult& result);
 
 }  // namespace hyxel::tool

@@ -3,29 +3,30 @@
 #include "formats/particles/bin_particle_reader.h"
 #include "tools/hyxel/file_format.h"
 #include "tools/hyxel/formats/particle_view.h"
+#include "tools/hyxel/record_writer.h"
 #include "utilities/text_utils.h"
 
 namespace hyxel::tool {
 
 namespace {
 
-Json ParticleJson(const BinParticle& p) {
-  return {{"position", FloatsJson(p.position)},
-          {"velocity", FloatsJson(p.velocity)},
-          {"force", FloatsJson(p.force)},
-          {"vorticity", FloatsJson(p.vorticity)},
-          {"normal", FloatsJson(p.normal)},
-          {"neighbors", p.neighbors},
-          {"texture", FloatsJson(p.texture)},
-          {"infobit", p.infobit},
-          {"age", FloatJson(p.age)},
-          {"isolation", FloatJson(p.isolation)},
-          {"viscosity", FloatJson(p.viscosity)},
-          {"density", FloatJson(p.density)},
-          {"pressure", FloatJson(p.pressure)},
-          {"mass", FloatJson(p.mass)},
-          {"temperature", FloatJson(p.temperature)},
-          {"id", p.id}};
+void WriteParticle(const BinParticle& p, RecordWriter& w) {
+  w.Floats("position", p.position);
+  w.Floats("velocity", p.velocity);
+  w.Floats("force", p.force);
+  w.Floats("vorticity", p.vorticity);
+  w.Floats("normal", p.normal);
+  w.Int("neighbors", p.neighbors);
+  w.Floats("texture", p.texture);
+  w.Int("infobit", p.infobit);
+  w.Float("age", p.age);
+  w.Float("isolation", p.isolation);
+  w.Float("viscosity", p.viscosity);
+  w.Float("density", p.density);
+  w.Float("pressure", p.pressure);
+  w.Float("mass", p.mass);
+  w.Float("temperature", p.temperature);
+  w.Int("id", p.id);
 }
 
 class ParticleBinFormat : public FileFormat {
@@ -42,8 +43,10 @@ class ParticleBinFormat : public FileFormat {
 
   InspectResult Inspect(const std::string& path, const InspectOptions& options) const override {
     InspectResult result;
-    auto handle = ReadParticleFrameFor(path, SEQ_PARTICLE_BIN, options, result);
+    std::shared_ptr<const ParticleFile> handle =
+        ReadParticleFrameFor(path, SEQ_PARTICLE_BIN, options, result);
     if (handle == nullptr) return result;
+    result.source = handle;
     const BinParticleFile& f = static_cast<const BinParticleReader&>(*handle).record();
     Json& d = result.document;
     d["magic"] = MagicJson(f.magic);
@@ -67,12 +70,10 @@ class ParticleBinFormat : public FileFormat {
     d["emitterPosition"] = FloatsJson(f.emitterPosition);
     d["emitterRotation"] = FloatsJson(f.emitterRotation);
     d["emitterScale"] = FloatsJson(f.emitterScale);
-    AddHandleView(*handle, options, d);
+    AddHandleView(*handle, options, result);
     if (options.records) {
-      Json particles = Json::array();
-      const std::size_t shown = ShownRecords(options, f.particles.size());
-      for (std::size_t i = 0; i < shown; ++i) particles.push_back(ParticleJson(f.particles[i]));
-      d["particles"] = std::move(particles);
+      result.AddStream("particles", ShownRecords(options, f.particles.size()),
+                       [&f](std::size_t i, RecordWriter& w) { WriteParticle(f.particles[i], w); });
     }
     return result;
   }

@@ -1,9 +1,12 @@
 // The HXC channel cache format for `hyxel info`, `dump` and `check`.
 
+#include <algorithm>
+
 #include "formats/particles/channel_type.h"
 #include "formats/particles/hxc_particle_reader.h"
 #include "tools/hyxel/file_format.h"
 #include "tools/hyxel/formats/particle_view.h"
+#include "tools/hyxel/record_writer.h"
 #include "utilities/binary_reader.h"
 #include "utilities/text_utils.h"
 
@@ -21,34 +24,52 @@ std::string HexBytes(const std::vector<std::byte>& bytes) {
   return text;
 }
 
-Json Floats(const std::byte* value, int count) {
-  Json array = Json::array();
-  for (int i = 0; i < count; ++i)
-    array.push_back(FloatJson(LoadLittleEndian<float>(value + 4 * i)));
-  return array;
+void WriteFloats(std::string_view key, const std::byte* value, std::size_t count, RecordWriter& w) {
+  float values[4];
+  for (std::size_t i = 0; i < count; ++i) values[i] = LoadLittleEndian<float>(value + 4 * i);
+  w.Floats(key, std::span<const float>(values, count));
 }
 
-// One stored value as JSON: vectors as their components, scalars as numbers.
-Json ValueJson(std::uint32_t type, const std::byte* value) {
+// Writes one stored value: vectors as their components, scalars as numbers.
+void WriteValue(std::string_view key, std::uint32_t type, const std::byte* value, RecordWriter& w) {
   switch (type) {
     case CHANNEL_FLOAT3:
-      return Floats(value, 3);
-    case CHANNEL_DOUBLE3:
-      return Json::array({LoadLittleEndian<double>(value), LoadLittleEndian<double>(value + 8),
-                          LoadLittleEndian<double>(value + 16)});
+      return WriteFloats(key, value, 3, w);
+    case CHANNEL_DOUBLE3: {
+      const double values[3] = {LoadLittleEndian<double>(value),
+                                LoadLittleEndian<double>(value + 8),
+                                LoadLittleEndian<double>(value + 16)};
+      return w.Doubles(key, values);
+    }
     case CHANNEL_FLOAT2:
-      return Floats(value, 2);
+      return WriteFloats(key, value, 2, w);
     case CHANNEL_FLOAT4:
-      return Floats(value, 4);
+      return WriteFloats(key, value, 4, w);
     case CHANNEL_UINT64:
-      return LoadLittleEndian<std::uint64_t>(value);
+      return w.UInt(key, LoadLittleEndian<std::uint64_t>(value));
     case CHANNEL_DOUBLE:
-      return LoadLittleEndian<double>(value);
+      return w.Double(key, LoadLittleEndian<double>(value));
     case CHANNEL_FLOAT:
-      return FloatJson(LoadLittleEndian<float>(value));
+      return w.Float(key, LoadLittleEndian<float>(value));
     default:
-      return ChannelValueToInt(type, value);
+      return w.Int(key, ChannelValueToInt(type, value));
   }
+}
+
+// The channels a particle record shows, in order: one per name, where the name first
+// appears, with the last channel of that name (as a record keyed by name keeps them).
+std::vector<const HxcChannel*> RecordChannels(const std::vector<HxcChannel>& channels) {
+  std::vector<const HxcChannel*> shown;
+  for (const HxcChannel& c : channels) {
+    const auto same = std::find_if(shown.begin(), shown.end(),
+                                   [&c](const HxcChannel* s) { return s->name == c.name; });
+    if (same != shown.end()) {
+      *same = &c;
+    } else {
+      shown.push_back(&c);
+    }
+  }
+  return shown;
 }
 
 class ParticleHxcFormat : public FileFormat {
@@ -65,8 +86,10 @@ class ParticleHxcFormat : public FileFormat {
 
   InspectResult Inspect(const std::string& path, const InspectOptions& options) const override {
     InspectResult result;
-    auto handle = ReadParticleFrameFor(path, SEQ_PARTICLE_HXC, options, result);
+    std::shared_ptr<const ParticleFile> handle =
+        ReadParticleFrameFor(path, SEQ_PARTICLE_HXC, options, result);
     if (handle == nullptr) return result;
+    result.source = handle;
     const HxcParticleFile& f = static_cast<const HxcParticleReader&>(*handle).record();
     Json& d = result.document;
     d["magic"] = MagicJson(f.magic);
@@ -92,16 +115,15 @@ class ParticleHxcFormat : public FileFormat {
             Json::array({HexBytes(c.componentValues[0]), HexBytes(c.componentValues[1])})}});
     }
     d["channels"] = std::move(channels);
-    AddHandleView(*handle, options, d);
+    AddHandleView(*handle, options, result);
     if (options.records) {
-      Json particles = Json::array();
       const std::size_t shown = ShownRecords(options, static_cast<std::size_t>(f.loadedCount));
-      for (std::size_t i = 0; i < shown; ++i) {
-        Json particle = Json::object();
-        for (const HxcChannel& c : f.channels) particle[c.name] = ValueJson(c.type, c.Element(i));
-        particles.push_back(std::move(particle));
-      }
-      d["particles"] = std::move(particles);
+      result.AddStream("particles", shown,
+                       [channels = RecordChannels(f.channels)](std::size_t i, RecordWriter& w) {
+                         for (const HxcChannel* c : channels) {
+                           WriteValue(c->name, c->type, c->Element(i), w);
+                         }
+                       });
     }
     return result;
   }

@@ -7,6 +7,7 @@
 #include "formats/particles/proxy_particle_reader.h"
 #include "tools/hyxel/file_format.h"
 #include "tools/hyxel/formats/particle_view.h"
+#include "tools/hyxel/record_writer.h"
 #include "utilities/text_utils.h"
 
 namespace hyxel::tool {
@@ -25,8 +26,10 @@ class ParticleProxyFormat : public FileFormat {
 
   InspectResult Inspect(const std::string& path, const InspectOptions& options) const override {
     InspectResult result;
-    auto handle = ReadParticleFrameFor(path, SEQ_PARTICLE_PXY, options, result);
+    std::shared_ptr<const ParticleFile> handle =
+        ReadParticleFrameFor(path, SEQ_PARTICLE_PXY, options, result);
     if (handle == nullptr) return result;
+    result.source = handle;
     const ProxyParticleFile& f = static_cast<const ProxyParticleReader&>(*handle).record();
     Json& d = result.document;
     d["version"] = FloatJson(f.version);
@@ -37,17 +40,15 @@ class ParticleProxyFormat : public FileFormat {
       std::snprintf(version, sizeof version, "%g", static_cast<double>(f.version));
       result.checkNote = std::string("version ") + version + ", no particles";
     }
-    AddHandleView(*handle, options, d);
+    AddHandleView(*handle, options, result);
     if (options.records) {
-      Json particles = Json::array();
-      const std::size_t shown = ShownRecords(options, f.particles.size());
-      for (std::size_t i = 0; i < shown; ++i) {
-        const ProxyParticle& p = f.particles[i];
-        particles.push_back({{"id", p.id},
-                             {"position", FloatsJson(p.position)},
-                             {"velocity", FloatsJson(p.velocity)}});
-      }
-      d["particles"] = std::move(particles);
+      result.AddStream("particles", ShownRecords(options, f.particles.size()),
+                       [&f](std::size_t i, RecordWriter& w) {
+                         const ProxyParticle& p = f.particles[i];
+                         w.Int("id", p.id);
+                         w.Floats("position", p.position);
+                         w.Floats("velocity", p.velocity);
+                       });
     }
     return result;
   }

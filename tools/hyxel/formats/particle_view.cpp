@@ -2,6 +2,8 @@
 
 #include "tools/hyxel/formats/particle_view.h"
 
+#include "tools/hyxel/record_writer.h"
+
 namespace hyxel::tool {
 
 namespace {
@@ -33,24 +35,23 @@ std::unique_ptr<ParticleFile> ReadParticleFrameFor(const std::string& path, std:
   return handle;
 }
 
-void AddHandleView(const ParticleFile& handle, const InspectOptions& options, Json& document) {
+void AddHandleView(const ParticleFile& handle, const InspectOptions& options,
+                   InspectResult& result) {
   const std::int32_t loaded = LoadedParticleCount(&handle);
-  document["loadedCount"] = loaded;
+  result.document["loadedCount"] = loaded;
   if (!options.properties) return;
-  Json properties = Json::array();
   const std::size_t shown = ShownRecords(options, static_cast<std::size_t>(loaded));
-  for (std::size_t i = 0; i < shown; ++i) {
+  result.AddStream("properties", shown, [&handle](std::size_t i, RecordWriter& w) {
     const auto index = static_cast<std::int32_t>(i);
     float position[3];
     ParticlePosition(&handle, index, position);
-    Json entry = {
-        {"index", index}, {"id", ParticleId(&handle, index)}, {"position", FloatsJson(position)}};
+    w.Int("index", index);
+    w.Int("id", ParticleId(&handle, index));
+    w.Floats("position", position);
     for (std::int32_t code = 1; code <= kParticlePropertyCount; ++code) {
-      entry[kPropertyNames[code - 1]] = FloatJson(ParticlePropertyValue(&handle, index, code));
+      w.Float(kPropertyNames[code - 1], ParticlePropertyValue(&handle, index, code));
     }
-    properties.push_back(std::move(entry));
-  }
-  document["properties"] = std::move(properties);
+  });
 }
 
 }  // namespace hyxel::tool

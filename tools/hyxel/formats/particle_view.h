@@ -20,8 +20,10 @@ std::unique_ptr<ParticleFile> ReadParticleFrameFor(const std::string& path, std:
                                                    const InspectOptions& options,
                                                    InspectResult& result);
 
-// Adds "loadedCount" and, with --properties, "properties": for each shown particle its
-// ParticleId, ParticlePosition and the 14 ParticlePropertyValue values, by name.
-void AddHandleView(const ParticleFile& handle, const InspectOptions& options, Json& document);
+// Adds "loadedCount" and, with --properties, the stream "properties": for each shown
+// particle its ParticleId, ParticlePosition and the 14 ParticlePropertyValue values, by name.
+// `handle` must live as long as `result.source`.
+void AddHandleView(const ParticleFile& handle, const InspectOptions& options,
+                   InspectResult& result);
 
 }  // namespace hyxel::tool
