@@ -66,6 +66,35 @@ TEST(ImportCommandTest, PlaysTheSequenceThroughTheImporter) {
   EXPECT_NE(text.out.find("particleCount=1"), std::string::npos) << text.out;
 }
 
+// A range of a hundred million frames plays frame by frame, each printed as it plays: the
+// first lines come at once (and the command ends when their reader stops reading).
+TEST(ImportCommandTest, ALongRangePrintsEachFrameAsItPlays) {
+  Sequence s;
+  const char* binary = std::getenv("HYXEL_BINARY_DIR");
+  const std::string program = std::string(binary != nullptr ? binary : ".") + "/tools/hyxel/hyxel";
+  for (const std::string json : {"", " --json"}) {
+    SCOPED_TRACE(json);
+    testing::TempDir dir;
+    const std::string line = "timeout 60 " + program + " import " + s.File(0) +
+                             " --frames 0:100000000" + json + " 2>/dev/null | head -n 12 >" +
+                             dir.File("out");
+    ASSERT_EQ(std::system(line.c_str()), 0);
+    const std::string out = testing::ReadText(dir.File("out"));
+    if (json.empty()) {
+      EXPECT_EQ(out.substr(0, out.find("  [1]")),
+                "file: " + s.File(0) +
+                    "\nframes: 100000001 entries\n  [0] frame=0 loadedFile=" + s.File(0) +
+                    " particleCount=1 boundsMin=(100.0, 0.0, -100.0) "
+                    "boundsMax=(100.0, 0.0, -100.0)\n");
+      EXPECT_NE(out.find("  [9] frame=9 loadedFile= particleCount=0"), std::string::npos) << out;
+    } else {
+      EXPECT_EQ(out.substr(0, out.find("\"loadedFile\"")),
+                "{\n  \"file\": \"" + s.File(0) +
+                    "\",\n  \"frames\": [\n    {\n      \"frame\": 0,\n      ");
+    }
+  }
+}
+
 TEST(ImportCommandTest, BadFilesAndUsageSayWhat) {
   Sequence s;
   testing::WriteFileBytes(s.dir.File("mesh_00001.bin"), {0xDA, 0xDA, 0xDA, 0xDA});

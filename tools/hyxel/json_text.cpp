@@ -109,10 +109,16 @@ void Print(const Json& document, std::ostream& out, const std::string& indent,
             << (list.count == 1 ? " entry" : " entries") << "\n";
         PrintRecordsAsText(list.count, list.write, out);
       } else {
+        // Records made one by one (frames played) are each shown as soon as they are made.
         Json item;
         PrintList(
-            key, list.count, [&](std::size_t i) -> const Json& { return item = list.record(i); },
+            key, list.count,
+            [&](std::size_t i) -> const Json& {
+              if (i > 0) out.flush();
+              return item = list.record(i);
+            },
             out, indent);
+        out.flush();
       }
     } else if (value.is_object()) {
       out << indent << EscapeControlCharacters(key) << ":\n";
@@ -231,8 +237,10 @@ void PrintJson(const Json& document, const RecordStreams& streams, std::ostream&
       continue;
     }
     for (std::size_t i = 0; i < list.count; ++i) {
+      const Json item = list.record(i);
       out << (i == 0 ? "\n    " : ",\n    ");
-      DumpNested(list.record(i), "    ", out);
+      DumpNested(item, "    ", out);
+      out.flush();  // each record shown as soon as it is made
     }
     out << "\n  ]";
   }

@@ -80,7 +80,17 @@ int RunImport(const ImportArguments& args) {
     return RunSceneImport(scene);
   }
   bool badUsage = false;
-  Json played;
+  // Each frame is printed as it plays: a long range shows its frames as they come, in
+  // bounded memory.
+  const auto print = [&args](RecordStream frames) {
+    const Json document = {{"file", args.file}, {"frames", nullptr}};
+    const RecordStreams streams = {{"frames", std::move(frames)}};
+    if (args.json) {
+      PrintJson(document, streams, std::cout);
+    } else {
+      PrintAsText(document, streams, std::cout);
+    }
+  };
   const auto refused = [&error, &badUsage] {
     std::cerr << "hyxel: " << (badUsage ? "import: " : "") << error << "\n";
     return badUsage ? kExitBadUsage : kExitBadInput;
@@ -104,9 +114,9 @@ int RunImport(const ImportArguments& args) {
                   {"vertexMaps", f.vertexMaps},
                   {"uvTag", f.uvTag}};
     };
-    played = PlayFrames(session, frames ? frames->first : session.firstFrame(),
-                        frames ? frames->second : session.lastFrame(), describe, error,
-                        disk ? &*disk : nullptr, "MI_");
+    print(PlayFramesStream(session, frames ? frames->first : session.firstFrame(),
+                           frames ? frames->second : session.lastFrame(), describe, error,
+                           disk ? &*disk : nullptr, "MI_"));
   } else {
     ImporterSession session;
     if (!session.Start(library, error) ||
@@ -121,15 +131,9 @@ int RunImport(const ImportArguments& args) {
                   {"boundsMin", VectorJson(f.min)},
                   {"boundsMax", VectorJson(f.max)}};
     };
-    played = PlayFrames(session, frames ? frames->first : session.firstFrame(),
-                        frames ? frames->second : session.lastFrame(), describe, error,
-                        disk ? &*disk : nullptr, "PI_");
-  }
-  const Json document = {{"file", args.file}, {"frames", played}};
-  if (args.json) {
-    PrintJson(document, std::cout);
-  } else {
-    PrintAsText(document, std::cout);
+    print(PlayFramesStream(session, frames ? frames->first : session.firstFrame(),
+                           frames ? frames->second : session.lastFrame(), describe, error,
+                           disk ? &*disk : nullptr, "PI_"));
   }
   return error.empty() ? kExitOk : kExitBadInput;
 }
