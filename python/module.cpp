@@ -6,6 +6,7 @@
 #include "python/frame_statistics.h"
 #include "python/meshes.h"
 #include "python/particle_frames.h"
+#include "python/pending_reads.h"
 #include "python/python_errors.h"
 #include "python/scenes.h"
 #include "python/sequences.h"
@@ -17,6 +18,7 @@ PYBIND11_MODULE(_hyxel, module) {
   module.attr("__version__") = HYXEL_VERSION;
   hyxel::python::RegisterErrors(module);
   hyxel::python::RegisterParticleFrames(module);
+  hyxel::python::RegisterPendingReads(module);
   hyxel::python::RegisterMeshes(module);
   hyxel::python::RegisterScenes(module);
   hyxel::python::RegisterSequences(module);

@@ -2,10 +2,11 @@
 
 #include <pybind11/numpy.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 
-#include "formats/particles/bin_particle_columns.h"
 #include "python/array_views.h"
 #include "python/frame_formats.h"
 #include "python/python_errors.h"
@@ -14,10 +15,16 @@ namespace hyxel::python {
 
 namespace {
 
-struct LoadedColumns {
-  std::unique_ptr<BinParticleFile> record;
-  std::vector<BinParticleColumn> columns;
-};
+using Matrix3 = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+Matrix3 TransformMatrix(const std::string& name, py::handle value) {
+  auto m = Matrix3::ensure(value);
+  if (!m || m.ndim() != 2 || m.shape(0) != 3 || m.shape(1) != 3) {
+    PyErr_Clear();
+    throw py::value_error("the transform of \"" + name + "\" must be a 3x3 matrix");
+  }
+  return m;
+}
 
 py::dtype DtypeOf(BinScalar scalar) {
   switch (scalar) {
@@ -32,34 +39,59 @@ py::dtype DtypeOf(BinScalar scalar) {
   }
 }
 
-ParticleFrame BinColumnsFrame(const std::string& path, float percent,
-                              const std::vector<std::string>& names) {
-  std::vector<BinField> fields;
+}  // namespace
+
+std::vector<BinColumnRequest> BinColumnRequests(const std::vector<std::string>& names,
+                                                const ColumnTransforms& transforms) {
+  std::vector<BinColumnRequest> requests;
   for (const std::string& name : names) {
     const auto field = BinFieldOfName(name);
     if (!field) {
       std::string known;
-      for (const auto& layout : BinFieldLayouts())
+      for (const auto& layout : BinFieldLayouts()) {
         known += (known.empty() ? "" : ", ") + std::string(layout.name);
+      }
       throw py::value_error("\"" + name + "\" is no particle BIN field (" + known + ")");
     }
-    fields.push_back(*field);
+    requests.push_back({*field, std::nullopt});
   }
-  auto loaded = std::make_shared<LoadedColumns>();
-  std::string reason;
-  {
-    py::gil_scoped_release release;
-    loaded->record = OpenBinParticleFile(path, false);
-    if (loaded->record == nullptr) {
-      reason = OpenFailureReason(path);
-    } else if (ReadBinParticleColumns(loaded->record.get(), percent, fields, loaded->columns) !=
-               1) {
-      reason = loaded->record->error.empty() ? "the frame does not read" : loaded->record->error;
-    } else {
-      CloseBinParticleFile(loaded->record.get());
+  if (!transforms) return requests;
+  for (const auto& [key, value] : *transforms) {
+    const std::string name = py::str(key);
+    auto it = std::find_if(requests.begin(), requests.end(), [&name](const BinColumnRequest& r) {
+      return BinFieldLayouts()[r.field].name == name;
+    });
+    if (it == requests.end() || BinFieldLayouts()[it->field].components != 3) {
+      throw py::value_error("a transform of \"" + name +
+                            "\" needs it among the fields, and a vector field");
     }
+    const auto m = TransformMatrix(name, value);
+    std::array<std::array<float, 3>, 3> rows{};
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) rows[r][c] = static_cast<float>(m.at(r, c));
+    }
+    it->matrix = rows;
   }
-  if (!reason.empty()) ThrowFormatError(path, reason);
+  return requests;
+}
+
+std::shared_ptr<LoadedBinColumns> LoadBinColumns(const std::string& path, float percent,
+                                                 const std::vector<BinColumnRequest>& fields) {
+  auto loaded = std::make_shared<LoadedBinColumns>();
+  loaded->record = OpenBinParticleFile(path, false);
+  if (loaded->record == nullptr) {
+    loaded->reason = OpenFailureReason(path);
+  } else if (ReadBinParticleColumns(loaded->record.get(), percent, fields, loaded->columns) != 1) {
+    loaded->reason =
+        loaded->record->error.empty() ? "the frame does not read" : loaded->record->error;
+  } else {
+    CloseBinParticleFile(loaded->record.get());
+  }
+  return loaded;
+}
+
+ParticleFrame BinColumnsFrame(const std::string& path, std::shared_ptr<LoadedBinColumns> loaded) {
+  if (!loaded->reason.empty()) ThrowFormatError(path, loaded->reason);
   const BinParticleFile& record = *loaded->record;
   ParticleFrame frame;
   frame.format = FormatName(SEQ_PARTICLE_BIN);
@@ -81,18 +113,39 @@ ParticleFrame BinColumnsFrame(const std::string& path, float percent,
   return frame;
 }
 
-}  // namespace
-
 ParticleFrame ReadParticleColumnsAt(const std::string& path, SequenceType type, float percent,
-                                    const std::vector<std::string>& fields) {
-  if (type == SEQ_PARTICLE_BIN) return BinColumnsFrame(path, percent, fields);
+                                    const std::vector<std::string>& fields,
+                                    const ColumnTransforms& transforms) {
+  if (type == SEQ_PARTICLE_BIN) {
+    const std::vector<BinColumnRequest> chosen = BinColumnRequests(fields, transforms);
+    std::shared_ptr<LoadedBinColumns> loaded;
+    {
+      py::gil_scoped_release release;
+      loaded = LoadBinColumns(path, percent, chosen);
+    }
+    return BinColumnsFrame(path, std::move(loaded));
+  }
   ParticleFrame frame = ReadParticleFrameAt(path, type, percent);
   py::module_ numpy = py::module_::import("numpy");
   py::dict kept;
   for (const std::string& name : fields) {
     const py::str key(name);
-    if (!frame.columns.contains(key)) continue;
-    py::array array = numpy.attr("ascontiguousarray")(frame.columns[key]);
+    if (frame.columns.contains(key)) kept[key] = frame.columns[key];
+  }
+  if (transforms) {
+    for (const auto& [key, value] : *transforms) {
+      const std::string name = py::str(key);
+      const py::array column = kept.contains(key) ? py::array(kept[key]) : py::array();
+      if (!kept.contains(key) || column.ndim() != 2 || column.shape(1) != 3) {
+        throw py::value_error("a transform of \"" + name +
+                              "\" needs it among the fields, and a vector field");
+      }
+      kept[key] = numpy.attr("matmul")(column, TransformMatrix(name, value).attr("T"))
+                      .attr("astype")(column.dtype());
+    }
+  }
+  for (const auto& [key, value] : kept) {
+    py::array array = numpy.attr("ascontiguousarray")(value);
     MakeReadOnly(array);
     kept[key] = array;
   }

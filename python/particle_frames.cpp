@@ -423,21 +423,24 @@ void RegisterParticleFrames(py::module_& module) {
   module.def(
       "read_particles",
       [](const std::string& path, float percent, std::optional<std::string> format,
-         const std::optional<std::vector<std::string>>& fields) {
+         const std::optional<std::vector<std::string>>& fields,
+         const ColumnTransforms& transforms) {
         const SequenceType type = DetectFrameFormat(path, format);
         if (!IsParticleFormat(type)) {
           ThrowFormatError(
               path, "a " + std::string(FormatName(type)) + " file holds a mesh, not particles");
         }
-        if (fields) return ReadParticleColumnsAt(path, type, percent, *fields);
+        if (fields) return ReadParticleColumnsAt(path, type, percent, *fields, transforms);
+        if (transforms) throw py::value_error("transforms need fields");
         return ReadParticleFrameAt(path, type, percent);
       },
       py::arg("path"), py::arg("percent") = 100.0f, py::arg("format") = py::none(),
-      py::arg("fields") = py::none(),
+      py::arg("fields") = py::none(), py::arg("transforms") = py::none(),
       "Reads a particle BIN, proxy or HXC frame, keeping `percent` of the particles (chosen "
       "by id). The format is told by the file's magic, then its extension. With `fields` "
       "(names of fields or channels) only those columns are read, each as a contiguous "
-      "array of its own.");
+      "array of its own; `transforms` ({name: 3x3 matrix}) multiplies the named vector "
+      "columns by their matrices as they are read.");
 
   module.def("write_particles", &WriteParticles, py::arg("path"), py::arg("columns"),
              py::arg("header") = py::none(), py::arg("version") = 12,

@@ -21,8 +21,7 @@ def attribute_kind(array):
     if np.issubdtype(array.dtype, np.integer):
         # Integer attributes are 32-bit: wider values keep their low 32 bits, as ids do in
         # the importer's selection.
-        low = np.ascontiguousarray(array).astype(np.int64) & 0xFFFFFFFF
-        return "INT", "value", low.astype(np.uint32).view(np.int32)
+        return "INT", "value", np.ascontiguousarray(array).astype(np.int32, copy=False)
     return "FLOAT", "value", np.ascontiguousarray(array, dtype=np.float32)
 
 

@@ -7,9 +7,7 @@ printed, never raised; a scene frame outside the sequence says so in the status.
 What is open for an object is kept by the object's pointer together with the settings it
 was opened with, and opened again whenever those differ: undo, redo and file load change
 settings without telling anyone. While a frame is shown the next one is read on a thread
-of the add-on's own (the module reads without holding the interpreter lock)."""
-
-from concurrent.futures import ThreadPoolExecutor
+the module starts (it reads without holding the interpreter lock, so Blender goes on)."""
 
 import bpy
 from bpy.app.handlers import persistent
@@ -18,21 +16,18 @@ import hyxel
 
 from . import axes, fields, scenes, sequences
 
-_entries = {}  # object pointer -> SequenceEntry or scenes.SceneEntry
-_reader = None  # the thread that reads ahead, made on first use
+_entries = {}  # object pointer -> (the settings it was opened with, its entry)
 
-
-def _read_ahead(request):
-    global _reader
-    if _reader is None:
-        _reader = ThreadPoolExecutor(max_workers=1, thread_name_prefix="hyxel-read-ahead")
-    return _reader.submit(request.read)
-
+# Reading ahead pays where a frame takes long to read: measured on a loaded machine it
+# saved a fifth of the time per frame at 1,000,000 particles and cost more than it saved
+# at 100,000.
+READ_AHEAD_FROM = 250_000  # particles in the frame shown
 
 def _opened_with(settings):
     """The settings an entry depends on; the others are read at every frame."""
     return (settings.kind, settings.filepath, settings.frame_digits, settings.load_percent,
-            settings.cache_mode, settings.all_fields, tuple(sorted(settings.fields)))
+            settings.cache_mode, settings.all_fields, tuple(sorted(settings.fields)),
+            settings.scale, settings.convert_axes, settings.axis_forward, settings.axis_up)
 
 
 class SequenceEntry:
@@ -45,15 +40,16 @@ class SequenceEntry:
                                        percent=settings.load_percent)
         self.fields = fields.loaded_fields(settings) if settings.kind == "PARTICLES" else None
         self.keep_all = settings.cache_mode == "ALL"
+        self.scale, self.turn = settings.scale, axes.file_to_blender(settings)
         self.frames = {}  # file frame -> frame, or the FormatError it gave
-        self.ahead = None  # (file frame, future) read ahead
+        self.ahead = None  # (file frame, pending read) read ahead
         if self.keep_all:
             for file_frame in range(self.sequence.first_frame, self.sequence.last_frame + 1):
                 self.frames[file_frame] = self._read(file_frame)
 
     def _request(self, file_frame):
         return sequences.FrameRequest(self.sequence.file_name(file_frame), self.sequence.format,
-                                      self.sequence.percent, self.fields)
+                                      self.sequence.percent, self.fields, self.scale, self.turn)
 
     def _read(self, file_frame):
         try:
@@ -78,12 +74,19 @@ class SequenceEntry:
             raise found
         return found
 
+    def show(self, obj, frame, file_frame):
+        self._request(file_frame).show(obj, frame)
+
     def read_ahead(self, file_frame):
         """Starts reading the file frame that is likely shown next."""
         if self.keep_all or file_frame is None or file_frame in self.frames:
             return
         if self.ahead is None or self.ahead[0] != file_frame:
-            self.ahead = (file_frame, _read_ahead(self._request(file_frame)))
+            try:
+                pending = self._request(file_frame).start()
+            except (hyxel.FormatError, ValueError):
+                pending = None  # told when that frame is shown
+            self.ahead = None if pending is None else (file_frame, pending)
 
 
 def _entry(obj):
@@ -125,10 +128,11 @@ def _show_sequence(obj, scene_frame, step):
         _report(obj, sequences.why_nothing(sequence, scene_frame), printed=False)
         return
     frame = entry.frame(file_frame)
-    sequences.show(obj, frame, settings.scale, axes.file_to_blender(settings))
+    entry.show(obj, frame, file_frame)
     settings.file_frame = file_frame
     _report(obj, "")
-    entry.read_ahead(_file_frame(sequence, settings, scene_frame + step))
+    if settings.read_ahead and getattr(frame, "count", 0) >= READ_AHEAD_FROM:
+        entry.read_ahead(_file_frame(sequence, settings, scene_frame + step))
 
 
 _last_frame = {}  # scene pointer -> the scene frame shown last, to read ahead that way
@@ -208,12 +212,8 @@ def register():
 
 
 def unregister():
-    global _reader
     for handlers, handler in _HANDLERS:
         if handler in handlers:
             handlers.remove(handler)
     _entries.clear()
     _last_frame.clear()
-    if _reader is not None:
-        _reader.shutdown(wait=True)
-        _reader = None

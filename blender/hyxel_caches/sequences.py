@@ -18,18 +18,52 @@ MESH_FORMATS = ("mesh_bin", "md")
 _TURNED_FIELDS = ("velocity", "force", "vorticity", "normal")
 
 
-class FrameRequest:
-    """What reading one file frame takes, free of Blender data so that another thread can
-    read it."""
+# Every field of a particle BIN record: asked for by name, they are read as contiguous
+# columns (and on the module's own thread when read ahead).
+BIN_FIELDS = ("position", "velocity", "force", "vorticity", "normal", "neighbors", "texture",
+              "infobit", "age", "isolation", "viscosity", "density", "pressure", "mass",
+              "temperature", "id")
 
-    def __init__(self, path, file_format, percent, fields=None):
+
+class FrameRequest:
+    """What reading one file frame takes: the file, its format, the load percentage, the
+    particle fields (None: every one), and the scale and turn into Blender's axes, which
+    the module applies as it reads chosen particle fields (then `shown_as_read`)."""
+
+    def __init__(self, path, file_format, percent, fields, scale, turn):
+        if fields is None and file_format == "particle_bin":
+            fields = BIN_FIELDS
         self.path, self.format, self.percent, self.fields = path, file_format, percent, fields
+        self.scale, self.turn = scale, turn
+        self.transforms = None
+        if fields is not None and file_format in PARTICLE_FORMATS:
+            turn = np.eye(3) if turn is None else turn
+            self.transforms = {name: turn * (scale if name in ("position", "velocity") else 1.0)
+                               for name in ("position",) + _TURNED_FIELDS if name in fields}
+
+    @property
+    def shown_as_read(self):
+        return self.transforms is not None
 
     def read(self):
         if self.format in PARTICLE_FORMATS:
             return hyxel.read_particles(self.path, percent=self.percent, format=self.format,
-                                        fields=self.fields)
+                                        fields=self.fields, transforms=self.transforms)
         return hyxel.read_mesh(self.path, percent=self.percent, format=self.format)
+
+    def start(self):
+        """The read started on the module's own thread (result() gives the frame), or None
+        where only a read now can give it (meshes)."""
+        if self.format not in PARTICLE_FORMATS:
+            return None
+        return hyxel.start_reading_particles(self.path, percent=self.percent, format=self.format,
+                                             fields=self.fields, transforms=self.transforms)
+
+    def show(self, obj, frame):
+        if self.shown_as_read:
+            show(obj, frame, 1.0, None)
+        else:
+            show(obj, frame, self.scale, self.turn)
 
 
 def is_still(sequence):

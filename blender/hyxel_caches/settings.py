@@ -45,6 +45,9 @@ class HyxelCacheSettings(bpy.types.PropertyGroup):
     scale: FloatProperty(name="Scale", default=1.0, min=1e-6, update=_changed,
                          description="Blender units per file unit")
     cache_mode: EnumProperty(name="Cache", items=CACHE_MODES, default="CURRENT", update=_changed)
+    read_ahead: BoolProperty(name="Read Ahead", default=True,
+                             description="While a frame of many particles is shown, read the "
+                                         "next one on a thread of its own (Current Frame cache)")
     object_index: IntProperty(name="Scene Object", default=-1,
                               description="The object of the SD scene this one follows")
     file_frame: IntProperty(name="File Frame", default=-1,

@@ -24,6 +24,7 @@ class HYXEL_PT_cache(bpy.types.Panel):
             layout.prop(settings, "frame_digits")
             layout.prop(settings, "load_percent")
             layout.prop(settings, "cache_mode")
+            layout.prop(settings, "read_ahead")
         if settings.kind == "PARTICLES":
             layout.prop(settings, "all_fields")
             if not settings.all_fields:

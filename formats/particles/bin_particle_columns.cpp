@@ -6,6 +6,7 @@
 #include "formats/frame_file.h"
 #include "formats/particles/fixed_records.h"
 #include "utilities/binary_reader.h"
+#include "utilities/spare_arrays.h"
 
 namespace hyxel {
 
@@ -28,7 +29,20 @@ struct ColumnCopy {
   std::size_t size;
   bool narrowId;  // a 32-bit id of a version 9 to 11 file, widened to 64 bits
   std::byte* out;
+  const std::optional<std::array<std::array<float, 3>, 3>>* matrix;
 };
+
+// matrix x v, leaving out the terms of zero entries: a turn between axes then moves each
+// value exactly, and an infinite component does not spread into the others as NaN.
+void Multiply(const std::array<std::array<float, 3>, 3>& m, const float (&v)[3], float (&out)[3]) {
+  for (int r = 0; r < 3; ++r) {
+    float sum = 0.0f;
+    for (int k = 0; k < 3; ++k) {
+      if (m[r][k] != 0.0f) sum += m[r][k] * v[k];
+    }
+    out[r] = sum;
+  }
+}
 
 void CopyField(const ColumnCopy& copy, const std::byte* record, std::size_t index) {
   std::byte* to = copy.out + index * copy.size;
@@ -40,12 +54,18 @@ void CopyField(const ColumnCopy& copy, const std::byte* record, std::size_t inde
   // The columns hold the values in the machine's order, as LoadLittleEndian gives them.
   const std::byte* from = record + copy.offset;
   switch (copy.size) {
-    case 12:
-      for (int k = 0; k < 3; ++k) {
-        const float v = LoadLittleEndian<float>(from + 4 * k);
-        std::memcpy(to + 4 * k, &v, 4);
+    case 12: {
+      float v[3];
+      for (int k = 0; k < 3; ++k) v[k] = LoadLittleEndian<float>(from + 4 * k);
+      if (copy.matrix->has_value()) {
+        float turned[3];
+        Multiply(**copy.matrix, v, turned);
+        std::memcpy(to, turned, 12);
+      } else {
+        std::memcpy(to, v, 12);
       }
       break;
+    }
     case 8: {
       const auto v = LoadLittleEndian<std::int64_t>(from);
       std::memcpy(to, &v, 8);
@@ -65,7 +85,7 @@ void CopyField(const ColumnCopy& copy, const std::byte* record, std::size_t inde
 }
 
 bool ReadColumns(BinaryReader& reader, BinParticleFile& f, std::uint64_t countOffset,
-                 float percentage, std::span<const BinField> fields,
+                 float percentage, std::span<const BinColumnRequest> fields,
                  std::vector<BinParticleColumn>& columns) {
   const std::size_t recordSize = BinParticleRecordSize(f.version);
   const bool wideId = f.version >= 12;
@@ -76,15 +96,19 @@ bool ReadColumns(BinaryReader& reader, BinParticleFile& f, std::uint64_t countOf
   }
   columns.clear();
   std::vector<ColumnCopy> copies;
-  for (const BinField field : fields) {
+  for (const BinColumnRequest& request : fields) {
+    const BinField field = request.field;
     if (std::any_of(columns.begin(), columns.end(),
                     [field](const BinParticleColumn& c) { return c.field == field; })) {
       continue;
     }
-    columns.push_back({field, std::vector<std::byte>(capacity * BinColumnValueSize(field))});
+    // Storage of an earlier frame's columns when one fits: its pages are already mapped.
+    columns.push_back(
+        {field, SpareArrays<std::vector<std::byte>>::Take(capacity * BinColumnValueSize(field))});
+    columns.back().values.resize(capacity * BinColumnValueSize(field));
     const BinFieldLayout& layout = BinFieldLayouts()[field];
     copies.push_back({layout.offset, BinColumnValueSize(field), field == BIN_ID && !wideId,
-                      columns.back().values.data()});
+                      columns.back().values.data(), &request.matrix});
   }
   std::size_t kept = 0;
   const auto take = [&](const std::byte* record) {
@@ -147,8 +171,14 @@ std::size_t BinColumnValueSize(BinField field) {
   return layout.components * ScalarSize(layout.scalar);
 }
 
+void FreeBinParticleColumns(std::vector<BinParticleColumn>& columns) {
+  for (BinParticleColumn& column : columns)
+    SpareArrays<std::vector<std::byte>>::Keep(column.values);
+  columns.clear();
+}
+
 int ReadBinParticleColumns(BinParticleFile* record, float loadPercent,
-                           std::span<const BinField> fields,
+                           std::span<const BinColumnRequest> fields,
                            std::vector<BinParticleColumn>& columns) {
   if (record == nullptr) return 0;
   return ReadFrameFile(
@@ -156,7 +186,7 @@ int ReadBinParticleColumns(BinParticleFile* record, float loadPercent,
       [record, &columns] {
         record->particles = {};
         record->loadedCount = 0;
-        columns.clear();
+        FreeBinParticleColumns(columns);
       },
       [record, loadPercent, fields, &columns](BinaryReader& reader) {
         std::uint64_t countOffset = 0;

@@ -55,12 +55,23 @@ struct BinParticleColumn {
   std::vector<std::byte> values;  // loadedCount values of BinColumnValueSize(field) bytes
 };
 
+// A field to take, and for vector fields the 3x3 matrix (rows) that each value is
+// multiplied by as it is taken, such as a turn between axes times a scale.
+struct BinColumnRequest {
+  BinField field;
+  std::optional<std::array<std::array<float, 3>, 3>> matrix;
+};
+
 // Reads the header and, of the particles that `loadPercent` keeps, the chosen fields into
-// `columns` (one per field, in the order first given). The record's particles stay empty;
+// `columns` (one per field, in the order first given; a matrix given for a field that is no
+// vector is not used). The record's particles stay empty;
 // its loadedCount is the number of particles kept. 1 on success; 0 with the reason in
 // record->error, as ReadBinParticleFrame.
 int ReadBinParticleColumns(BinParticleFile* record, float loadPercent,
-                           std::span<const BinField> fields,
+                           std::span<const BinColumnRequest> fields,
                            std::vector<BinParticleColumn>& columns);
+
+// Gives the columns' storage to the next read (as freeing a frame does) and empties them.
+void FreeBinParticleColumns(std::vector<BinParticleColumn>& columns);
 
 }  // namespace hyxel

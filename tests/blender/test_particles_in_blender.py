@@ -198,3 +198,20 @@ def test_axes_turn_positions_and_vector_fields(drops, clean_scene, options, turn
     np.testing.assert_array_equal(attribute(obj, "force"),
                                   np.tile(np.array([1, 2, 3], np.float32) @ turn.T, (13, 1)))
     np.testing.assert_array_equal(attribute(obj, "density"), np.arange(13))  # not turned
+
+
+def test_reading_ahead_shows_each_frame_it_is_asked_for(drops, clean_scene, monkeypatch):
+    from hyxel_caches import playback
+    monkeypatch.setattr(playback, "READ_AHEAD_FROM", 0)  # read ahead whatever the size
+    (drops / "drop_00004.bin").write_bytes(b"\xda\xba\xfa\x00" + b"\x00" * 100)
+    obj = import_drops(drops, all_fields=False)
+    assert obj.hyxel_cache.read_ahead
+    for f in (1, 2, 3, 4, 5, 4, 3, 2, 1, 3, 5):
+        clean_scene.frame_set(f)
+        if f == 4:
+            assert len(obj.data.vertices) == 0
+            assert obj.hyxel_cache.status.startswith(str(drops / "drop_00004.bin") + ": ")
+        else:
+            assert obj.hyxel_cache.status == "" and obj.hyxel_cache.file_frame == f
+            np.testing.assert_array_equal(points(obj), particle_positions(f, 10 + f))
+            np.testing.assert_array_equal(attribute(obj, "velocity"), np.tile([f, 0, 1], (10 + f, 1)))

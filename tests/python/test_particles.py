@@ -81,6 +81,42 @@ def test_chosen_fields_are_the_full_read_columns_each_contiguous(fixtures, key, 
         np.testing.assert_array_equal(column, full.columns[name], name)
 
 
+@pytest.mark.parametrize("key", ["bin12", "proxy3"])
+def test_transforms_multiply_vector_columns_as_they_are_read(fixtures, key):
+    folder, expected = fixtures
+    path = str(folder / expected[key]["file"])
+    turn = np.array([[1, 0, 0], [0, 0, -1], [0, 1, 0]]) * 2.0
+    full = hyxel.read_particles(path)
+    for frame in (hyxel.read_particles(path, fields=["position", "velocity", "id"],
+                                       transforms={"velocity": turn}),
+                  hyxel.start_reading_particles(path, fields=["position", "velocity", "id"],
+                                                transforms={"velocity": turn}).result()):
+        np.testing.assert_array_equal(frame.columns["velocity"], full.columns["velocity"] @ turn.T)
+        np.testing.assert_array_equal(frame.columns["position"], full.columns["position"])
+    with pytest.raises(ValueError, match='transform of "id"'):
+        hyxel.read_particles(path, fields=["id"], transforms={"id": turn})
+
+
+def test_reads_started_on_their_own_thread_give_what_read_particles_gives(fixtures, tmp_path):
+    folder, expected = fixtures
+    for key, fields in (("bin12", ["position", "id"]), ("bin9", None), ("hxc", None),
+                        ("proxy25", ["velocity"])):
+        path = str(folder / expected[key]["file"])
+        pending = [hyxel.start_reading_particles(path, fields=fields) for _ in range(3)]
+        want = hyxel.read_particles(path, fields=fields)
+        for read in pending:
+            frame = read.result()
+            assert frame.header == want.header and set(frame.columns) == set(want.columns)
+            for name in want.columns:
+                np.testing.assert_array_equal(frame.columns[name], want.columns[name])
+            assert read.done()
+    (tmp_path / "cut_00001.bin").write_bytes(b"\xda\xba\xfa\x00" + b"\x00" * 100)
+    pending = hyxel.start_reading_particles(str(tmp_path / "cut_00001.bin"), fields=["id"])
+    with pytest.raises(hyxel.FormatError, match="cut_00001.bin"):
+        pending.result()
+    hyxel.start_reading_particles(path)  # dropped unread: its thread is joined
+
+
 def test_an_unknown_bin_field_is_refused(fixtures):
     folder, expected = fixtures
     with pytest.raises(ValueError, match='"colour" is no particle BIN field'):

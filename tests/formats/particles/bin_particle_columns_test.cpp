@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "tests/support/particle_fixtures.h"
 #include "tests/support/temp_dir.h"
@@ -77,8 +78,10 @@ std::vector<std::byte> FieldBytes(const BinParticle& p, BinField field) {
 }
 
 TEST(BinParticleColumnsTest, EveryFieldMatchesTheFullReadAtEachPercentage) {
-  std::vector<BinField> every;
-  for (std::size_t f = 0; f < kBinFieldCount; ++f) every.push_back(static_cast<BinField>(f));
+  std::vector<BinColumnRequest> every;
+  for (std::size_t f = 0; f < kBinFieldCount; ++f) {
+    every.push_back({static_cast<BinField>(f), std::nullopt});
+  }
   for (const std::int16_t version : {std::int16_t{9}, std::int16_t{12}}) {
     TempDir dir;
     const std::string path = dir.File("splash_00001.bin");
@@ -116,7 +119,8 @@ TEST(BinParticleColumnsTest, TakesEachFieldOnceInTheOrderAsked) {
   WriteBinFrame(path, 12, {MakeBinParticle(4), MakeBinParticle(9)});
   auto record = OpenBinParticleFile(path, false);
   std::vector<BinParticleColumn> columns;
-  const std::vector<BinField> fields = {BIN_ID, BIN_POSITION, BIN_ID};
+  const std::vector<BinColumnRequest> fields = {
+      {BIN_ID, std::nullopt}, {BIN_POSITION, std::nullopt}, {BIN_ID, std::nullopt}};
   ASSERT_EQ(ReadBinParticleColumns(record.get(), 100.0f, fields, columns), 1);
   ASSERT_EQ(columns.size(), 2u);
   EXPECT_EQ(columns[0].field, BIN_ID);
@@ -129,6 +133,32 @@ TEST(BinParticleColumnsTest, TakesEachFieldOnceInTheOrderAsked) {
   EXPECT_EQ(BinFieldOfName("colour"), std::nullopt);
 }
 
+TEST(BinParticleColumnsTest, VectorsAreMultipliedByTheirMatrixAsTheyAreTaken) {
+  TempDir dir;
+  const std::string path = dir.File("a.bin");
+  BinParticle particle = MakeBinParticle(3);
+  particle.velocity[0] = std::numeric_limits<float>::infinity();
+  WriteBinFrame(path, 12, {particle});
+  // Y-up to Z-up, twice as large: (x, y, z) -> (2x, -2z, 2y).
+  const std::array<std::array<float, 3>, 3> turn = {{{2, 0, 0}, {0, 0, -2}, {0, 2, 0}}};
+  const std::vector<BinColumnRequest> fields = {{BIN_VELOCITY, turn}, {BIN_POSITION, turn},
+                                                {BIN_ID, turn}};
+  auto record = OpenBinParticleFile(path, false);
+  std::vector<BinParticleColumn> columns;
+  ASSERT_EQ(ReadBinParticleColumns(record.get(), 100.0f, fields, columns), 1);
+  for (const BinParticleColumn& column : {columns[0], columns[1]}) {
+    const float* v = column.field == BIN_VELOCITY ? particle.velocity : particle.position;
+    float got[3];
+    std::memcpy(got, column.values.data(), sizeof got);
+    EXPECT_EQ(got[0], 2 * v[0]);  // the infinity stays where it was, without NaN beside it
+    EXPECT_EQ(got[1], -2 * v[2]);
+    EXPECT_EQ(got[2], 2 * v[1]);
+  }
+  std::int64_t id = 0;
+  std::memcpy(&id, columns[2].values.data(), sizeof id);
+  EXPECT_EQ(id, 3);  // no vector: the matrix is not used
+}
+
 TEST(BinParticleColumnsTest, ACutFileFailsAsTheFullReadDoes) {
   TempDir dir;
   const std::string path = dir.File("cut.bin");
@@ -138,7 +168,7 @@ TEST(BinParticleColumnsTest, ACutFileFailsAsTheFullReadDoes) {
   ASSERT_EQ(ReadBinParticleFrame(full.get(), 100.0f), 0);
   auto record = OpenBinParticleFile(path, false);
   std::vector<BinParticleColumn> columns;
-  const std::vector<BinField> fields = {BIN_POSITION};
+  const std::vector<BinColumnRequest> fields = {{BIN_POSITION, std::nullopt}};
   EXPECT_EQ(ReadBinParticleColumns(record.get(), 100.0f, fields, columns), 0);
   EXPECT_EQ(record->error, full->error);
   EXPECT_TRUE(columns.empty());
