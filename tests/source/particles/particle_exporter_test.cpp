@@ -37,6 +37,26 @@ enum : std::int32_t {
   kVersion = 11001,
 };
 
+// Every value of a written record but its id, position and velocity, against the record
+// the importer read.
+void ExpectSameValues(const BinParticle& b, const BinParticle& a) {
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_FLOAT_EQ(b.force[k], a.force[k]);
+    EXPECT_FLOAT_EQ(b.vorticity[k], a.vorticity[k]);
+    EXPECT_FLOAT_EQ(b.normal[k], a.normal[k]);
+    EXPECT_FLOAT_EQ(b.texture[k], a.texture[k]);
+  }
+  EXPECT_EQ(b.neighbors, a.neighbors);
+  EXPECT_EQ(b.infobit, a.infobit);
+  EXPECT_NEAR(b.age, a.age, 1e-4);
+  EXPECT_FLOAT_EQ(b.isolation, a.isolation);
+  EXPECT_FLOAT_EQ(b.viscosity, a.viscosity);
+  EXPECT_FLOAT_EQ(b.density, a.density);
+  EXPECT_FLOAT_EQ(b.pressure, a.pressure);
+  EXPECT_FLOAT_EQ(b.mass, a.mass);
+  EXPECT_FLOAT_EQ(b.temperature, a.temperature);
+}
+
 class ParticleExporterTest : public ImporterTest {
  protected:
   // Opens the exporter, lets `user` set gadgets, then presses `button`; answers the status.
@@ -110,20 +130,8 @@ TEST_F(ParticleExporterTest, AnImportedSequenceComesBackWithEveryChannelValue) {
     for (int k = 0; k < 3; ++k) {
       EXPECT_NEAR(b.position[k], a.position[k], 1e-5);
       EXPECT_FLOAT_EQ(b.velocity[k], a.velocity[k]);
-      EXPECT_FLOAT_EQ(b.force[k], a.force[k]);
-      EXPECT_FLOAT_EQ(b.vorticity[k], a.vorticity[k]);
-      EXPECT_FLOAT_EQ(b.normal[k], a.normal[k]);
-      EXPECT_FLOAT_EQ(b.texture[k], a.texture[k]);
     }
-    EXPECT_EQ(b.neighbors, a.neighbors);
-    EXPECT_EQ(b.infobit, a.infobit);
-    EXPECT_NEAR(b.age, a.age, 1e-4);
-    EXPECT_FLOAT_EQ(b.isolation, a.isolation);
-    EXPECT_FLOAT_EQ(b.viscosity, a.viscosity);
-    EXPECT_FLOAT_EQ(b.density, a.density);
-    EXPECT_FLOAT_EQ(b.pressure, a.pressure);
-    EXPECT_FLOAT_EQ(b.mass, a.mass);
-    EXPECT_FLOAT_EQ(b.temperature, a.temperature);
+    ExpectSameValues(b, a);
   }
   // The header statistics come from the same channels as the records.
   EXPECT_FLOAT_EQ(file->pressure[0], original[0].pressure);
@@ -240,20 +248,8 @@ TEST_F(ParticleExporterTest, ImportThenExportGivesEveryParticleBackById) {
                                  : next    ? (next->position[k] - a.position[k]) * kFps
                                            : 0.0f;
           EXPECT_NEAR(b.velocity[k], velocity, 1e-3) << *id;
-          EXPECT_FLOAT_EQ(b.force[k], a.force[k]);
-          EXPECT_FLOAT_EQ(b.vorticity[k], a.vorticity[k]);
-          EXPECT_FLOAT_EQ(b.normal[k], a.normal[k]);
-          EXPECT_FLOAT_EQ(b.texture[k], a.texture[k]);
         }
-        EXPECT_EQ(b.neighbors, a.neighbors);
-        EXPECT_EQ(b.infobit, a.infobit);
-        EXPECT_NEAR(b.age, a.age, 1e-4);
-        EXPECT_FLOAT_EQ(b.isolation, a.isolation);
-        EXPECT_FLOAT_EQ(b.viscosity, a.viscosity);
-        EXPECT_FLOAT_EQ(b.density, a.density);
-        EXPECT_FLOAT_EQ(b.pressure, a.pressure);
-        EXPECT_FLOAT_EQ(b.mass, a.mass);
-        EXPECT_FLOAT_EQ(b.temperature, a.temperature);
+        ExpectSameValues(b, a);
       }
     }
   }
