@@ -8,13 +8,16 @@ namespace hyxel {
 
 namespace {
 
-// The stored 64-bit id and position of each loaded particle of a format of fixed records.
+// The id and position of each loaded particle of a format of fixed records. The id is the
+// low 32 bits of the stored one, as the transfer keeps it for each host particle (an id wider
+// than 32 bits is found by that word too).
 void Collect(const ParticleFile& frame, std::vector<std::pair<std::int64_t, HostVector>>& out) {
   const auto count = static_cast<std::size_t>(std::max(frame.LoadedCount(), 0));
   out.reserve(count);
   BinParticle p;
   for (std::size_t i = 0; i < count && frame.StoredRecord(i, p); ++i) {
-    out.emplace_back(p.id, HostVector(p.position[0], p.position[1], p.position[2]));
+    out.emplace_back(static_cast<std::int32_t>(p.id),
+                     HostVector(p.position[0], p.position[1], p.position[2]));
   }
 }
 

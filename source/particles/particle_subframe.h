@@ -19,8 +19,8 @@ namespace hyxel {
 class StoredPositions {
  public:
   explicit StoredPositions(const ParticleFile* frame);
-  // The stored position (file units) of the first particle, in stored order, whose 64-bit id
-  // equals `id` sign-extended.
+  // The stored position (file units) of the first particle, in stored order, whose id has
+  // `id` as its low 32 bits (the file id the transfer keeps).
   std::optional<HostVector> FindStoredPosition(std::int32_t id) const;
 
  private:

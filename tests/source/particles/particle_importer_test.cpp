@@ -311,6 +311,21 @@ TEST_F(ParticleImporterTest, TheSubFrameStepFollowsTheFileIdWhateverTheIdChannel
   }
 }
 
+TEST_F(ParticleImporterTest, TheSubFrameStepFollowsAnIdWiderThan32Bits) {
+  // 2^32 + 1: the transfer keeps its low word, 1, as the particle's file id.
+  std::vector<BinParticle> frame12 = Particles({1});
+  frame12[0].id = 4294967297;
+  std::vector<BinParticle> frame13 = frame12;
+  frame13[0].position[0] += 1.0f;
+  WriteFrame(13, frame13);
+  AddImporter(WriteFrame(12, frame12));
+  doc.SetTime({49, 100});  // a quarter of a frame after frame 12
+  doc.Execute();
+  const auto particles = GroupParticles();
+  ASSERT_EQ(particles.size(), 1u);
+  ExpectNear(particles[0]->position, {125.0, 110.0, 120.0});
+}
+
 TEST_F(ParticleImporterTest, ACopyMakesTheGroupAgainWhenTheOriginalFreedIt) {
   WriteFrame(1, Particles({4, 5}));
   host::Node* op = AddImporter(WriteFrame(0, Particles({1, 2, 3})));
