@@ -128,10 +128,7 @@ extern "C" {
 #define HX_MATERIAL_DISPLACEMENT 2600  /* materials: offset the displacement adds (vector) */
 #define HX_MATERIAL_NORMAL 2700        /* materials: normal the normal calculation sets (vector) */
 #define HX_PARTICLE_SYSTEM_LIMIT 54    /* particle systems: the most particles they hold */
-/* particle groups: viewport view type. 6: the host draws the group's particles itself (the
-   importer sets it while its own display is off); 0: the host leaves them to the object that
-   fills the group (the importer draws them) */
-#define HX_PARTICLE_GROUP_VIEW 1000
+#define HX_PARTICLE_GROUP_VIEW 1000    /* particle groups: 6 the host draws them, 0 it does not */
 #define HX_PHONG_ANGLE_LIMIT 1000      /* phong tags: whether the angle limits smoothing (bool) */
 #define HX_PHONG_ANGLE 1001            /* phong tags: the smoothing angle in radians (real) */
 #define HX_RENDER_WIDTH 5008           /* render settings: image width (real) */

@@ -171,6 +171,8 @@ void HXParticleImporter::ParametersChanged(HostObject op) {
     FreeTransferredParticles(transfer);
     ResetIdTable(&transfer.idTable);
   }
+  // With its own display off the importer has the host draw the group's particles (6);
+  // otherwise it draws them itself and the host does not (0).
   if (group)
     group.Container().SetInt32(HX_PARTICLE_GROUP_VIEW, bc.GetInt32(PI_DISPLAY) == 0 ? 6 : 0);
   lastTransferFrame = -1;
