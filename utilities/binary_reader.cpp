@@ -41,6 +41,7 @@ BinaryReader::BinaryReader(std::FILE* file, std::size_t bufferSize, Buffer recyc
   }
   windowStart_ = static_cast<std::uint64_t>(start);
   size_ = static_cast<std::uint64_t>(end);
+  identity_ = IdentityOf(status);
 }
 
 BinaryReader::BinaryReader(std::span<const std::byte> data) : window_(data), size_(data.size()) {}

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "utilities/default_init_allocator.h"
+#include "utilities/file_identity.h"
 
 namespace hyxel {
 
@@ -65,6 +66,9 @@ class BinaryReader {
 
   std::uint64_t offset() const { return windowStart_ + position_; }
   std::uint64_t size() const { return size_; }
+  // The identity of the file read, as its status gave it when the reader was made (the
+  // default identity for a memory block).
+  const FileIdentity& identity() const { return identity_; }
   std::uint64_t remaining() const { return ok() ? size_ - offset() : 0; }
 
   // Reads one arithmetic value; on failure `value` is left unchanged.
@@ -127,6 +131,7 @@ class BinaryReader {
   std::uint64_t windowStart_ = 0;      // absolute offset of window_[0]
   std::size_t position_ = 0;           // offset inside window_
   std::uint64_t size_ = 0;
+  FileIdentity identity_;
   std::size_t bufferSize_ = 0;
   std::string error_;
 };

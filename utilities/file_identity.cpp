@@ -4,9 +4,7 @@
 
 namespace hyxel {
 
-FileIdentity IdentityOf(std::FILE* file) {
-  struct stat status {};
-  if (file == nullptr || ::fstat(::fileno(file), &status) != 0) return {};
+FileIdentity IdentityOf(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
           static_cast<std::int64_t>(status.st_size),
           static_cast<std::int64_t>(status.st_mtim.tv_sec),

@@ -4,7 +4,8 @@
 // by a new one has another identity.
 
 #include <cstdint>
-#include <cstdio>
+
+struct stat;
 
 namespace hyxel {
 
@@ -18,7 +19,7 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-// The identity of an open file; the default identity when the system does not tell it.
-FileIdentity IdentityOf(std::FILE* file);
+// The identity of a file from its status as the system reports it.
+FileIdentity IdentityOf(const struct stat& status);
 
 }  // namespace hyxel

@@ -60,7 +60,6 @@ int ReopenSDFile(SDFile& file, std::size_t bufferSize) {
   if (file.stream == nullptr) {
     return Refuse(file, "cannot open " + file.path + ": " + std::strerror(errno));
   }
-  file.identity = IdentityOf(file.stream.get());
   // The reader buffers for itself; a second buffer in the stream would only add copies and
   // system calls to every reopening.
   std::setvbuf(file.stream.get(), nullptr, _IONBF, 0);
@@ -72,6 +71,7 @@ int ReopenSDFile(SDFile& file, std::size_t bufferSize) {
     file.stream.reset();
     return Refuse(file, std::move(reason));
   }
+  file.identity = file.reader->identity();
   return 1;
 }
 
