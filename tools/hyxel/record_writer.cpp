@@ -29,203 +29,161 @@ bool PlainKey(std::string_view key) {
   return true;
 }
 
-// Shared by both writers: the output block and the separators of a record's fields.
-class BufferedWriter : public RecordWriter {
- public:
-  explicit BufferedWriter(std::ostream& out) : out_(out) { text_.reserve(kBlockBytes + 4096); }
-  ~BufferedWriter() override { Flush(); }
-  void Flush() {
-    out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
-    text_.clear();
+// How a record shows in the text list: "  [i] key=value key=(a, b, c)", as Inline shows it.
+struct TextStyle {
+  static void BeginRecord(std::string& out, std::size_t index) {
+    out += "  [";
+    AppendInteger(out, index);
+    out += "] ";
   }
-  void EndRecord() {
-    if (text_.size() >= kBlockBytes) Flush();
-  }
-
- protected:
-  std::ostream& out_;
-  std::string text_;
-  bool firstField_ = true;
-};
-
-// "key=value key=(a, b, c)", as Inline shows a record.
-class TextRecordWriter : public BufferedWriter {
- public:
-  using BufferedWriter::BufferedWriter;
-  void BeginRecord(std::size_t index) {
-    text_ += "  [";
-    AppendInteger(text_, index);
-    text_ += "] ";
-    firstField_ = true;
-  }
-  void EndRecord() {
-    text_ += '\n';
-    BufferedWriter::EndRecord();
-  }
-  void Int(std::string_view key, std::int64_t value) override {
-    Key(key);
-    AppendInteger(text_, value);
-  }
-  void UInt(std::string_view key, std::uint64_t value) override {
-    Key(key);
-    AppendInteger(text_, value);
-  }
-  void Float(std::string_view key, float value) override {
-    Key(key);
-    AppendFloat(value);
-  }
-  void Floats(std::string_view key, std::span<const float> values) override {
-    Key(key);
-    List(values, [this](float v) { AppendFloat(v); });
-  }
-  void Double(std::string_view key, double value) override {
-    Key(key);
-    text_ += RealText(value);
-  }
-  void Doubles(std::string_view key, std::span<const double> values) override {
-    Key(key);
-    List(values, [this](double v) { text_ += RealText(v); });
-  }
-
- private:
-  void Key(std::string_view key) {
-    if (!firstField_) text_ += ' ';
-    firstField_ = false;
+  static void EndRecord(std::string& out, bool /*empty*/) { out += '\n'; }
+  static void Key(std::string& out, std::string_view key, bool first) {
+    if (!first) out += ' ';
     if (PlainKey(key)) {
-      text_ += key;
+      out += key;
     } else {
-      text_ += EscapeControlCharacters(key);
+      out += EscapeControlCharacters(key);
     }
-    text_ += '=';
+    out += '=';
   }
   // A float's shortest digits, as RealText shows the value FloatJson made of it.
-  void AppendFloat(float value) {
+  static void Float(std::string& out, float value) {
     if (!std::isfinite(value)) {
-      text_ += "null";
+      out += "null";
       return;
     }
     char digits[32];
     const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     const std::string_view shown(digits, static_cast<std::size_t>(end - digits));
-    text_ += shown;
-    if (shown.find_first_of(".e") == std::string_view::npos) text_ += ".0";
+    out += shown;
+    if (shown.find_first_of(".e") == std::string_view::npos) out += ".0";
   }
-  template <typename T, typename Append>
-  void List(std::span<const T> values, Append&& append) {
-    text_ += '(';
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      if (i > 0) text_ += ", ";
-      append(values[i]);
-    }
-    text_ += ')';
-  }
+  static void Double(std::string& out, double value) { out += RealText(value); }
+  static constexpr std::string_view kEmptyList = "()", kOpen = "(", kFirst = "", kNext = ", ",
+                                    kClose = ")";
 };
 
-// A record as dump(2) shows it two levels down in the document.
-class JsonRecordWriter : public BufferedWriter {
- public:
-  using BufferedWriter::BufferedWriter;
-  void BeginRecord(std::size_t index) {
-    text_ += index == 0 ? "\n    {" : ",\n    {";
-    firstField_ = true;
+// How a record shows in the JSON list: as dump(2) writes it two levels down in the document.
+struct JsonStyle {
+  static void BeginRecord(std::string& out, std::size_t index) {
+    out += index == 0 ? "\n    {" : ",\n    {";
   }
-  void EndRecord() {
-    text_ += firstField_ ? "}" : "\n    }";
-    BufferedWriter::EndRecord();
-  }
-  void Int(std::string_view key, std::int64_t value) override {
-    Key(key);
-    AppendInteger(text_, value);
-  }
-  void UInt(std::string_view key, std::uint64_t value) override {
-    Key(key);
-    AppendInteger(text_, value);
-  }
-  void Float(std::string_view key, float value) override {
-    Key(key);
-    AppendFloat(value);
-  }
-  void Floats(std::string_view key, std::span<const float> values) override {
-    Key(key);
-    List(values, [this](float v) { AppendFloat(v); });
-  }
-  void Double(std::string_view key, double value) override {
-    Key(key);
-    AppendDouble(value);
-  }
-  void Doubles(std::string_view key, std::span<const double> values) override {
-    Key(key);
-    List(values, [this](double v) { AppendDouble(v); });
-  }
-
- private:
-  void Key(std::string_view key) {
-    text_ += firstField_ ? "\n      " : ",\n      ";
-    firstField_ = false;
+  static void EndRecord(std::string& out, bool empty) { out += empty ? "}" : "\n    }"; }
+  static void Key(std::string& out, std::string_view key, bool first) {
+    out += first ? "\n      " : ",\n      ";
     if (PlainKey(key)) {
-      text_ += '"';
-      text_ += key;
-      text_ += '"';
+      out += '"';
+      out += key;
+      out += '"';
     } else {
-      text_ += Json(ValidUtf8(key)).dump();
+      out += Json(ValidUtf8(key)).dump();
     }
-    text_ += ": ";
+    out += ": ";
   }
   // As the JSON library writes a double (its digits, its notation), so that the output is
   // the document's to the byte.
-  void AppendDouble(double value) {
+  static void Double(std::string& out, double value) {
     if (!std::isfinite(value)) {
-      text_ += "null";
+      out += "null";
       return;
     }
     char digits[64];
-    text_.append(digits, nlohmann::detail::to_chars(digits, digits + sizeof digits, value));
+    out.append(digits, nlohmann::detail::to_chars(digits, digits + sizeof digits, value));
   }
   // The double FloatJson makes of a float: the one its shortest digits name.
-  void AppendFloat(float value) {
+  static void Float(std::string& out, float value) {
     if (!std::isfinite(value)) {
-      text_ += "null";
+      out += "null";
       return;
     }
     char digits[32];
     const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     double asDouble = 0.0;
     std::from_chars(digits, end, asDouble);
-    AppendDouble(asDouble);
+    Double(out, asDouble);
+  }
+  static constexpr std::string_view kEmptyList = "[]", kOpen = "[", kFirst = "\n        ",
+                                    kNext = ",\n        ", kClose = "\n      ]";
+};
+
+// Gathers the records in the style's text and hands them to the stream in blocks.
+template <class Style>
+class StyledRecordWriter : public RecordWriter {
+ public:
+  explicit StyledRecordWriter(std::ostream& out) : out_(out) { text_.reserve(kBlockBytes + 4096); }
+  ~StyledRecordWriter() override { Flush(); }
+
+  void Print(std::size_t count, const RecordWrite& write) {
+    for (std::size_t i = 0; i < count; ++i) {
+      Style::BeginRecord(text_, i);
+      firstField_ = true;
+      write(i, *this);
+      Style::EndRecord(text_, firstField_);
+      if (text_.size() >= kBlockBytes) Flush();
+    }
+  }
+
+  void Int(std::string_view key, std::int64_t value) override {
+    Key(key);
+    AppendInteger(text_, value);
+  }
+  void UInt(std::string_view key, std::uint64_t value) override {
+    Key(key);
+    AppendInteger(text_, value);
+  }
+  void Float(std::string_view key, float value) override {
+    Key(key);
+    Style::Float(text_, value);
+  }
+  void Floats(std::string_view key, std::span<const float> values) override {
+    Key(key);
+    List(values, [this](float v) { Style::Float(text_, v); });
+  }
+  void Double(std::string_view key, double value) override {
+    Key(key);
+    Style::Double(text_, value);
+  }
+  void Doubles(std::string_view key, std::span<const double> values) override {
+    Key(key);
+    List(values, [this](double v) { Style::Double(text_, v); });
+  }
+
+ private:
+  void Flush() {
+    out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+    text_.clear();
+  }
+  void Key(std::string_view key) {
+    Style::Key(text_, key, firstField_);
+    firstField_ = false;
   }
   template <typename T, typename Append>
   void List(std::span<const T> values, Append&& append) {
     if (values.empty()) {
-      text_ += "[]";
+      text_ += Style::kEmptyList;
       return;
     }
-    text_ += '[';
+    text_ += Style::kOpen;
     for (std::size_t i = 0; i < values.size(); ++i) {
-      text_ += i == 0 ? "\n        " : ",\n        ";
+      text_ += i == 0 ? Style::kFirst : Style::kNext;
       append(values[i]);
     }
-    text_ += "\n      ]";
+    text_ += Style::kClose;
   }
+
+  std::ostream& out_;
+  std::string text_;
+  bool firstField_ = true;
 };
 
 }  // namespace
 
 void PrintRecordsAsText(std::size_t count, const RecordWrite& write, std::ostream& out) {
-  TextRecordWriter writer(out);
-  for (std::size_t i = 0; i < count; ++i) {
-    writer.BeginRecord(i);
-    write(i, writer);
-    writer.EndRecord();
-  }
+  StyledRecordWriter<TextStyle>(out).Print(count, write);
 }
 
 void PrintRecordsAsJson(std::size_t count, const RecordWrite& write, std::ostream& out) {
-  JsonRecordWriter writer(out);
-  for (std::size_t i = 0; i < count; ++i) {
-    writer.BeginRecord(i);
-    write(i, writer);
-    writer.EndRecord();
-  }
+  StyledRecordWriter<JsonStyle>(out).Print(count, write);
 }
 
 }  // namespace hyxel::tool
