@@ -100,7 +100,7 @@ ParticleFrame BinColumnsFrame(const std::string& path, std::shared_ptr<LoadedBin
   frame.fileCount = record.particleCount;
   frame.header = BinHeaderDict(record);
   const py::capsule owner = KeepAlive(loaded);
-  for (const BinParticleColumn& column : loaded->columns) {
+  for (const BinParticleColumn& column : loaded->columns.columns) {
     const BinFieldLayout& layout = BinFieldLayouts()[column.field];
     std::vector<py::ssize_t> shape{static_cast<py::ssize_t>(record.loadedCount)};
     if (layout.components > 1) shape.push_back(static_cast<py::ssize_t>(layout.components));

@@ -17,7 +17,7 @@ namespace hyxel::python {
 // The chosen columns of a particle BIN frame, or why they did not load.
 struct LoadedBinColumns {
   std::unique_ptr<BinParticleFile> record;
-  std::vector<BinParticleColumn> columns;
+  BinParticleColumns columns;
   std::string reason;  // empty when loaded
 
   LoadedBinColumns() = default;

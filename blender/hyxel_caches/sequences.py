@@ -18,21 +18,14 @@ MESH_FORMATS = ("mesh_bin", "md")
 _TURNED_FIELDS = ("velocity", "force", "vorticity", "normal")
 
 
-# Every field of a particle BIN record: asked for by name, they are read as contiguous
-# columns (and on the module's own thread when read ahead).
-BIN_FIELDS = ("position", "velocity", "force", "vorticity", "normal", "neighbors", "texture",
-              "infobit", "age", "isolation", "viscosity", "density", "pressure", "mass",
-              "temperature", "id")
-
-
 class FrameRequest:
     """What reading one file frame takes: the file, its format, the load percentage, the
     particle fields (None: every one), and the scale and turn into Blender's axes, which
     the module applies as it reads chosen particle fields (then `shown_as_read`)."""
 
     def __init__(self, path, file_format, percent, fields, scale, turn):
-        if fields is None and file_format == "particle_bin":
-            fields = BIN_FIELDS
+        # Every field is read whole (the records decode faster than sixteen columns are
+        # taken from them), the chosen ones as columns.
         self.path, self.format, self.percent, self.fields = path, file_format, percent, fields
         self.scale, self.turn = scale, turn
         self.transforms = None

@@ -44,49 +44,62 @@ void Multiply(const std::array<std::array<float, 3>, 3>& m, const float (&v)[3],
   }
 }
 
-void CopyField(const ColumnCopy& copy, const std::byte* record, std::size_t index) {
-  std::byte* to = copy.out + index * copy.size;
+// Copies one field of `count` records into the column from value `first` on, column by
+// column, so that each loop does one thing. The columns hold the values in the machine's
+// order, as LoadLittleEndian gives them.
+template <typename T>
+void CopyValues(const ColumnCopy& copy, const std::byte* const* records, std::size_t count,
+                std::size_t first) {
+  std::byte* to = copy.out + first * sizeof(T);
+  for (std::size_t i = 0; i < count; ++i) {
+    const T v = LoadLittleEndian<T>(records[i] + copy.offset);
+    std::memcpy(to + i * sizeof(T), &v, sizeof(T));
+  }
+}
+
+void CopyColumn(const ColumnCopy& copy, const std::byte* const* records, std::size_t count,
+                std::size_t first) {
   if (copy.narrowId) {
-    const auto id = static_cast<std::int64_t>(LoadLittleEndian<std::int32_t>(record + copy.offset));
-    std::memcpy(to, &id, sizeof id);
+    std::byte* to = copy.out + first * 8;
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto id =
+          static_cast<std::int64_t>(LoadLittleEndian<std::int32_t>(records[i] + copy.offset));
+      std::memcpy(to + i * 8, &id, 8);
+    }
     return;
   }
-  // The columns hold the values in the machine's order, as LoadLittleEndian gives them.
-  const std::byte* from = record + copy.offset;
   switch (copy.size) {
     case 12: {
-      float v[3];
-      for (int k = 0; k < 3; ++k) v[k] = LoadLittleEndian<float>(from + 4 * k);
-      if (copy.matrix->has_value()) {
-        float turned[3];
-        Multiply(**copy.matrix, v, turned);
-        std::memcpy(to, turned, 12);
-      } else {
-        std::memcpy(to, v, 12);
+      std::byte* to = copy.out + first * 12;
+      for (std::size_t i = 0; i < count; ++i) {
+        float v[3];
+        for (int k = 0; k < 3; ++k)
+          v[k] = LoadLittleEndian<float>(records[i] + copy.offset + 4 * k);
+        if (copy.matrix->has_value()) {
+          float turned[3];
+          Multiply(**copy.matrix, v, turned);
+          std::memcpy(to + i * 12, turned, 12);
+        } else {
+          std::memcpy(to + i * 12, v, 12);
+        }
       }
       break;
     }
-    case 8: {
-      const auto v = LoadLittleEndian<std::int64_t>(from);
-      std::memcpy(to, &v, 8);
+    case 8:
+      CopyValues<std::int64_t>(copy, records, count, first);
       break;
-    }
-    case 4: {
-      const auto v = LoadLittleEndian<std::uint32_t>(from);
-      std::memcpy(to, &v, 4);
+    case 4:
+      CopyValues<std::uint32_t>(copy, records, count, first);
       break;
-    }
-    default: {
-      const auto v = LoadLittleEndian<std::uint16_t>(from);
-      std::memcpy(to, &v, 2);
+    default:
+      CopyValues<std::uint16_t>(copy, records, count, first);
       break;
-    }
   }
 }
 
 bool ReadColumns(BinaryReader& reader, BinParticleFile& f, std::uint64_t countOffset,
                  float percentage, std::span<const BinColumnRequest> fields,
-                 std::vector<BinParticleColumn>& columns) {
+                 BinParticleColumns& out) {
   const std::size_t recordSize = BinParticleRecordSize(f.version);
   const bool wideId = f.version >= 12;
   std::size_t capacity = 0;
@@ -94,41 +107,59 @@ bool ReadColumns(BinaryReader& reader, BinParticleFile& f, std::uint64_t countOf
       reader.remaining() / recordSize >= static_cast<std::size_t>(f.particleCount)) {
     capacity = ExpectedKeptCount(static_cast<std::size_t>(f.particleCount), percentage);
   }
-  columns.clear();
+  FreeBinParticleColumns(out);
   std::vector<ColumnCopy> copies;
+  std::vector<BinField> chosen;
+  std::size_t rowBytes = 0;  // one value of every column
   for (const BinColumnRequest& request : fields) {
-    const BinField field = request.field;
-    if (std::any_of(columns.begin(), columns.end(),
-                    [field](const BinParticleColumn& c) { return c.field == field; })) {
-      continue;
-    }
-    // Storage of an earlier frame's columns when one fits: its pages are already mapped.
-    columns.push_back(
-        {field, SpareArrays<std::vector<std::byte>>::Take(capacity * BinColumnValueSize(field))});
-    columns.back().values.resize(capacity * BinColumnValueSize(field));
-    const BinFieldLayout& layout = BinFieldLayouts()[field];
-    copies.push_back({layout.offset, BinColumnValueSize(field), field == BIN_ID && !wideId,
-                      columns.back().values.data(), &request.matrix});
+    if (std::find(chosen.begin(), chosen.end(), request.field) != chosen.end()) continue;
+    chosen.push_back(request.field);
+    const BinFieldLayout& layout = BinFieldLayouts()[request.field];
+    copies.push_back({layout.offset, BinColumnValueSize(request.field),
+                      request.field == BIN_ID && !wideId, nullptr, &request.matrix});
+    rowBytes += BinColumnValueSize(request.field);
   }
-  std::size_t kept = 0;
-  const auto take = [&](const std::byte* record) {
-    if (kept == capacity) {
-      // Ids that are not spread evenly keep more than expected: the columns grow.
-      capacity = std::max<std::size_t>(16, capacity * 2);
-      for (std::size_t c = 0; c < columns.size(); ++c) {
-        columns[c].values.resize(capacity * copies[c].size);
-        copies[c].out = columns[c].values.data();
-      }
+  // Column c starts at capacity x (the value sizes of the columns before it).
+  const auto place = [&](std::vector<std::byte>& storage) {
+    std::size_t at = 0;
+    for (ColumnCopy& copy : copies) {
+      copy.out = storage.data() + at;
+      at += capacity * copy.size;
     }
-    for (const ColumnCopy& copy : copies) CopyField(copy, record, kept);
-    ++kept;
+  };
+  // Storage of an earlier frame when one fits: its pages are already mapped.
+  out.storage = SpareArrays<std::vector<std::byte>>::Take(capacity * rowBytes);
+  out.storage.resize(capacity * rowBytes);
+  place(out.storage);
+  // The records a chunk keeps are gathered, then each column takes its field of all of
+  // them while they are still in the reader's buffer.
+  std::vector<const std::byte*> chunk;
+  std::size_t kept = 0;
+  const auto take = [&chunk](const std::byte* record) { chunk.push_back(record); };
+  const auto copyChunk = [&](std::size_t) {
+    if (kept + chunk.size() > capacity) {
+      // Ids that are not spread evenly keep more than expected: the columns move apart.
+      std::vector<std::byte> old = std::move(out.storage);
+      const std::vector<ColumnCopy> before = copies;
+      capacity = std::max<std::size_t>({16, capacity * 2, kept + chunk.size()});
+      out.storage = SpareArrays<std::vector<std::byte>>::Take(capacity * rowBytes);
+      out.storage.resize(capacity * rowBytes);
+      place(out.storage);
+      for (std::size_t c = 0; c < copies.size(); ++c) {
+        if (kept > 0) std::memcpy(copies[c].out, before[c].out, kept * copies[c].size);
+      }
+      SpareArrays<std::vector<std::byte>>::Keep(old);
+    }
+    for (const ColumnCopy& copy : copies) CopyColumn(copy, chunk.data(), chunk.size(), kept);
+    kept += chunk.size();
+    chunk.clear();
   };
   if (!VisitFixedRecords(reader, f.particleCount, countOffset, recordSize, kBinParticleIdOffset,
-                         IdSelection(percentage), take)) {
+                         IdSelection(percentage), take, copyChunk)) {
     return false;
   }
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    columns[c].values.resize(kept * copies[c].size);
+  for (std::size_t c = 0; c < copies.size(); ++c) {
+    out.columns.push_back({chosen[c], {copies[c].out, kept * copies[c].size}});
   }
   f.loadedCount = static_cast<std::int32_t>(kept);
   return true;
@@ -171,15 +202,13 @@ std::size_t BinColumnValueSize(BinField field) {
   return layout.components * ScalarSize(layout.scalar);
 }
 
-void FreeBinParticleColumns(std::vector<BinParticleColumn>& columns) {
-  for (BinParticleColumn& column : columns)
-    SpareArrays<std::vector<std::byte>>::Keep(column.values);
-  columns.clear();
+void FreeBinParticleColumns(BinParticleColumns& columns) {
+  columns.columns.clear();
+  SpareArrays<std::vector<std::byte>>::Keep(columns.storage);
 }
 
 int ReadBinParticleColumns(BinParticleFile* record, float loadPercent,
-                           std::span<const BinColumnRequest> fields,
-                           std::vector<BinParticleColumn>& columns) {
+                           std::span<const BinColumnRequest> fields, BinParticleColumns& columns) {
   if (record == nullptr) return 0;
   return ReadFrameFile(
       *record, kRecordReadBufferBytes,

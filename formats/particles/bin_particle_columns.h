@@ -52,7 +52,14 @@ std::size_t BinColumnValueSize(BinField field);
 
 struct BinParticleColumn {
   BinField field;
-  std::vector<std::byte> values;  // loadedCount values of BinColumnValueSize(field) bytes
+  std::span<const std::byte> values;  // loadedCount values of BinColumnValueSize(field) bytes
+};
+
+// The columns of one read, all in one block of storage (so that a frame's columns are one
+// large array, which the next read can take over).
+struct BinParticleColumns {
+  std::vector<std::byte> storage;
+  std::vector<BinParticleColumn> columns;
 };
 
 // A field to take, and for vector fields the 3x3 matrix (rows) that each value is
@@ -68,10 +75,9 @@ struct BinColumnRequest {
 // its loadedCount is the number of particles kept. 1 on success; 0 with the reason in
 // record->error, as ReadBinParticleFrame.
 int ReadBinParticleColumns(BinParticleFile* record, float loadPercent,
-                           std::span<const BinColumnRequest> fields,
-                           std::vector<BinParticleColumn>& columns);
+                           std::span<const BinColumnRequest> fields, BinParticleColumns& columns);
 
 // Gives the columns' storage to the next read (as freeing a frame does) and empties them.
-void FreeBinParticleColumns(std::vector<BinParticleColumn>& columns);
+void FreeBinParticleColumns(BinParticleColumns& columns);
 
 }  // namespace hyxel

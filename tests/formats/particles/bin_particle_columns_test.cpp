@@ -94,13 +94,13 @@ TEST(BinParticleColumnsTest, EveryFieldMatchesTheFullReadAtEachPercentage) {
       auto full = OpenBinParticleFile(path, false);
       ASSERT_EQ(ReadBinParticleFrame(full.get(), percent), 1) << full->error;
       auto record = OpenBinParticleFile(path, false);
-      std::vector<BinParticleColumn> columns;
-      ASSERT_EQ(ReadBinParticleColumns(record.get(), percent, every, columns), 1) << record->error;
+      BinParticleColumns read;
+      ASSERT_EQ(ReadBinParticleColumns(record.get(), percent, every, read), 1) << record->error;
       EXPECT_EQ(record->loadedCount, full->loadedCount);
       EXPECT_EQ(record->frame, full->frame);
       EXPECT_TRUE(record->particles.empty());
-      ASSERT_EQ(columns.size(), kBinFieldCount);
-      for (const BinParticleColumn& column : columns) {
+      ASSERT_EQ(read.columns.size(), kBinFieldCount);
+      for (const BinParticleColumn& column : read.columns) {
         SCOPED_TRACE(BinFieldLayouts()[column.field].name);
         const std::size_t size = BinColumnValueSize(column.field);
         ASSERT_EQ(column.values.size(), full->particles.size() * size);
@@ -118,15 +118,15 @@ TEST(BinParticleColumnsTest, TakesEachFieldOnceInTheOrderAsked) {
   const std::string path = dir.File("a.bin");
   WriteBinFrame(path, 12, {MakeBinParticle(4), MakeBinParticle(9)});
   auto record = OpenBinParticleFile(path, false);
-  std::vector<BinParticleColumn> columns;
+  BinParticleColumns read;
   const std::vector<BinColumnRequest> fields = {
       {BIN_ID, std::nullopt}, {BIN_POSITION, std::nullopt}, {BIN_ID, std::nullopt}};
-  ASSERT_EQ(ReadBinParticleColumns(record.get(), 100.0f, fields, columns), 1);
-  ASSERT_EQ(columns.size(), 2u);
-  EXPECT_EQ(columns[0].field, BIN_ID);
-  EXPECT_EQ(columns[1].field, BIN_POSITION);
+  ASSERT_EQ(ReadBinParticleColumns(record.get(), 100.0f, fields, read), 1);
+  ASSERT_EQ(read.columns.size(), 2u);
+  EXPECT_EQ(read.columns[0].field, BIN_ID);
+  EXPECT_EQ(read.columns[1].field, BIN_POSITION);
   std::int64_t ids[2];
-  std::memcpy(ids, columns[0].values.data(), sizeof ids);
+  std::memcpy(ids, read.columns[0].values.data(), sizeof ids);
   EXPECT_EQ(ids[0], 4);
   EXPECT_EQ(ids[1], 9);
   EXPECT_EQ(BinFieldOfName("temperature"), BIN_TEMPERATURE);
@@ -141,12 +141,12 @@ TEST(BinParticleColumnsTest, VectorsAreMultipliedByTheirMatrixAsTheyAreTaken) {
   WriteBinFrame(path, 12, {particle});
   // Y-up to Z-up, twice as large: (x, y, z) -> (2x, -2z, 2y).
   const std::array<std::array<float, 3>, 3> turn = {{{2, 0, 0}, {0, 0, -2}, {0, 2, 0}}};
-  const std::vector<BinColumnRequest> fields = {{BIN_VELOCITY, turn}, {BIN_POSITION, turn},
-                                                {BIN_ID, turn}};
+  const std::vector<BinColumnRequest> fields = {
+      {BIN_VELOCITY, turn}, {BIN_POSITION, turn}, {BIN_ID, turn}};
   auto record = OpenBinParticleFile(path, false);
-  std::vector<BinParticleColumn> columns;
-  ASSERT_EQ(ReadBinParticleColumns(record.get(), 100.0f, fields, columns), 1);
-  for (const BinParticleColumn& column : {columns[0], columns[1]}) {
+  BinParticleColumns read;
+  ASSERT_EQ(ReadBinParticleColumns(record.get(), 100.0f, fields, read), 1);
+  for (const BinParticleColumn& column : {read.columns[0], read.columns[1]}) {
     const float* v = column.field == BIN_VELOCITY ? particle.velocity : particle.position;
     float got[3];
     std::memcpy(got, column.values.data(), sizeof got);
@@ -155,7 +155,7 @@ TEST(BinParticleColumnsTest, VectorsAreMultipliedByTheirMatrixAsTheyAreTaken) {
     EXPECT_EQ(got[2], 2 * v[1]);
   }
   std::int64_t id = 0;
-  std::memcpy(&id, columns[2].values.data(), sizeof id);
+  std::memcpy(&id, read.columns[2].values.data(), sizeof id);
   EXPECT_EQ(id, 3);  // no vector: the matrix is not used
 }
 
@@ -167,11 +167,11 @@ TEST(BinParticleColumnsTest, ACutFileFailsAsTheFullReadDoes) {
   auto full = OpenBinParticleFile(path, false);
   ASSERT_EQ(ReadBinParticleFrame(full.get(), 100.0f), 0);
   auto record = OpenBinParticleFile(path, false);
-  std::vector<BinParticleColumn> columns;
+  BinParticleColumns read;
   const std::vector<BinColumnRequest> fields = {{BIN_POSITION, std::nullopt}};
-  EXPECT_EQ(ReadBinParticleColumns(record.get(), 100.0f, fields, columns), 0);
+  EXPECT_EQ(ReadBinParticleColumns(record.get(), 100.0f, fields, read), 0);
   EXPECT_EQ(record->error, full->error);
-  EXPECT_TRUE(columns.empty());
+  EXPECT_TRUE(read.columns.empty());
 }
 
 }  // namespace
