@@ -114,6 +114,22 @@ int ReadSDObjectCursorFrame(SDObjectCursor& cursor, std::int32_t fileFrame, SDOb
   return 1;
 }
 
+int RefreshSDObjectCursor(SDObjectCursor& cursor) {
+  SDFile& file = *cursor.file;
+  cursor.opened = ReopenSDFile(file) != 0;
+  if (!cursor.opened) {
+    cursor.error = file.error;
+    return 0;
+  }
+  int ok = 1;
+  if (file.identity != cursor.headersIdentity && !ReadCursorHeaders(cursor)) {
+    cursor.error = "the file changed and its headers do not read: " + file.error;
+    ok = 0;
+  }
+  CloseSDFileStream(file);
+  return ok;
+}
+
 void FreeSDObjectCursor(std::unique_ptr<SDObjectCursor> cursor) {
   cursor.reset();
 }

@@ -61,6 +61,11 @@ std::int64_t SDObjectFrameOffset(const SDObjectCursor& cursor, std::int64_t k);
 int ReadSDObjectCursorFrame(SDObjectCursor& cursor, std::int32_t fileFrame, SDObjectFrame& record,
                             std::vector<float>& vertices);
 
+// Reopens the file only to read the headers again when it changed, then closes it: for a
+// caller that reads no frame now but must see a rewritten file's new range. 0 with `error`
+// set when the file cannot be reopened or its changed headers do not read.
+int RefreshSDObjectCursor(SDObjectCursor& cursor);
+
 void FreeSDObjectCursor(std::unique_ptr<SDObjectCursor> cursor);
 
 }  // namespace hyxel

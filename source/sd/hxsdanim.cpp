@@ -250,10 +250,17 @@ bool HXSDAnim::ModifyObject(HostObject modifier, HostDocument document, HostObje
   std::optional<std::int32_t> shown;
   if (IsAnimActive(modifier, link)) {
     if (!link.node) {
-      const SDPlayback playback = PlaybackOf(bc);
+      SDPlayback playback = PlaybackOf(bc);
       shown = playback.FileFrame(time.frame);
       if (lastFrame != time.frame) {
         next = Frame();
+        // Outside the range the file is still looked at, so that a rewritten file with
+        // another range is seen.
+        if (!shown && cursor != nullptr && RefreshSDObjectCursor(*cursor)) {
+          FollowCursorRange(modifier);
+          playback = PlaybackOf(bc);
+          shown = playback.FileFrame(time.frame);
+        }
         ReadCursorFrame(modifier, shown, current);
       }
       if (current.valid) {

@@ -124,6 +124,17 @@ TEST_F(SDReaderTest, ARewrittenFileIsFollowedWithItsNewLayoutAndRange) {
     EXPECT_EQ(reader->data().GetInt32(6003), 70);
     EXPECT_EQ(following->data().GetInt32(6003), 70);
   }
+  // Written again with more frames while the document is past the range: the objects look
+  // at the file all the same, and take its new range.
+  rewritten.lastFrame = 80;
+  Write(rewritten);
+  EvaluateAtFrame(75);
+  const SDObjectFrame later = SDFixtureObjectFrame(rewritten, 1, 65);
+  ExpectMatrixEq(rigid->GlobalMatrix(), FileMatrix(later.matrix));
+  ExpectMatrixEq(alone->GlobalMatrix(), FileMatrix(later.matrix));
+  for (host::Node* op : {reader, following}) EXPECT_EQ(op->data().GetInt32(6003), 80);
+  rewritten.lastFrame = 70;
+  Write(rewritten);
   EXPECT_TRUE(MessageTexts().empty()) << MessageTexts().front();
 
   // Cut short inside the rigid object's record of frame 66: that frame does not read, and no
