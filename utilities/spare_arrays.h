@@ -9,6 +9,7 @@
 // An array handed out is empty (its earlier content is not reachable through it) and holds
 // at least the count asked for. At most kMostSpareBytes are kept, in all kinds together.
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <vector>
@@ -36,7 +37,7 @@ class SpareArrays {
   // cost nothing.
   static Array Take(std::size_t count) {
     Store& s = store();
-    {
+    if (storeOpen) {
       std::lock_guard lock(s.mutex);
       std::size_t best = s.kept.size();
       std::size_t largest = s.kept.size();
@@ -66,8 +67,8 @@ class SpareArrays {
     storage.swap(array);
     storage.clear();
     const std::size_t bytes = Bytes(storage);
-    if (bytes < kSmallestSpareBytes || !CountSpareBytes(bytes)) return;
     Store& s = store();
+    if (!storeOpen || bytes < kSmallestSpareBytes || !CountSpareBytes(bytes)) return;
     std::lock_guard lock(s.mutex);
     s.kept.push_back(std::move(storage));
   }
@@ -81,9 +82,17 @@ class SpareArrays {
 
  private:
   struct Store {
+    Store() { storeOpen = true; }
+    ~Store() {
+      storeOpen = false;
+      while (!kept.empty()) Remove(*this, kept.size() - 1);
+    }
     std::mutex mutex;
     std::vector<Array> kept;
   };
+  // False once the store is destroyed at exit: a frame freed after that (by another static's
+  // destructor) frees its array itself. Trivially destructible, so it outlives the store.
+  static inline std::atomic<bool> storeOpen{false};
 
   static Store& store() {
     static Store instance;
