@@ -11,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -63,24 +62,10 @@ void BM_ReadMeshBin(benchmark::State& state) {
 
 void BM_CheckAgainstFread(benchmark::State& state) {
   const std::string& path = FramePath();
-  constexpr int kReads = 8;
-  std::string arguments = "check";
-  for (int i = 0; i < kReads; ++i) arguments += " " + path;
-  double read = 0.0;
-  double check = 0.0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kReads; ++i) benchmark::DoNotOptimize(bench::ReadWholeFile(path));
-    read +=
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    const double checked = bench::TimeTool(arguments);
-    if (checked < 0) return state.SkipWithError("hyxel check failed");
-    check += checked;
-  }
-  const auto n = static_cast<double>(state.iterations());
-  state.counters["fread_ms"] = read / n;
-  state.counters["check_ms"] = check / n;
-  state.counters["ratio"] = check / read;
+  bench::CheckEightTimesAgainst(state, path, [&path] {
+    for (int i = 0; i < 8; ++i) benchmark::DoNotOptimize(bench::ReadWholeFile(path));
+    return true;
+  });
 }
 
 BENCHMARK(BM_ReadFileBytes)->Unit(benchmark::kMillisecond);

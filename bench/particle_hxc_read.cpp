@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -49,26 +48,12 @@ void BM_InflateBlocks(benchmark::State& state) {
 
 void BM_CheckAgainstInflate(benchmark::State& state) {
   const bench::SplashHxcFrame& frame = bench::SplashFrame();
-  constexpr int kReads = 8;
-  std::string arguments = "check";
-  for (int i = 0; i < kReads; ++i) arguments += " " + frame.path;
-  double inflate = 0.0;
-  double check = 0.0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kReads; ++i) {
-      if (!InflateBlocks(frame)) return state.SkipWithError("inflate failed");
+  bench::CheckEightTimesAgainst(state, frame.path, [&frame] {
+    for (int i = 0; i < 8; ++i) {
+      if (!InflateBlocks(frame)) return false;
     }
-    inflate +=
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    const double checked = bench::TimeTool(arguments);
-    if (checked < 0) return state.SkipWithError("hyxel check failed");
-    check += checked;
-  }
-  const auto n = static_cast<double>(state.iterations());
-  state.counters["inflate_ms"] = inflate / n;
-  state.counters["check_ms"] = check / n;
-  state.counters["ratio"] = check / inflate;
+    return true;
+  });
 }
 
 void BM_ReadHxcFrame(benchmark::State& state) {
