@@ -74,7 +74,8 @@ template <class Session, class Describe>
 RecordStream PlayFramesStream(Session& session, std::int32_t first, std::int32_t last,
                               Describe describe, std::string& error, const FramesOnDisk* disk,
                               const char* prefix) {
-  const auto count = static_cast<std::size_t>(std::int64_t{last} - first + 1);
+  const std::size_t count =
+      last < first ? 0 : static_cast<std::size_t>(std::int64_t{last} - first + 1);
   return {count,
           [&session, first, describe, &error, disk, prefix](std::size_t i) mutable {
             const auto frame = static_cast<std::int32_t>(first + static_cast<std::int64_t>(i));
