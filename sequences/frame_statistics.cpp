@@ -371,33 +371,13 @@ FrameStatistics MeshBinStatistics(const MeshBinRecord& mesh) {
 double MdFieldValue(const MdVertex& v, std::int32_t kind) {
   switch (kind) {
     case 2:
-      return Length(v.force);
     case 3:
-      return Length(v.normal);
-    case 4:
-      return v.neighbors;
+    case 13:
+      return Length(MdVertexVector(v, kind));
     case 5:
       return Length(v.texture);
-    case 6:
-      return v.age;
-    case 7:
-      return v.isolation;
-    case 8:
-      return v.viscosity;
-    case 9:
-      return v.density;
-    case 10:
-      return v.pressure;
-    case 11:
-      return v.mass;
-    case 12:
-      return v.temperature;
-    case 13:
-      return Length(v.vorticity);
-    case 14:
-      return v.curvature;
     default:
-      return v.identity;
+      return MdVertexScalar(v, kind);
   }
 }
 

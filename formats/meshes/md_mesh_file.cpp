@@ -158,6 +158,48 @@ std::string_view MdChannelName(std::int32_t kind) {
   return kChannelNames[static_cast<std::size_t>(kind)];
 }
 
+float MdVertexScalar(const MdVertex& v, std::int32_t kind) {
+  switch (kind) {
+    case 4:
+      return v.neighbors;
+    case 6:
+      return v.age;
+    case 7:
+      return v.isolation;
+    case 8:
+      return v.viscosity;
+    case 9:
+      return v.density;
+    case 10:
+      return v.pressure;
+    case 11:
+      return v.mass;
+    case 12:
+      return v.temperature;
+    case 14:
+      return v.curvature;
+    case 15:
+      return v.identity;
+    default:
+      return 0.0f;
+  }
+}
+
+const float* MdVertexVector(const MdVertex& v, std::int32_t kind) {
+  switch (kind) {
+    case 1:
+      return v.velocity;
+    case 2:
+      return v.force;
+    case 3:
+      return v.normal;
+    case 13:
+      return v.vorticity;
+    default:
+      return v.position;
+  }
+}
+
 std::int32_t MdValuesPerVertex(const MdChannel& channel) {
   const bool vector = channel.valueType == MD_VALUE_VECTOR;
   if (channel.kind >= 0 && channel.kind <= kKindTexture) return vector ? 3 : 1;

@@ -86,4 +86,11 @@ void FreeMdFile(std::unique_ptr<MdMeshRecord> record);
 // Values a channel stores per vertex: 3, 1 or none.
 std::int32_t MdValuesPerVertex(const MdChannel& channel);
 
+// The scalar a channel of `kind` left in a vertex (neighbors, age, ... identity); 0 for the
+// kinds that are vectors.
+float MdVertexScalar(const MdVertex& vertex, std::int32_t kind);
+// The vector a channel of `kind` left in a vertex: velocity, force, normal or vorticity;
+// the position for any other kind.
+const float* MdVertexVector(const MdVertex& vertex, std::int32_t kind);
+
 }  // namespace hyxel

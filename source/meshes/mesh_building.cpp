@@ -37,48 +37,6 @@ const MdChannel* FindMdChannel(const MdMeshRecord& record, std::int32_t kind) {
   return nullptr;
 }
 
-float MdScalar(const MdVertex& v, std::int32_t kind) {
-  switch (kind) {
-    case 4:
-      return v.neighbors;
-    case 6:
-      return v.age;
-    case 7:
-      return v.isolation;
-    case 8:
-      return v.viscosity;
-    case 9:
-      return v.density;
-    case 10:
-      return v.pressure;
-    case 11:
-      return v.mass;
-    case 12:
-      return v.temperature;
-    case 14:
-      return v.curvature;
-    case 15:
-      return v.identity;
-    default:
-      return 0.0f;
-  }
-}
-
-const float* MdVector(const MdVertex& v, std::int32_t kind) {
-  switch (kind) {
-    case 1:
-      return v.velocity;
-    case 2:
-      return v.force;
-    case 3:
-      return v.normal;
-    case 13:
-      return v.vorticity;
-    default:
-      return v.position;
-  }
-}
-
 // The length of a vector of floats: the sum of squares rounded to a float before the root.
 float Length(double x, double y, double z) {
   return std::sqrt(static_cast<float>(x * x + y * y + z * z));
@@ -202,7 +160,7 @@ void BuildFrame(const MdMeshRecord& record, HostObject op, HostObject built,
     if (!vector) {
       std::span<float> map = PrepareScalarChannelMap(record, enabled, kind, op, built, vertexCount);
       for (std::size_t i = 0; i < map.size() && i < record.vertices.size(); ++i) {
-        const float value = MdScalar(record.vertices[i], kind);
+        const float value = MdVertexScalar(record.vertices[i], kind);
         map[i] = kind == 15 ? value : value * scale;
       }
       continue;
@@ -211,7 +169,7 @@ void BuildFrame(const MdMeshRecord& record, HostObject op, HostObject built,
     FillVectorMaps(
         PrepareVectorChannelMaps(record, enabled, kind, op, built, vertexCount, magnitude),
         magnitude, scale, record.vertices.size(), [&](std::size_t i) {
-          const float* value = MdVector(record.vertices[i], kind);
+          const float* value = MdVertexVector(record.vertices[i], kind);
           return HostVector{value[0], value[1], value[2]};
         });
   }
