@@ -303,10 +303,77 @@ std::int64_t ChannelId(std::uint32_t type, const std::byte* value) {
   }
 }
 
-FrameStatistics HxcStatistics(const HxcParticleFile& file) {
+// Each value of a vector channel as three floats; the common float3 is read straight, the
+// other types through their conversion.
+template <typename Take>
+void ForEachVector(const HxcChannel& c, std::size_t count, Take take) {
+  float v[3] = {};
+  if (c.type == CHANNEL_FLOAT3) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::byte* at = c.Element(i);
+      for (int k = 0; k < 3; ++k) v[k] = LoadLittleEndian<float>(at + 4 * k);
+      take(v);
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    ChannelValueToVector(c.type, c.Element(i), v);
+    take(v);
+  }
+}
+
+// Bounds and speeds of an HXC frame; unchecked, nullopt when a value was not finite.
+template <bool kChecked>
+std::optional<FrameStatistics> HxcMotion(const HxcChannel* position, const HxcChannel* velocity,
+                                         std::size_t count) {
+  MotionAccumulator<kChecked> motion;
+  if (position != nullptr) {
+    ForEachVector(*position, count, [&motion](const float* p) { motion.AddPosition(p); });
+  }
+  if (velocity != nullptr) {
+    ForEachVector(*velocity, count, [&motion](const float* v) { motion.AddVelocity(v); });
+  }
+  if (!kChecked && !motion.AllFinite()) return std::nullopt;
   FrameStatistics s;
-  const auto count = static_cast<std::size_t>(std::max(file.loadedCount, 0));
   s.count = static_cast<std::int64_t>(count);
+  motion.Into(s, velocity != nullptr);
+  return s;
+}
+
+std::int64_t HxcRepeatedIds(const HxcChannel& id, std::size_t count) {
+  if (id.type == CHANNEL_UINT64) {
+    bool ascending = true;
+    std::uint64_t previous = 0;
+    for (std::size_t i = 0; i < count && ascending; ++i) {
+      const auto value = LoadLittleEndian<std::uint64_t>(id.Element(i));
+      ascending = i == 0 || value > previous;
+      previous = value;
+    }
+    if (ascending) return 0;
+  }
+  std::vector<std::int64_t> ids(count);
+  for (std::size_t i = 0; i < count; ++i) ids[i] = ChannelId(id.type, id.Element(i));
+  return RepeatedIds(ids);
+}
+
+// The range of a channel's values, its type told once for the whole channel.
+ValueRange ChannelRange(const HxcChannel& c, std::size_t count) {
+  CheckedRange range;
+  switch (c.type) {
+    case CHANNEL_FLOAT:
+      for (std::size_t i = 0; i < count; ++i) range.Add(LoadLittleEndian<float>(c.Element(i)));
+      break;
+    case CHANNEL_FLOAT3:
+      ForEachVector(c, count, [&range](const float* v) { range.Add(Length(v)); });
+      break;
+    default:
+      for (std::size_t i = 0; i < count; ++i) range.Add(ChannelNumber(c.type, c.Element(i)));
+  }
+  return range.Result();
+}
+
+FrameStatistics HxcStatistics(const HxcParticleFile& file) {
+  const auto count = static_cast<std::size_t>(std::max(file.loadedCount, 0));
   // The channels the particle handle reads for positions, velocities and ids.
   const HxcChannel* position = nullptr;
   for (const HxcChannel& c : file.channels) {
@@ -317,27 +384,12 @@ FrameStatistics HxcStatistics(const HxcParticleFile& file) {
   const HxcChannel* id = FindHxcChannel(&file, "id");
   if (id != nullptr && IsVectorChannel(id->type)) id = nullptr;
 
-  CheckedMotion motion;
-  float vector[3] = {};
-  for (std::size_t i = 0; position != nullptr && i < count; ++i) {
-    ChannelValueToVector(position->type, position->Element(i), vector);
-    motion.AddPosition(vector);
-  }
-  for (std::size_t i = 0; velocity != nullptr && i < count; ++i) {
-    ChannelValueToVector(velocity->type, velocity->Element(i), vector);
-    motion.AddVelocity(vector);
-  }
-  motion.Into(s, velocity != nullptr);
-  if (id != nullptr) {
-    std::vector<std::int64_t> ids(count);
-    for (std::size_t i = 0; i < count; ++i) ids[i] = ChannelId(id->type, id->Element(i));
-    s.repeatedIds = RepeatedIds(ids);
-  }
+  std::optional<FrameStatistics> motion = HxcMotion<false>(position, velocity, count);
+  FrameStatistics s = motion ? std::move(*motion) : *HxcMotion<true>(position, velocity, count);
+  if (id != nullptr) s.repeatedIds = HxcRepeatedIds(*id, count);
   for (const HxcChannel& c : file.channels) {
     if (&c == position || &c == velocity || &c == id || ChannelTypeSize(c.type) == 0) continue;
-    CheckedRange range;
-    for (std::size_t i = 0; i < count; ++i) range.Add(ChannelNumber(c.type, c.Element(i)));
-    s.fields.push_back({c.name, range.Result()});
+    s.fields.push_back({c.name, ChannelRange(c, count)});
   }
   return s;
 }
