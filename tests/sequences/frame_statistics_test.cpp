@@ -92,6 +92,27 @@ TEST(FrameStatisticsTest, HxcWithoutVelocitiesOrIds) {
   EXPECT_EQ(s->fields[0].name, "velocity");
 }
 
+TEST(FrameStatisticsTest, ProxyParticlesHaveIdsPositionsAndVelocitiesOnly) {
+  TempDir dir;
+  const float inf = std::numeric_limits<float>::infinity();
+  testing::WriteFileBytes(dir.File("p_01.pxy"),
+                          testing::ProxyFileBytes(3.0f, {{9, {1, 2, 3}, {0, 3, 4}},
+                                                         {4, {-1, 0, 5}, {inf, 0, 0}},
+                                                         {9, {0, 7, 1}, {1, 0, 0}}}));
+  std::string error;
+  const auto s = ReadFrameStatistics(dir.File("p_01.pxy"), SEQ_PARTICLE_PXY, error);
+  ASSERT_TRUE(s) << error;
+  EXPECT_EQ(s->count, 3);
+  EXPECT_EQ((std::vector<double>(s->boundsMin, s->boundsMin + 3)), (std::vector<double>{-1, 0, 1}));
+  EXPECT_EQ((std::vector<double>(s->boundsMax, s->boundsMax + 3)), (std::vector<double>{1, 7, 5}));
+  EXPECT_EQ(s->nonFiniteVelocities, 1);
+  EXPECT_EQ(s->speed.min, 1.0);
+  EXPECT_EQ(s->speed.max, 5.0);
+  EXPECT_EQ(s->speed.mean, 3.0);
+  EXPECT_EQ(s->repeatedIds, 1) << "ids 9, 4, 9 out of order";
+  EXPECT_TRUE(s->fields.empty());
+}
+
 TEST(FrameStatisticsTest, MdVerticesWithTheirChannels) {
   TempDir dir;
   testing::MdFixture md;
