@@ -60,18 +60,12 @@ TEST(InstallTest, AnInstalledHyxelFindsItsLibraryAndPlaysTheDemo) {
   EXPECT_EQ(vdb.exitCode, 0) << vdb.out;
   EXPECT_GT(std::filesystem::file_size(elsewhere.File("splash.vdb")), 0u);
 #endif
-  // The health plot is drawn by the installed Python package. A sanitizer build's module
-  // loads only into an interpreter started with the sanitizer runtimes, so there the demo
-  // says why it has no plot.
-#ifndef __SANITIZE_ADDRESS__
+  // The health plot is drawn by the installed Python package.
   EXPECT_NE(demo.out.find("health plot of the sequence (hyxel stats --plot): "
                           "frames/splash_health.png"),
             std::string::npos)
       << demo.out;
   EXPECT_TRUE(std::filesystem::is_regular_file(elsewhere.File("frames/splash_health.png")));
-#else
-  EXPECT_NE(demo.out.find("health plot not written: "), std::string::npos) << demo.out;
-#endif
 
   // A relative --library is taken from the current folder; the variable sets the default.
   std::filesystem::copy(prefix.File("lib/hyxel"), elsewhere.File("copy"),

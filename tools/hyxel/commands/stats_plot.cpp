@@ -53,16 +53,26 @@ std::string FolderList(const std::vector<fs::path>& folders) {
   return text;
 }
 
+// The environment with `name` set to `value` followed by what it held (when `keep`).
+void SetVariable(std::vector<std::string>& variables, const std::string& name,
+                 const std::string& value, bool keep) {
+  const char* old = std::getenv(name.c_str());
+  std::erase_if(variables, [&name](const std::string& v) { return v.starts_with(name + "="); });
+  variables.push_back(name + "=" + value +
+                      (keep && old != nullptr && *old != '\0' ? ":" + std::string(old) : ""));
+}
+
 // Runs `argv` with `pythonPath` first on PYTHONPATH; answers its exit code, or -1.
 int Run(const std::vector<std::string>& argv, const std::string& pythonPath) {
   std::vector<std::string> variables;
-  for (char** at = environ; *at != nullptr; ++at) {
-    if (std::string_view(*at).starts_with("PYTHONPATH=")) continue;
-    variables.emplace_back(*at);
-  }
-  const char* old = std::getenv("PYTHONPATH");
-  variables.push_back("PYTHONPATH=" + pythonPath +
-                      (old != nullptr && *old != '\0' ? ":" + std::string(old) : ""));
+  for (char** at = environ; *at != nullptr; ++at) variables.emplace_back(*at);
+  SetVariable(variables, "PYTHONPATH", pythonPath, true);
+#ifdef HYXEL_PYTHON_PRELOAD
+  // This build's module needs the sanitizer runtimes loaded ahead of the interpreter, which
+  // does not free everything at exit: its leaks are not reported.
+  SetVariable(variables, "LD_PRELOAD", HYXEL_PYTHON_PRELOAD, false);
+  SetVariable(variables, "ASAN_OPTIONS", "detect_leaks=0", false);
+#endif
   std::vector<char*> env;
   for (std::string& v : variables) env.push_back(v.data());
   env.push_back(nullptr);
