@@ -1,6 +1,8 @@
 #pragma once
 // A file written through a temporary file beside its target and renamed into place when
 // committed, so that a failed or abandoned write never destroys the file that was there.
+// A target that is a symbolic link is written through: the file it names is replaced and
+// the link stays. A target that is a folder, device, FIFO or socket is refused.
 
 #include <cstdio>
 #include <memory>
@@ -10,8 +12,9 @@ namespace hyxel {
 
 class AtomicFile {
  public:
-  // Creates the temporary file in the target's folder; null with `error` set on failure,
-  // naming the target (the temporary's name is internal) and the system's reason.
+  // Creates the temporary file in the folder of the file the target names; null with
+  // `error` set on failure, naming the target (the temporary's name is internal) and the
+  // system's reason, or "not a regular file" for a device, FIFO or socket.
   static std::unique_ptr<AtomicFile> Create(const std::string& target, std::string& error);
 
   ~AtomicFile();  // removes the temporary file unless it was committed
@@ -31,10 +34,12 @@ class AtomicFile {
   struct Key {};  // only Create makes instances
 
  public:
-  AtomicFile(Key, std::string target, std::string temporary, std::FILE* file);
+  AtomicFile(Key, std::string target, std::string destination, std::string temporary,
+             std::FILE* file);
 
  private:
   std::string target_;
+  std::string destination_;  // the file renamed over: the target, or what its links name
   std::string temporary_;
   std::FILE* file_;
 };

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <algorithm>
 #include <cmath>
@@ -329,7 +330,11 @@ TEST(ConvertCommandTest, RefusesWhatItCannotDoWithAMessage) {
       {"--sequence " + dir.File("cut.bin") + " " + dir.File("new/b_#.ply"), 1, "cut.bin: the"},
       {in + " " + dir.File(std::string(300, 'n') + ".ply"), 1,
        "cannot create " + dir.File(std::string(300, 'n') + ".ply") + ": File name too long"},
+      // Renaming over a FIFO (or a device) would put a plain file in its place.
+      {in + " " + dir.File("pipe.ply"), 1,
+       "cannot write " + dir.File("pipe.ply") + ": not a regular file"},
   };
+  ASSERT_EQ(::mkfifo(dir.File("pipe.ply").c_str(), 0600), 0);
   testing::Bytes cut = testing::ReadFileBytes(in);
   cut.resize(100);
   testing::WriteFileBytes(dir.File("cut.bin"), cut);
@@ -341,6 +346,25 @@ TEST(ConvertCommandTest, RefusesWhatItCannotDoWithAMessage) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("b.ply")));
     EXPECT_FALSE(std::filesystem::exists(dir.File("new")));
   }
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.File("pipe.ply")));
+}
+
+TEST(ConvertCommandTest, AnOutputThatIsALinkIsWrittenThroughIt) {
+  TempDir dir;
+  const std::string in = dir.File("a.bin");
+  testing::WriteBinFrame(in, 12, Particles(3));
+  std::filesystem::create_directory(dir.path() / "store");
+  testing::WriteFileBytes(dir.File("store/b.bin"), {'o', 'l', 'd'});
+  std::filesystem::create_symlink("store/b.bin", dir.path() / "b.bin");
+  const auto run = RunHyxel("convert --version 9 " + in + " " + dir.File("b.bin"));
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "b.bin"));
+  auto record = OpenBinParticleFile(dir.File("store/b.bin"), false);
+  ASSERT_NE(record, nullptr);
+  ASSERT_EQ(ReadBinParticleFrame(record.get(), 100.0f), 1) << record->error;
+  EXPECT_EQ(record->version, 9);
+  EXPECT_EQ(record->loadedCount, 3);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "store"), {}), 1);
 }
 
 TEST(ConvertCommandTest, AFailedWriteLeavesTheOldOutputAndNoTemporaryFile) {

@@ -1,6 +1,10 @@
 // The shared binary reader and writer and the atomic file.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -222,6 +226,72 @@ TEST(AtomicFileTest, FullDiskIsReportedAndTheTargetSurvives) {
   auto file = AtomicFile::Create(dir.File("missing-folder/frame.bin"), error);
   EXPECT_EQ(file, nullptr);
   EXPECT_NE(error.find("cannot create"), std::string::npos);
+}
+
+// Writes "new" through an AtomicFile onto `target`; the error, or empty on success.
+std::string WriteNew(const std::string& target) {
+  std::string error;
+  auto file = AtomicFile::Create(target, error);
+  if (file == nullptr) return error;
+  std::fputs("new", file->file());
+  file->Commit(error);
+  return error;
+}
+
+TEST(AtomicFileTest, WritesThroughSymbolicLinksAndKeepsThem) {
+  testing::TempDir dir;
+  std::filesystem::create_directory(dir.path() / "real");
+  const std::string real = dir.File("real/frame.bin");
+  testing::WriteFileBytes(real, {1, 2, 3});
+  // A relative link to a relative link, and a link whose file does not exist yet.
+  std::filesystem::create_symlink("real/frame.bin", dir.path() / "hop.bin");
+  std::filesystem::create_symlink("hop.bin", dir.path() / "link.bin");
+  std::filesystem::create_symlink(dir.path() / "real/new.bin", dir.path() / "dangling.bin");
+
+  EXPECT_EQ(WriteNew(dir.File("link.bin")), "");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "link.bin"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "hop.bin"));
+  EXPECT_EQ(testing::ReadFileBytes(real), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
+
+  EXPECT_EQ(WriteNew(dir.File("dangling.bin")), "");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "dangling.bin"));
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("real/new.bin")),
+            (std::vector<std::uint8_t>{'n', 'e', 'w'}));
+  // No temporary is left in either folder.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "real"), {}), 2);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 4);
+}
+
+TEST(AtomicFileTest, RefusesTargetsThatAreNotRegularFiles) {
+  testing::TempDir dir;
+  const std::string fifo = dir.File("frame.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string socketPath = dir.File("frame.sock");
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  std::filesystem::create_directory(dir.path() / "folder");
+  std::filesystem::create_symlink("frame.fifo", dir.path() / "fifo-link.bin");
+
+  const struct {
+    std::string target, reason;
+    std::filesystem::file_type stays;
+  } cases[] = {
+      {fifo, "not a regular file", std::filesystem::file_type::fifo},
+      {dir.File("fifo-link.bin"), "not a regular file", std::filesystem::file_type::symlink},
+      {socketPath, "not a regular file", std::filesystem::file_type::socket},
+      {dir.File("folder"), "is a folder", std::filesystem::file_type::directory},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WriteNew(c.target), "cannot write " + c.target + ": " + c.reason);
+    EXPECT_EQ(std::filesystem::symlink_status(c.target).type(), c.stays) << c.target;
+  }
+  ::close(listener);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 4);
 }
 
 }  // namespace
