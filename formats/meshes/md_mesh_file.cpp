@@ -131,8 +131,9 @@ bool ReadVertices(BinaryReader& reader, MdMeshRecord& record) {
 bool ReadBody(BinaryReader& reader, MdMeshRecord& record, int percentage) {
   if (!reader.Read(record.magic, "magic")) return false;
   if (record.magic != MD_MESH_MAGIC) {
-    return reader.Fail("not an MD file: magic " + HexWord(record.magic) + ", expected " +
-                       HexWord(MD_MESH_MAGIC));
+    return reader.Fail(
+        "not an MD file: magic " + HexWord(record.magic) + ", expected " + HexWord(MD_MESH_MAGIC),
+        0);
   }
   if (!reader.Read(record.version, "version") || !ReadText(reader, record.name, "mesh name") ||
       !ReadMeshCount(reader, record.channelCount, "channel count") ||

@@ -65,7 +65,8 @@ bool ReadBody(BinaryReader& reader, MeshBinRecord& record, int percentage) {
   if (!reader.Read(record.magic, "magic")) return false;
   if (record.magic != MESH_BIN_MAGIC) {
     return reader.Fail("not a mesh BIN file: magic " + HexWord(record.magic) + ", expected " +
-                       HexWord(MESH_BIN_MAGIC));
+                           HexWord(MESH_BIN_MAGIC),
+                       0);
   }
   if (!reader.Read(record.version, "version") ||
       !reader.Read(record.headerMarker, "header marker") ||

@@ -74,7 +74,8 @@ bool ReadBinParticleHeader(BinaryReader& reader, BinParticleFile& f, std::uint64
   if (!reader.Read(f.magic, "the magic")) return false;
   if (f.magic != kBinParticleMagic) {
     return reader.Fail("not a particle BIN file: the magic is " + HexWord(f.magic) + ", not " +
-                       HexWord(kBinParticleMagic));
+                           HexWord(kBinParticleMagic),
+                       0);
   }
   char name[kBinParticleNameSize];
   if (!reader.ReadBytes(name, sizeof(name), "the fluid name")) return false;

@@ -45,8 +45,8 @@ std::string ChannelLabel(const HxcChannel& channel, std::size_t index) {
 bool ReadHeader(BinaryReader& reader, HxcParticleFile& f) {
   if (!reader.Read(f.magic, "the magic")) return false;
   if (f.magic != kHxcMagic) {
-    return reader.Fail("not an HXC file: the magic is " + HexWord(f.magic) + ", not " +
-                       HexWord(kHxcMagic));
+    return reader.Fail(
+        "not an HXC file: the magic is " + HexWord(f.magic) + ", not " + HexWord(kHxcMagic), 0);
   }
   if (!reader.Read(f.version, "the version")) return false;
   if (f.version < kHxcOldestVersion) {
@@ -62,6 +62,13 @@ bool ReadHeader(BinaryReader& reader, HxcParticleFile& f) {
   }
   if (f.particleCount < 0) {
     return reader.Fail("the particle count " + std::to_string(f.particleCount) + " is negative",
+                       countOffset);
+  }
+  // Every channel's block must inflate to the count's values; without a channel nothing
+  // backs the count, and readers would walk particles the file does not hold.
+  if (f.particleCount > 0 && f.channelCount == 0) {
+    return reader.Fail("the header claims " + std::to_string(f.particleCount) +
+                           " particles, but the file has no channel to hold their values",
                        countOffset);
   }
   return true;

@@ -54,6 +54,9 @@ std::vector<Damage> Damages() {
                      "channel 0 (\"position\") has the type code 0"});
   damages.push_back({"HXC count beyond its blocks", "hxc", HxcFileBytes(3, 1 << 30, HxcChannels()),
                      "channel 0 (\"position\") needs 12884901888 bytes of values"});
+  // 40 bytes that claim 2^31 - 1 particles: converters must not allocate for them.
+  damages.push_back({"HXC count without channels", "hxc", HxcFileBytes(3, 0x7FFFFFFF, {}),
+                     "the header claims 2147483647 particles, but the file has no channel"});
   damages.push_back({"a folder standing as the frame", "hxc", {}, "is a folder", true});
   return damages;
 }

@@ -1,6 +1,7 @@
 #include "tools/hyxel/converter.h"
 
 #include <cctype>
+#include <new>
 
 namespace hyxel::tool {
 
@@ -23,6 +24,20 @@ bool SameLetters(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+bool ConvertFrameFile(const FrameConverter& converter, const std::string& input,
+                      std::int32_t sequenceType, const std::string& output,
+                      const ConvertOptions& options, ConvertReport& report) {
+  try {
+    return converter.Convert(input, sequenceType, output, options, report);
+  } catch (const std::bad_alloc&) {
+    report.error = input + ": not enough memory to convert it to " + output;
+    if (report.count > 0)
+      report.error += " (" + std::to_string(report.count) + " " + report.unit + ")";
+    report.count = 0;
+    return false;
+  }
+}
 
 void RegisterConverter(std::unique_ptr<FrameConverter> converter) {
   Converters().push_back(std::move(converter));

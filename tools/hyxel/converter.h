@@ -45,6 +45,12 @@ class FrameConverter {
                        ConvertReport& report) const = 0;
 };
 
+// converter.Convert, with a failed allocation answered as an error naming the input and
+// the output it was converting to, so that it never ends the program unexplained.
+bool ConvertFrameFile(const FrameConverter& converter, const std::string& input,
+                      std::int32_t sequenceType, const std::string& output,
+                      const ConvertOptions& options, ConvertReport& report);
+
 void RegisterConverter(std::unique_ptr<FrameConverter> converter);
 const std::vector<std::unique_ptr<FrameConverter>>& RegisteredConverters();
 

@@ -182,7 +182,8 @@ TEST_F(MdMeshFileTest, RefusesCountsLengthsAndIndicesTheFileCannotHold) {
     EXPECT_NE(record->error.find(c.reason), std::string::npos) << c.name << ": " << record->error;
   }
   const auto record = Read({0xDA, 0xDA, 0xDA, 0xDA, 0, 0}, 0);
-  EXPECT_NE(record->error.find("not an MD file: magic 0xDADADADA"), std::string::npos);
+  EXPECT_NE(record->error.find("not an MD file: magic 0xDADADADA, expected 0xDABAFADA (at byte 0)"),
+            std::string::npos);
 }
 
 TEST_F(MdMeshFileTest, IsNeverOpenedForWriting) {

@@ -225,7 +225,8 @@ TEST(MeshBinFile, RefusesCountsAndIndicesTheFileCannotHold) {
     const char* reason;
   };
   const Case cases[] = {
-      {"particle magic", 0, 0x00FABADAu, "not a mesh BIN file: magic 0x00FABADA"},
+      {"particle magic", 0, 0x00FABADAu,
+       "not a mesh BIN file: magic 0x00FABADA, expected 0xDADADADA (at byte 0)"},
       {"negative vertices", kVertexCount, 0xFFFFFFFFu, "negative vertex count -1"},
       {"huge vertices", kVertexCount, 0x7FFFFFFFu, "the positions of 2147483647 vertices needs"},
       {"negative faces", kFaceCount, 0x80000000u, "negative face count"},

@@ -188,7 +188,9 @@ TEST(BinParticleFileTest, RefusesBadFilesWithAReason) {
   {
     Bytes b = image;
     Patch<std::uint32_t>(b, 0, 0xDADADADA);
-    cases.push_back({"mesh magic", b, "not a particle BIN file: the magic is 0xDADADADA"});
+    cases.push_back(
+        {"mesh magic", b,
+         "not a particle BIN file: the magic is 0xDADADADA, not 0x00FABADA (at byte 0)"});
   }
   {
     Bytes b = image;

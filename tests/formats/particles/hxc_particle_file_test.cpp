@@ -231,7 +231,8 @@ TEST(HxcParticleFileTest, RefusesBadFilesWithAReason) {
   {
     Bytes b = good;
     b[3] = 0x00;
-    cases.push_back({"particle BIN magic", b, "not an HXC file: the magic is 0x00FABADA"});
+    cases.push_back({"particle BIN magic", b,
+                     "not an HXC file: the magic is 0x00FABADA, not 0x70FABADA (at byte 0)"});
   }
   {
     auto channels = PositionAndId();
@@ -313,6 +314,10 @@ TEST(HxcParticleFileTest, RefusesBadFilesWithAReason) {
     b[11] = 0x80;  // particle count below zero
     cases.push_back({"negative count", b, "is negative (at byte 8)"});
   }
+  // 40 bytes: a count that no channel backs, which readers would walk particle by particle.
+  cases.push_back({"count without channels", HxcFileBytes(3, 0x7FFFFFFF, {}),
+                   "the header claims 2147483647 particles, but the file has no channel to hold "
+                   "their values (at byte 8)"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (float percent : {100.0f, 50.0f}) {

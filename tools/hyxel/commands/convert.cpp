@@ -140,7 +140,7 @@ int RunConvert(const ConvertArguments& args) {
       return kExitBadInput;
     }
     ConvertReport report;
-    if (!converter->Convert(args.input, *type, args.output, options, report)) {
+    if (!ConvertFrameFile(*converter, args.input, *type, args.output, options, report)) {
       std::cerr << "hyxel: " << report.error << "\n";
       return kExitBadInput;
     }

@@ -15,7 +15,8 @@ ConvertReport ConvertFrame(const FrameConversion& job, const FrameConverter& con
     report.error = job.input + ": frame " + std::to_string(job.frame) + " is a " +
                    std::string(found->name()) + " file, not " + std::string(format.name());
   } else {
-    if (!converter.Convert(job.input, *format.sequenceType(), job.output, options, report)) {
+    if (!ConvertFrameFile(converter, job.input, *format.sequenceType(), job.output, options,
+                          report)) {
       report.count = 0;
     }
   }
