@@ -9,6 +9,7 @@
 #include "formats/meshes/mesh_bin_file.h"
 #include "formats/particles/bin_particle_file.h"
 #include "formats/particles/hxc_particle_file.h"
+#include "python/arguments.h"
 #include "python/python_errors.h"
 #include "utilities/file_handle.h"
 #include "utilities/text_utils.h"
@@ -39,6 +40,18 @@ constexpr std::array<std::pair<std::string_view, SequenceType>, 4> kExtensions{{
     {".md", SEQ_MESH_MD},
     {".bin", SEQ_PARTICLE_BIN},
 }};
+
+// The format whose magic the file's first word is, if any.
+std::optional<SequenceType> FormatOfMagic(std::FILE* file) {
+  unsigned char head[4] = {};
+  if (std::fread(head, 1, sizeof head, file) != sizeof head) return std::nullopt;
+  const std::uint32_t magic = std::uint32_t{head[0]} | std::uint32_t{head[1]} << 8 |
+                              std::uint32_t{head[2]} << 16 | std::uint32_t{head[3]} << 24;
+  for (const auto& [known, type] : kMagics) {
+    if (magic == known) return type;
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -74,22 +87,25 @@ SequenceType DetectFrameFormat(const std::string& path, const std::optional<std:
     }
     throw pybind11::value_error("unknown format \"" + *requested + "\"; expected one of " + known);
   }
+  if (path.size() <= kMaxTextLength) CheckReadablePath(path);
   FileHandle file = path.size() <= kMaxTextLength ? OpenFile(path, "rb") : nullptr;
   if (file == nullptr) ThrowFormatError(path, OpenFailureReason(path));
-  unsigned char head[4] = {};
-  if (std::fread(head, 1, sizeof head, file.get()) == sizeof head) {
-    const std::uint32_t magic = std::uint32_t{head[0]} | std::uint32_t{head[1]} << 8 |
-                                std::uint32_t{head[2]} << 16 | std::uint32_t{head[3]} << 24;
-    for (const auto& [known, type] : kMagics) {
-      if (magic == known) return type;
-    }
-  }
+  if (const auto type = FormatOfMagic(file.get())) return *type;
   for (const auto& [extension, type] : kExtensions) {
     if (!EndsWith(path, extension, false)) continue;
     return type == SEQ_PARTICLE_BIN && meshes ? SEQ_MESH_BIN : type;
   }
   ThrowFormatError(path,
                    "not a frame file of a known format (particle BIN, proxy, HXC, mesh BIN, MD)");
+}
+
+}  // namespace hyxel::python
+
+namespace hyxel::python {
+
+std::optional<SequenceType> FrameFormatOfMagic(const std::string& path) {
+  const FileHandle file = OpenFile(path, "rb");
+  return file == nullptr ? std::nullopt : FormatOfMagic(file.get());
 }
 
 }  // namespace hyxel::python

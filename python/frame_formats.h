@@ -26,4 +26,8 @@ bool IsMeshFormat(SequenceType type);
 SequenceType DetectFrameFormat(const std::string& path, const std::optional<std::string>& requested,
                                bool meshes = false);
 
+// The frame format whose magic starts the file at `path`; nullopt when none does or the
+// file does not open. Tells a frame file handed to a reader of scenes.
+std::optional<SequenceType> FrameFormatOfMagic(const std::string& path);
+
 }  // namespace hyxel::python

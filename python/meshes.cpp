@@ -3,15 +3,17 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
-#include <cmath>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <optional>
 
 #include "formats/meshes/md_mesh_file.h"
 #include "formats/meshes/mesh_bin_file.h"
+#include "python/arguments.h"
 #include "python/array_views.h"
 #include "python/frame_formats.h"
+#include "python/input_arrays.h"
 #include "python/load_record.h"
 #include "python/python_errors.h"
 
@@ -19,10 +21,10 @@ namespace hyxel::python {
 
 namespace {
 
-// The reader's integer face percentage: truncated toward zero; 100 and up, or not a
-// number, keep every face.
+// The reader's integer face percentage: truncated toward zero; 100 and up keep every face.
+// The callers have refused negative percentages and NaN.
 int FacePercentage(float percent) {
-  if (std::isnan(percent) || percent >= 100.0f) return 100;
+  if (percent >= 100.0f) return 100;
   if (percent <= 0.0f) return 0;
   return static_cast<int>(percent);
 }
@@ -152,18 +154,10 @@ MeshFrame MdFrame(const std::string& path, float percent) {
   return mesh;
 }
 
-template <typename T>
-using CArray = py::array_t<T, py::array::c_style | py::array::forcecast>;
-
-// `value` as a C-ordered array of shape (rows, columns); rows of -1 take any count.
-template <typename T>
-CArray<T> ShapedArray(const char* name, py::handle value, py::ssize_t rows, py::ssize_t columns,
-                      const char* expected) {
-  auto array = CArray<T>::ensure(value);
-  if (!array) {
-    PyErr_Clear();
-    throw py::type_error(std::string(name) + " must be an array of numbers of shape " + expected);
-  }
+// Checks that `array` has the shape (rows, columns); rows of -1 take any count.
+template <typename Array>
+Array CheckedShape(Array array, const char* name, py::ssize_t rows, py::ssize_t columns,
+                   const char* expected) {
   if (array.ndim() != 2 || (rows >= 0 && array.shape(0) != rows) ||
       (columns >= 0 && array.shape(1) != columns)) {
     throw py::value_error(std::string(name) + " must have shape " + expected);
@@ -171,12 +165,25 @@ CArray<T> ShapedArray(const char* name, py::handle value, py::ssize_t rows, py::
   return array;
 }
 
-void WriteMesh(const std::string& path, py::handle verticesIn, py::handle facesIn,
+// `value` as a C-ordered float array of shape (rows, columns).
+CArray<float> ShapedArray(const char* name, py::handle value, py::ssize_t rows, py::ssize_t columns,
+                          const char* expected) {
+  return CheckedShape(NumberArray<float>(value, name, expected), name, rows, columns, expected);
+}
+
+void WriteMesh(py::handle pathArgument, py::handle verticesIn, py::handle facesIn,
                std::optional<py::object> textureIn, std::optional<py::object> velocityIn,
                std::optional<py::object> weightsIn) {
-  auto vertices = ShapedArray<float>("vertices", verticesIn, -1, 3, "(V, 3)");
+  const std::string path = PathArgument(pathArgument);
+  auto vertices = ShapedArray("vertices", verticesIn, -1, 3, "(V, 3)");
   const py::ssize_t v = vertices.shape(0);
-  auto faces = ShapedArray<std::int64_t>("faces", facesIn, -1, 3, "(F, 3)");
+  // Whole numbers only: a float index such as 1.7 names no vertex. The range against the
+  // vertex count is checked face by face below.
+  auto faces = CheckedShape(
+      IntegerArray(facesIn, "faces", "(F, 3)", std::numeric_limits<std::int64_t>::min(),
+                   std::numeric_limits<std::int64_t>::max(),
+                   [](std::size_t i) { return "face " + std::to_string(i / 3); }),
+      "faces", -1, 3, "(F, 3)");
   if (v > INT32_MAX || faces.shape(0) > INT32_MAX) {
     throw py::value_error("a mesh BIN frame holds at most 2147483647 vertices and faces");
   }
@@ -212,13 +219,13 @@ void WriteMesh(const std::string& path, py::handle verticesIn, py::handle facesI
   if (textureIn || weightsIn) {
     record->weightChunkCode = MESH_CHUNK_WEIGHTS_TEXTURE;
     if (textureIn) {
-      auto texture = ShapedArray<float>("texture", *textureIn, v, 3, "(V, 3) (u, v, w)");
+      auto texture = ShapedArray("texture", *textureIn, v, 3, "(V, 3) (u, v, w)");
       for (py::ssize_t i = 0; i < v; ++i) {
         for (int k = 0; k < 3; ++k) record->vertices[i].texture[k] = texture.at(i, k);
       }
     }
     if (weightsIn) {
-      auto weights = ShapedArray<float>("weights", *weightsIn, v, -1, "(V, N)");
+      auto weights = ShapedArray("weights", *weightsIn, v, -1, "(V, N)");
       if (weights.shape(1) > INT32_MAX) throw py::value_error("too many weights per vertex");
       record->weightCount = static_cast<std::int32_t>(weights.shape(1));
       record->weights.assign(weights.data(), weights.data() + weights.size());
@@ -226,7 +233,7 @@ void WriteMesh(const std::string& path, py::handle verticesIn, py::handle facesI
   }
   if (velocityIn) {
     record->velocityChunkCode = MESH_CHUNK_VELOCITY;
-    auto velocity = ShapedArray<float>("velocity", *velocityIn, v, 3, "(V, 3)");
+    auto velocity = ShapedArray("velocity", *velocityIn, v, 3, "(V, 3)");
     for (py::ssize_t i = 0; i < v; ++i) {
       for (int k = 0; k < 3; ++k) record->vertices[i].velocity[k] = velocity.at(i, k);
     }
@@ -256,7 +263,7 @@ void RegisterMeshes(py::module_& module) {
   py::class_<MeshFrame>(module, "MeshFrame",
                         "One mesh frame: vertices, faces and the per-vertex maps it holds.")
       .def_readonly("format", &MeshFrame::format)
-      .def_readonly("path", &MeshFrame::path)
+      .def_property_readonly("path", [](const MeshFrame& m) { return PathText(m.path); })
       .def_readonly("header", &MeshFrame::header)
       .def_readonly("vertices", &MeshFrame::vertices, "(V, 3) float32 positions")
       .def_readonly("faces", &MeshFrame::faces, "(F, 3) int32 vertex indices, memory order")
@@ -264,13 +271,15 @@ void RegisterMeshes(py::module_& module) {
                     "per-vertex arrays by name: texture (u, v, w), velocity, weights, and the "
                     "channels of an MD file")
       .def("__repr__", [](const MeshFrame& m) {
-        return "<hyxel.MeshFrame " + m.format + " " + std::to_string(py::len(m.vertices)) +
-               " vertices, " + std::to_string(py::len(m.faces)) + " faces from " + m.path + ">";
+        return py::str("<hyxel.MeshFrame {} {} vertices, {} faces from {}>")
+            .format(m.format, py::len(m.vertices), py::len(m.faces), PathText(m.path));
       });
 
   module.def(
       "read_mesh",
-      [](const std::string& path, float percent, std::optional<std::string> format) {
+      [](py::handle pathArgument, double percentArgument, std::optional<std::string> format) {
+        const std::string path = PathArgument(pathArgument);
+        const float percent = PercentArgument(percentArgument);
         const SequenceType type = DetectFrameFormat(path, format, true);
         if (!IsMeshFormat(type)) {
           ThrowFormatError(
@@ -278,7 +287,7 @@ void RegisterMeshes(py::module_& module) {
         }
         return ReadMeshFrameAt(path, type, percent);
       },
-      py::arg("path"), py::arg("percent") = 100.0f, py::arg("format") = py::none(),
+      py::arg("path"), py::arg("percent") = 100.0, py::arg("format") = py::none(),
       "Reads a mesh BIN or MD frame keeping `percent` of the faces.");
 
   module.def("write_mesh", &WriteMesh, py::arg("path"), py::arg("vertices"), py::arg("faces"),

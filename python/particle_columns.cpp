@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "python/arguments.h"
 #include "python/array_views.h"
 #include "python/frame_formats.h"
 #include "python/python_errors.h"
@@ -78,6 +79,8 @@ std::vector<BinColumnRequest> BinColumnRequests(const std::vector<std::string>& 
 std::shared_ptr<LoadedBinColumns> LoadBinColumns(const std::string& path, float percent,
                                                  const std::vector<BinColumnRequest>& fields) {
   auto loaded = std::make_shared<LoadedBinColumns>();
+  // A FIFO would block the open; this may run on a reading thread, so nothing is raised.
+  if (loaded->reason = SpecialFileProblem(path); !loaded->reason.empty()) return loaded;
   loaded->record = OpenBinParticleFile(path, false);
   if (loaded->record == nullptr) {
     loaded->reason = OpenFailureReason(path);

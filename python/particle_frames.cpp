@@ -3,8 +3,10 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <cmath>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -13,8 +15,10 @@
 #include "formats/particles/channel_type.h"
 #include "formats/particles/hxc_particle_file.h"
 #include "formats/particles/proxy_particle_file.h"
+#include "python/arguments.h"
 #include "python/array_views.h"
 #include "python/frame_formats.h"
+#include "python/input_arrays.h"
 #include "python/load_record.h"
 #include "python/particle_columns.h"
 #include "python/python_errors.h"
@@ -204,18 +208,22 @@ const std::vector<BinColumn>& BinColumns() {
   return columns;
 }
 
-// Integer columns are taken exactly, not through doubles.
+// Integer columns are taken exactly, not through doubles, and only with values their
+// field holds (the id's range depends on the version).
 struct IntColumn {
   const char* name;
+  std::int64_t low, high;
   std::function<void(BinParticle&, std::int64_t)> store;
 };
 
 const std::vector<IntColumn>& BinIntColumns() {
+  using Limits32 = std::numeric_limits<std::int32_t>;
   static const std::vector<IntColumn> columns = {
-      {"id", [](BinParticle& p, std::int64_t v) { p.id = v; }},
-      {"neighbors",
+      {"id", std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max(),
+       [](BinParticle& p, std::int64_t v) { p.id = v; }},
+      {"neighbors", Limits32::min(), Limits32::max(),
        [](BinParticle& p, std::int64_t v) { p.neighbors = static_cast<std::int32_t>(v); }},
-      {"infobit",
+      {"infobit", 0, std::numeric_limits<std::uint16_t>::max(),
        [](BinParticle& p, std::int64_t v) { p.infobit = static_cast<std::uint16_t>(v); }},
   };
   return columns;
@@ -225,18 +233,10 @@ std::string ShapeText(std::size_t components) {
   return components == 0 ? "(n,)" : "(n, " + std::to_string(components) + ")";
 }
 
-// The column as a C-ordered array of T of the expected shape; TypeError for values that
-// are not numbers, ValueError for another shape or particle count.
-template <typename T>
-py::array_t<T, py::array::c_style | py::array::forcecast> ColumnArray(
-    const std::string& name, py::handle value, std::size_t components,
-    std::optional<std::size_t>& count) {
-  auto array = py::array_t<T, py::array::c_style | py::array::forcecast>::ensure(value);
-  if (!array) {
-    PyErr_Clear();
-    throw py::type_error("column \"" + name + "\" must be an array of numbers of shape " +
-                         ShapeText(components));
-  }
+// Checks the column's shape and particle count; ValueError for another shape or count.
+template <typename Array>
+Array CheckedColumn(const std::string& name, Array array, std::size_t components,
+                    std::optional<std::size_t>& count) {
   const bool shapeOk =
       components == 0 ? array.ndim() == 1
                       : array.ndim() == 2 && static_cast<std::size_t>(array.shape(1)) == components;
@@ -250,6 +250,67 @@ py::array_t<T, py::array::c_style | py::array::forcecast> ColumnArray(
   }
   count = n;
   return array;
+}
+
+// The column as a C-ordered array of doubles of the expected shape; TypeError for values
+// that are not numbers.
+CArray<double> ColumnArray(const std::string& name, py::handle value, std::size_t components,
+                           std::optional<std::size_t>& count) {
+  const std::string what = "column \"" + name + "\"";
+  return CheckedColumn(name, NumberArray<double>(value, what, ShapeText(components)), components,
+                       count);
+}
+
+// An integer column of one value per particle, every value within the field's range.
+CArray<std::int64_t> IntColumnArray(const IntColumn& column, py::handle value, int version,
+                                    std::optional<std::size_t>& count) {
+  const std::string what = "column \"" + std::string(column.name) + "\"";
+  std::int64_t low = column.low, high = column.high;
+  std::string note;
+  if (std::string_view(column.name) == "id" && version < 12) {
+    low = std::numeric_limits<std::int32_t>::min();
+    high = std::numeric_limits<std::int32_t>::max();
+    note = " (a version " + std::to_string(version) + " file holds 32-bit ids; write version 12)";
+  }
+  return CheckedColumn(
+      column.name,
+      IntegerArray(
+          value, what, ShapeText(0), low, high,
+          [&what](std::size_t i) { return what + " row " + std::to_string(i); }, note),
+      0, count);
+}
+
+// An int32 header field: a Python integer (not a float, not text) the field holds.
+std::int32_t HeaderInt(const std::string& key, py::handle value) {
+  if (PyFloat_Check(value.ptr()) || !PyIndex_Check(value.ptr())) {
+    throw py::type_error("header \"" + key + "\" must be an integer, not " +
+                         std::string(py::str(py::type::handle_of(value).attr("__name__"))));
+  }
+  const py::int_ integer = py::reinterpret_steal<py::int_>(PyNumber_Index(value.ptr()));
+  if (!integer) throw py::error_already_set();
+  int overflow = 0;
+  const long long v = PyLong_AsLongLongAndOverflow(integer.ptr(), &overflow);
+  if (overflow != 0 || v < std::numeric_limits<std::int32_t>::min() ||
+      v > std::numeric_limits<std::int32_t>::max()) {
+    throw py::value_error("header \"" + key + "\" must be from -2147483648 to 2147483647, not " +
+                          py::repr(integer).cast<std::string>());
+  }
+  return static_cast<std::int32_t>(v);
+}
+
+// A float header field: any real number; one beyond the float range is refused rather
+// than stored as an infinity.
+float HeaderFloat(const std::string& key, py::handle value) {
+  const double v = PyFloat_AsDouble(value.ptr());
+  if (v == -1.0 && PyErr_Occurred()) {
+    PyErr_Clear();
+    throw py::type_error("header \"" + key + "\" must be a number, not " +
+                         std::string(py::str(py::type::handle_of(value).attr("__name__"))));
+  }
+  if (std::isfinite(v) && std::abs(v) > std::numeric_limits<float>::max()) {
+    throw py::value_error("header \"" + key + "\" is beyond the range of a 32-bit float");
+  }
+  return static_cast<float>(v);
 }
 
 void SetHeaderTriple(float (&field)[3], const std::string& key, py::handle value) {
@@ -270,6 +331,7 @@ void ApplyHeader(BinParticleFile& record, const py::dict& header) {
     const std::string key = py::str(keyHandle);
     if (key == "magic" || key == "version" || key == "particleCount") continue;
     if (key == "name") {
+      if (!PyUnicode_Check(value.ptr())) throw py::type_error("header \"name\" must be a str");
       const std::string name = py::str(value);
       if (name.size() >= kBinParticleNameSize) {
         throw py::value_error("header \"name\" must be shorter than " +
@@ -277,18 +339,18 @@ void ApplyHeader(BinParticleFile& record, const py::dict& header) {
       }
       record.name = name;
     } else if (key == "scale") {
-      record.scale = value.cast<float>();
+      record.scale = HeaderFloat(key, value);
     } else if (key == "fluidType") {
-      record.fluidType = value.cast<std::int32_t>();
+      record.fluidType = HeaderInt(key, value);
     } else if (key == "elapsedTime") {
-      record.elapsedTime = value.cast<float>();
+      record.elapsedTime = HeaderFloat(key, value);
       elapsedGiven = true;
     } else if (key == "frame") {
-      record.frame = value.cast<std::int32_t>();
+      record.frame = HeaderInt(key, value);
     } else if (key == "fps") {
-      record.fps = value.cast<std::int32_t>();
+      record.fps = HeaderInt(key, value);
     } else if (key == "radius") {
-      record.radius = value.cast<float>();
+      record.radius = HeaderFloat(key, value);
     } else if (key == "pressure") {
       SetHeaderTriple(record.pressure, key, value);
     } else if (key == "speed") {
@@ -311,26 +373,22 @@ void ApplyHeader(BinParticleFile& record, const py::dict& header) {
   }
 }
 
-std::vector<BinParticle> ParticlesFromColumns(const py::dict& columns) {
+std::vector<BinParticle> ParticlesFromColumns(const py::dict& columns, int version) {
   std::optional<std::size_t> count;
-  std::vector<
-      std::pair<const BinColumn*, py::array_t<double, py::array::c_style | py::array::forcecast>>>
-      reals;
-  std::vector<std::pair<const IntColumn*,
-                        py::array_t<std::int64_t, py::array::c_style | py::array::forcecast>>>
-      ints;
+  std::vector<std::pair<const BinColumn*, CArray<double>>> reals;
+  std::vector<std::pair<const IntColumn*, CArray<std::int64_t>>> ints;
   for (const auto& [keyHandle, value] : columns) {
     const std::string key = py::str(keyHandle);
     bool known = false;
     for (const BinColumn& column : BinColumns()) {
       if (key == column.name) {
-        reals.emplace_back(&column, ColumnArray<double>(key, value, column.components, count));
+        reals.emplace_back(&column, ColumnArray(key, value, column.components, count));
         known = true;
       }
     }
     for (const IntColumn& column : BinIntColumns()) {
       if (key == column.name) {
-        ints.emplace_back(&column, ColumnArray<std::int64_t>(key, value, 0, count));
+        ints.emplace_back(&column, IntColumnArray(column, value, version, count));
         known = true;
       }
     }
@@ -366,13 +424,14 @@ std::vector<BinParticle> ParticlesFromColumns(const py::dict& columns) {
   return particles;
 }
 
-void WriteParticles(const std::string& path, const py::dict& columns,
+void WriteParticles(py::handle pathArgument, const py::dict& columns,
                     const std::optional<py::dict>& header, int version) {
+  const std::string path = PathArgument(pathArgument);
   if (version != 9 && version != 12) {
     throw py::value_error("version must be 9 (32-bit ids) or 12 (64-bit ids), not " +
                           std::to_string(version));
   }
-  std::vector<BinParticle> particles = ParticlesFromColumns(columns);
+  std::vector<BinParticle> particles = ParticlesFromColumns(columns, version);
   // The temporary file beside the target is removed again if the header is refused.
   std::string openError;
   auto record = CreateBinParticleFile(path, openError);
@@ -408,7 +467,7 @@ void RegisterParticleFrames(py::module_& module) {
   py::class_<ParticleFrame>(module, "ParticleFrame",
                             "One particle frame: its format, header and columns of values.")
       .def_readonly("format", &ParticleFrame::format)
-      .def_readonly("path", &ParticleFrame::path)
+      .def_property_readonly("path", [](const ParticleFrame& f) { return PathText(f.path); })
       .def_readonly("header", &ParticleFrame::header)
       .def_readonly("count", &ParticleFrame::count, "particles loaded")
       .def_readonly("file_count", &ParticleFrame::fileCount, "particles the file holds")
@@ -416,15 +475,17 @@ void RegisterParticleFrames(py::module_& module) {
                     "numpy arrays by field or channel name, sharing the frame's memory")
       .def("__len__", [](const ParticleFrame& f) { return f.count; })
       .def("__repr__", [](const ParticleFrame& f) {
-        return "<hyxel.ParticleFrame " + f.format + " " + std::to_string(f.count) +
-               " particles from " + f.path + ">";
+        return py::str("<hyxel.ParticleFrame {} {} particles from {}>")
+            .format(f.format, f.count, PathText(f.path));
       });
 
   module.def(
       "read_particles",
-      [](const std::string& path, float percent, std::optional<std::string> format,
+      [](py::handle pathArgument, double percentArgument, std::optional<std::string> format,
          const std::optional<std::vector<std::string>>& fields,
          const ColumnTransforms& transforms) {
+        const std::string path = PathArgument(pathArgument);
+        const float percent = PercentArgument(percentArgument);
         const SequenceType type = DetectFrameFormat(path, format);
         if (!IsParticleFormat(type)) {
           ThrowFormatError(
@@ -434,7 +495,7 @@ void RegisterParticleFrames(py::module_& module) {
         if (transforms) throw py::value_error("transforms need fields");
         return ReadParticleFrameAt(path, type, percent);
       },
-      py::arg("path"), py::arg("percent") = 100.0f, py::arg("format") = py::none(),
+      py::arg("path"), py::arg("percent") = 100.0, py::arg("format") = py::none(),
       py::arg("fields") = py::none(), py::arg("transforms") = py::none(),
       "Reads a particle BIN, proxy or HXC frame, keeping `percent` of the particles (chosen "
       "by id). The format is told by the file's magic, then its extension. With `fields` "

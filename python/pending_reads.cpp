@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "python/arguments.h"
 #include "python/frame_formats.h"
 #include "python/particle_columns.h"
 #include "python/python_errors.h"
@@ -92,8 +93,10 @@ void RegisterPendingReads(py::module_& module) {
 
   module.def(
       "start_reading_particles",
-      [](const std::string& path, float percent, std::optional<std::string> format,
+      [](py::handle pathArgument, double percentArgument, std::optional<std::string> format,
          std::optional<std::vector<std::string>> fields, ColumnTransforms transforms) {
+        const std::string path = PathArgument(pathArgument);
+        const float percent = PercentArgument(percentArgument);
         const SequenceType type = DetectFrameFormat(path, format);
         if (!IsParticleFormat(type)) {
           ThrowFormatError(
@@ -102,7 +105,7 @@ void RegisterPendingReads(py::module_& module) {
         return std::make_unique<PendingParticleFrame>(path, type, percent, std::move(fields),
                                                       std::move(transforms));
       },
-      py::arg("path"), py::arg("percent") = 100.0f, py::arg("format") = py::none(),
+      py::arg("path"), py::arg("percent") = 100.0, py::arg("format") = py::none(),
       py::arg("fields") = py::none(), py::arg("transforms") = py::none(),
       "Starts reading a particle frame as read_particles does, on a thread of its own; "
       "result() gives the frame. Chosen fields of a particle BIN frame are read without "

@@ -11,7 +11,9 @@
 #include "formats/sd/sd_read.h"
 #include "formats/sd/sd_stream.h"
 #include "formats/sd/sd_version.h"
+#include "python/arguments.h"
 #include "python/array_views.h"
+#include "python/frame_formats.h"
 #include "python/python_errors.h"
 
 namespace hyxel::python {
@@ -90,6 +92,13 @@ py::array ObjectMatrix(const float (&m)[12]) {
 class Scene {
  public:
   explicit Scene(const std::string& path) : path_(path) {
+    CheckReadablePath(path);
+    // SD files have no magic: a frame file would read as a scene of version 0.
+    if (const auto frameFormat = FrameFormatOfMagic(path)) {
+      ThrowFormatError(path, "a " + std::string(FormatName(*frameFormat)) +
+                                 " frame file, not an SD scene (its first word is that "
+                                 "format's magic)");
+    }
     std::string reason;
     {
       py::gil_scoped_release release;
@@ -107,7 +116,7 @@ class Scene {
     if (!reason.empty()) ThrowFormatError(path, reason);
   }
 
-  const std::string& path() const { return path_; }
+  py::str path() const { return PathText(path_); }
   std::int32_t firstFrame() const { return geometry_.header.firstFrame; }
   std::int32_t lastFrame() const { return geometry_.header.lastFrame; }
   bool randomAccess() const { return stream_ != nullptr; }
@@ -280,12 +289,12 @@ void RegisterScenes(py::module_& module) {
            "the axes and the offset, position, rotation, scale and, for vertex-animated "
            "objects, vertices (V, 3); and the camera record.")
       .def("__repr__", [](const Scene& s) {
-        return "<hyxel.Scene " + s.path() + " frames " + std::to_string(s.firstFrame()) + " to " +
-               std::to_string(s.lastFrame()) + ">";
+        return py::str("<hyxel.Scene {} frames {} to {}>")
+            .format(s.path(), s.firstFrame(), s.lastFrame());
       });
 
   module.def(
-      "read_scene", [](const std::string& path) { return std::make_unique<Scene>(path); },
+      "read_scene", [](py::handle path) { return std::make_unique<Scene>(PathArgument(path)); },
       py::arg("path"), "Reads an SD scene's header, objects and camera.");
 }
 

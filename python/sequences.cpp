@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "python/arguments.h"
 #include "python/frame_formats.h"
 #include "python/meshes.h"
 #include "python/particle_frames.h"
@@ -22,13 +23,15 @@ namespace {
 
 class Sequence {
  public:
-  Sequence(const std::string& path, const std::optional<std::string>& format,
+  Sequence(py::handle pathArgument, const std::optional<std::string>& format,
            std::optional<std::int32_t> frameDigits, std::int32_t offset, bool reverse, bool hold,
-           float percent) {
+           double percent) {
+    const std::string path = PathArgument(pathArgument);
     if (path.size() > kMaxTextLength) {
       throw py::value_error("the path is longer than " + std::to_string(kMaxTextLength) +
                             " characters");
     }
+    CheckReadablePath(path);
     type_ = DetectFrameFormat(path, format);
     sequence_.type = type_;
     if (!SetSequenceFromFile(sequence_, path)) ThrowFormatError(path, "the path cannot be split");
@@ -36,13 +39,13 @@ class Sequence {
     sequence_.frameOffset = offset;
     sequence_.reverse = reverse ? 1 : 0;
     sequence_.holdLast = hold ? 1 : 0;
-    sequence_.loadPercent = percent;
+    sequence_.loadPercent = PercentArgument(percent);
   }
 
-  const std::string& path() const { return sequence_.path; }
+  py::str path() const { return PathText(sequence_.path); }
   std::string format() const { return std::string(FormatName(type_)); }
-  const std::string& folder() const { return sequence_.folder; }
-  const std::string& prefix() const { return sequence_.prefix; }
+  py::str folder() const { return PathText(sequence_.folder); }
+  py::str prefix() const { return PathText(sequence_.prefix); }
   std::int32_t first() const { return sequence_.firstFrame; }
   std::int32_t last() const { return sequence_.lastFrame; }
   std::int32_t frameDigits() const { return sequence_.frameDigits; }
@@ -64,12 +67,22 @@ class Sequence {
   bool hold() const { return sequence_.holdLast != 0; }
   void setHold(bool hold) { sequence_.holdLast = hold ? 1 : 0; }
   float percent() const { return sequence_.loadPercent; }
-  void setPercent(float percent) {
-    sequence_.loadPercent = percent;
+  void setPercent(double percent) {
+    sequence_.loadPercent = PercentArgument(percent);
     Forget();
   }
 
-  std::string fileName(std::int32_t frame) const {
+  py::str fileName(std::int32_t frame) const { return PathText(FilePath(frame)); }
+
+  py::list fileNames() const {
+    py::list names;
+    for (std::int64_t f = first(); f <= last(); ++f)
+      names.append(fileName(static_cast<std::int32_t>(f)));
+    return names;
+  }
+
+  // The file of file frame `frame`, as the system's bytes.
+  std::string FilePath(std::int32_t frame) const {
     auto name = BuildFrameFileName(sequence_, frame);
     if (!name) {
       throw py::value_error("the file name of frame " + std::to_string(frame) +
@@ -77,13 +90,6 @@ class Sequence {
                             " characters");
     }
     return *name;
-  }
-
-  py::list fileNames() const {
-    py::list names;
-    for (std::int64_t f = first(); f <= last(); ++f)
-      names.append(fileName(static_cast<std::int32_t>(f)));
-    return names;
   }
 
   // The file frame that plays at host frame `t`, or nullopt when none does.
@@ -100,7 +106,7 @@ class Sequence {
     if (!f) return py::none();
     if (loaded_ && loadedFrame_ == *f) return loaded_;
     Forget();
-    const std::string name = fileName(*f);
+    const std::string name = FilePath(*f);
     if (IsParticleFormat(type_)) {
       loaded_ = py::cast(ReadParticleFrameAt(name, type_, sequence_.loadPercent));
     } else {
@@ -159,11 +165,11 @@ void RegisterSequences(py::module_& module) {
   py::class_<Sequence>(module, "Sequence",
                        "The frame files around a picked one (name_00012.bin: every "
                        "name_NNNNN.bin of the unbroken run of frames around 12).")
-      .def(py::init<const std::string&, const std::optional<std::string>&,
-                    std::optional<std::int32_t>, std::int32_t, bool, bool, float>(),
+      .def(py::init<py::handle, const std::optional<std::string>&, std::optional<std::int32_t>,
+                    std::int32_t, bool, bool, double>(),
            py::arg("path"), py::arg("format") = py::none(), py::arg("frame_digits") = py::none(),
            py::arg("offset") = 0, py::arg("reverse") = false, py::arg("hold") = false,
-           py::arg("percent") = 100.0f)
+           py::arg("percent") = 100.0)
       .def_property_readonly("path", &Sequence::path)
       .def_property_readonly("format", &Sequence::format)
       .def_property_readonly("folder", &Sequence::folder)
@@ -193,8 +199,8 @@ void RegisterSequences(py::module_& module) {
                  builtins.attr("map")(self.attr("__getitem__"), sequence.playingFrames()));
            })
       .def("__repr__", [](const Sequence& s) {
-        return "<hyxel.Sequence " + s.format() + " " + s.folder() + s.prefix() + " frames " +
-               std::to_string(s.first()) + " to " + std::to_string(s.last()) + ">";
+        return py::str("<hyxel.Sequence {} {}{} frames {} to {}>")
+            .format(s.format(), s.folder(), s.prefix(), s.first(), s.last());
       });
 }
 

@@ -90,6 +90,11 @@ def test_write_mesh_round_trip(tmp_path):
         (np.zeros((3, 3)), [[0, 1, 2]], {"velocity": np.zeros((2, 3))}, ValueError, "velocity"),
         (np.zeros((3, 3)), [[0, 1, 2]], {"weights": np.zeros((4, 2))}, ValueError, "weights"),
         ("points", [[0, 1, 2]], {}, TypeError, "vertices"),
+        (np.zeros((3, 3)), [[0, 1, 2], [0, 1.7, 2]], {}, ValueError,
+         "face 1 holds 1.7, which is not a whole number"),
+        (np.zeros((3, 3)), [[0, 1, 2 ** 70]], {}, TypeError, "faces must be an array of integers"),
+        (np.broadcast_to(np.float64(0), (1 << 40, 3)), [[0, 1, 2]], {}, MemoryError,
+         "vertices: Unable to allocate"),
     ],
 )
 def test_write_mesh_refuses_bad_arguments(tmp_path, vertices, faces, kwargs, error, text):

@@ -3,6 +3,9 @@ trip, arrays that outlive their frame, and the errors."""
 
 import gc
 import os
+import stat
+import subprocess
+import sys
 import threading
 
 import numpy as np
@@ -185,15 +188,19 @@ def test_round_trip_through_write_particles(tmp_path):
     assert frame.header["radius"] == pytest.approx(0.05)
     assert frame.header["speed"] == (0.0, 4.5, 1.25)
     assert frame.header["emitterScale"] == (1.0, 2.0, 3.0)
-    # A read frame writes back as it was, header included, at the older version too.
+    # A read frame writes back as it was, header included, at the older version too, whose
+    # 32-bit ids cannot hold these: refused, naming the first, until they fit.
     again = tmp_path / "again.bin"
-    hyxel.write_particles(str(again), frame.columns, frame.header, version=9)
+    with pytest.raises(ValueError, match=r'column "id" row 0 holds 1099511627776.*version 12'):
+        hyxel.write_particles(str(again), frame.columns, frame.header, version=9)
+    assert not again.exists()
+    small = dict(frame.columns, id=frame.columns["id"] - (1 << 40) - 1)
+    hyxel.write_particles(str(again), small, frame.header, version=9)
     back = hyxel.read_particles(str(again))
     assert back.header["version"] == 9
     assert os.path.getsize(again) == 356 + n * 110 + 5
     np.testing.assert_array_equal(back.columns["position"], columns["position"])
-    # Version 9 stores the low 32 bits of each id; they read back sign-extended.
-    np.testing.assert_array_equal(back.columns["id"], columns["id"].astype(np.int32))
+    np.testing.assert_array_equal(back.columns["id"], small["id"])  # -1 reads back as -1
 
 
 def test_positions_alone_get_ids_by_index(tmp_path):
@@ -337,6 +344,37 @@ def test_reader_failures_raise_format_error_naming_the_file(fixtures, tmp_path, 
         ({"position": np.zeros((1, 3))}, {"header": {"shape": 1}}, ValueError, "header field"),
         ({"position": np.zeros((1, 3))}, {"header": {"speed": (1, 2)}}, ValueError, "three"),
         ({"position": np.zeros((1, 3))}, {"header": {"name": "x" * 250}}, ValueError, "name"),
+        ({"position": np.zeros((1, 3))}, {"header": {"name": 5}}, TypeError, '"name" must be a str'),
+        # Header values of the wrong kind, named by their field.
+        ({"position": np.zeros((1, 3))}, {"header": {"fps": "x"}}, TypeError,
+         'header "fps" must be an integer, not str'),
+        ({"position": np.zeros((1, 3))}, {"header": {"fps": 2.5}}, TypeError,
+         'header "fps" must be an integer, not float'),
+        ({"position": np.zeros((1, 3))}, {"header": {"frame": float("nan")}}, TypeError,
+         'header "frame" must be an integer'),
+        ({"position": np.zeros((1, 3))}, {"header": {"fps": 2**40}}, ValueError,
+         'header "fps" must be from -2147483648 to 2147483647, not 1099511627776'),
+        ({"position": np.zeros((1, 3))}, {"header": {"radius": "x"}}, TypeError,
+         'header "radius" must be a number'),
+        ({"position": np.zeros((1, 3))}, {"header": {"scale": 1e39}}, ValueError,
+         'header "scale" is beyond the range of a 32-bit float'),
+        # Integers the field cannot hold, named by column and first row, never wrapped.
+        ({"position": np.zeros((2, 3)), "id": [5, 1 << 40]}, {"version": 9}, ValueError,
+         'column "id" row 1 holds 1099511627776, outside -2147483648 to 2147483647'),
+        ({"position": np.zeros((2, 3)), "id": np.array([0, 2**64 - 1], np.uint64)}, {}, ValueError,
+         'column "id" row 1 holds 18446744073709551615, outside'),
+        ({"position": np.zeros((1, 3)), "infobit": [-1]}, {}, ValueError,
+         'column "infobit" row 0 holds -1, outside 0 to 65535'),
+        ({"position": np.zeros((1, 3)), "neighbors": [1 << 40]}, {}, ValueError,
+         'column "neighbors" row 0 holds 1099511627776, outside -2147483648 to 2147483647'),
+        ({"position": np.zeros((2, 3)), "neighbors": [3.0, 1.7]}, {}, ValueError,
+         'column "neighbors" row 1 holds 1.7, which is not a whole number'),
+        ({"position": np.zeros((1, 3)), "id": [float("nan")]}, {}, ValueError,
+         'column "id" row 0 holds nan, outside'),
+        ({"position": np.zeros((1, 3)), "id": ["a"]}, {}, TypeError, "array of integers"),
+        # A copy that does not fit in memory says so, with the column and what numpy asked for.
+        ({"position": np.broadcast_to(np.float32(0), (1 << 40, 3))}, {}, MemoryError,
+         'column "position": Unable to allocate'),
     ],
 )
 def test_write_particles_refuses_bad_arguments(tmp_path, columns, kwargs, error, text):
@@ -345,6 +383,24 @@ def test_write_particles_refuses_bad_arguments(tmp_path, columns, kwargs, error,
         hyxel.write_particles(str(path), columns, **kwargs)
     assert text in str(raised.value)
     assert not path.exists()
+
+
+def test_write_particles_writes_through_links_and_refuses_fifos(tmp_path):
+    real = tmp_path / "real_00001.bin"
+    real.write_bytes(b"previous frame")
+    link = tmp_path / "link_00001.bin"
+    link.symlink_to(real.name)
+    hyxel.write_particles(str(link), {"position": [[1, 2, 3]]})
+    assert link.is_symlink()
+    assert hyxel.read_particles(str(real)).columns["position"].tolist() == [[1, 2, 3]]
+
+    fifo = tmp_path / "pipe.bin"
+    os.mkfifo(fifo)
+    with pytest.raises(OSError, match="not a regular file"):
+        hyxel.write_particles(str(fifo), {"position": [[1, 2, 3]]})
+    assert stat.S_ISFIFO(os.lstat(fifo).st_mode)
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["link_00001.bin", "pipe.bin",
+                                                          "real_00001.bin"]
 
 
 def test_write_failure_is_an_os_error_and_keeps_the_old_file(fixtures, tmp_path):
@@ -358,3 +414,90 @@ def test_write_failure_is_an_os_error_and_keeps_the_old_file(fixtures, tmp_path)
     with pytest.raises(ValueError):
         hyxel.write_particles(str(target), {"position": np.zeros((2, 3)), "mass": np.zeros(1)})
     assert target.read_bytes() == b"previous frame"
+
+
+def test_readers_refuse_a_fifo_without_waiting_for_a_writer(fixtures, tmp_path):
+    folder, _ = fixtures
+    fifo = tmp_path / "pipe_00001.bin"
+    os.mkfifo(fifo)
+    # In a child process with a time limit: a reader that opens the FIFO waits forever.
+    code = f"""
+import hyxel
+for read in (hyxel.read_particles, hyxel.read_mesh, hyxel.read_scene, hyxel.Sequence,
+             lambda p: hyxel.read_particles(p, format="hxc")):
+    try:
+        read({str(fifo)!r})
+        print("read")
+    except hyxel.FormatError as error:
+        print(error)
+"""
+    run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
+    assert run.returncode == 0, run.stderr
+    assert run.stdout.splitlines() == [f"{fifo}: not a regular file"] * 5
+
+
+@pytest.mark.parametrize("percent", [-5, -50, float("nan"), float("inf"), float("-inf")])
+def test_load_percentages_outside_the_range_are_refused(fixtures, tmp_path, percent):
+    folder, expected = fixtures
+    particles = str(folder / expected["bin12"]["file"])
+    mesh = str(folder / expected["meshbin"]["file"])
+    calls = [
+        lambda: hyxel.read_particles(particles, percent=percent),
+        lambda: hyxel.read_mesh(mesh, percent=percent),
+        lambda: hyxel.Sequence(particles, percent=percent),
+        lambda: setattr(hyxel.Sequence(particles), "percent", percent),
+    ]
+    for call in calls:
+        with pytest.raises(ValueError, match="percent must be from 0 to 100"):
+            call()
+
+
+def test_paths_as_bytes_path_like_and_names_that_are_not_utf8(tmp_path):
+    name = os.fsencode(tmp_path) + b"/caf\xe9_00001.bin"  # Latin-1: no UTF-8
+    hyxel.write_particles(name, {"position": [[1, 2, 3]]})
+    text = os.fsdecode(name)
+    for path in (name, text, pathlib_path(text)):
+        frame = hyxel.read_particles(path)
+        assert frame.path == text and frame.columns["position"].tolist() == [[1, 2, 3]]
+        assert text in repr(frame)
+    seq = hyxel.Sequence(name)
+    assert seq.path == text and seq.file_names == [text]
+    assert seq[1].count == 1
+    mesh_name = name.replace(b".bin", b"_mesh.bin")
+    hyxel.write_mesh(mesh_name, np.zeros((3, 3)), [[0, 1, 2]])
+    assert hyxel.read_mesh(os.fsdecode(mesh_name)).path == os.fsdecode(mesh_name)
+    # A failure names the same file, bytes shown as os.fsdecode shows them.
+    missing = name.replace(b"00001", b"00002")
+    with pytest.raises(hyxel.FormatError) as error:
+        hyxel.read_particles(missing)
+    assert str(error.value).startswith(os.fsdecode(missing) + ": ")
+    with pytest.raises(OSError) as error:
+        hyxel.write_particles(os.fsencode(tmp_path) + b"/no\xff/x.bin", {"position": [[0, 0, 0]]})
+    assert os.fsdecode(os.fsencode(tmp_path) + b"/no\xff/x.bin") in str(error.value)
+    with pytest.raises(TypeError):
+        hyxel.read_particles(5)
+
+
+def pathlib_path(text):
+    import pathlib
+
+    return pathlib.Path(text)
+
+
+@pytest.mark.parametrize(
+    "call",
+    [
+        lambda p: hyxel.read_particles(p),
+        lambda p: hyxel.read_mesh(p),
+        lambda p: hyxel.read_scene(p),
+        lambda p: hyxel.Sequence(p),
+        lambda p: hyxel.write_particles(p, {"position": [[0, 0, 0]]}),
+        lambda p: hyxel.write_mesh(p, np.zeros((3, 3)), [[0, 1, 2]]),
+    ],
+)
+def test_paths_with_a_null_byte_are_refused(fixtures, tmp_path, call):
+    folder, expected = fixtures
+    real = str(folder / expected["bin12"]["file"])
+    for path in (real + "\0.txt", os.fsencode(real) + b"\0.txt"):
+        with pytest.raises(ValueError, match="embedded null byte"):
+            call(path)

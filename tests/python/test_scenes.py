@@ -72,6 +72,11 @@ def test_scene_failures_name_the_file(fixtures, tmp_path):
     assert str(error.value).startswith(str(headers_only) + ": ")
     with pytest.raises(hyxel.FormatError, match="does not open"):
         hyxel.read_scene(str(tmp_path / "none.sd"))
+    # A frame file is no scene of version 0 with no objects, whatever its extension.
+    for frame_file, kind in (("particles_v12.bin", "particle_bin"), ("mesh.bin", "mesh_bin")):
+        with pytest.raises(hyxel.FormatError,
+                           match=f"{frame_file}: a {kind} frame file, not an SD scene"):
+            hyxel.read_scene(str(folder / frame_file))
     # A scene whose last frame block is cut off: the scene opens no further than its blocks
     # allow, and a frame that does not read names the file.
     short = tmp_path / "short.sd"
