@@ -28,6 +28,12 @@ constexpr std::size_t BinParticleRecordSize(std::int16_t version) {
   return version >= 12 ? 114 : 110;
 }
 
+// Bytes of the tail after the records: the additional-data count and one zero byte, and
+// from version 12 one more zero byte.
+constexpr std::size_t BinParticleTailSize(std::int16_t version) {
+  return version >= 12 ? 6 : 5;
+}
+
 struct BinParticle {
   float position[3] = {};
   float velocity[3] = {};

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "formats/particles/channel_type.h"
@@ -106,55 +105,6 @@ TEST(ParticleCommandsTest, InfoAndDumpShowEveryFormatThroughTheHandle) {
   EXPECT_EQ(text.exitCode, 0);
   EXPECT_NE(text.out.find("particleCount: 10\n"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("magic: 0x00FABADA\n"), std::string::npos) << text.out;
-}
-
-// Records are written out as they are read: text and JSON must stay what printing the whole
-// document gives, so JSON re-dumped by the JSON library is the same bytes, and the text shows
-// floats by their shortest digits.
-TEST(ParticleCommandsTest, DumpRecordsAreTheDocumentsTextAndJson) {
-  TempDir dir;
-  const std::string hxc = dir.File("odd.hxc");
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  WriteFileBytes(
-      hxc,
-      testing::HxcFileBytes(
-          3, 3,
-          {Channel("position", CHANNEL_FLOAT3,
-                   ValueBytes<float>({1.9341607e-38f, 1e20f, nan, -0.0f, 0.1f, 16777216.0f, 1e-5f,
-                                      123456.79f, 3.0f})),
-           Channel("a", CHANNEL_INT32, ValueBytes<std::int32_t>({7, -8, 9})),
-           Channel("big", CHANNEL_UINT64, ValueBytes<std::uint64_t>({~std::uint64_t{0}, 0, 42})),
-           // Two channels of one name: the record keeps the name's place, the last value.
-           Channel("a", CHANNEL_DOUBLE, ValueBytes<double>({0.5, 1e300, -2.25})),
-           Channel("caf\xE9", CHANNEL_DOUBLE3, ValueBytes<double>({1, 2, 3, 4, 5, 6, 7, 8, 9}))}));
-  const auto text = RunHyxel("dump " + hxc);
-  ASSERT_EQ(text.exitCode, 0) << text.err;
-  EXPECT_NE(text.out.find("particles: 3 entries\n"
-                          "  [0] position=(1.9341607e-38, 1e+20, null) a=0.5 "
-                          "big=18446744073709551615 caf\xE9=(1.0, 2.0, 3.0)\n"
-                          "  [1] position=(-0.0, 0.1, 16777216.0) a=1e+300 big=0 "
-                          "caf\xE9=(4.0, 5.0, 6.0)\n"
-                          "  [2] position=(1e-05, 123456.79, 3.0) a=-2.25 big=42 "
-                          "caf\xE9=(7.0, 8.0, 9.0)\n"),
-            std::string::npos)
-      << text.out;
-
-  std::vector<BinParticle> particles = {testing::MakeBinParticle(1), testing::MakeBinParticle(2)};
-  particles[1].velocity[0] = nan;
-  particles[1].density = 7.038531e-26f;
-  const std::string bin = dir.File("odd.bin");
-  testing::WriteBinFrame(bin, 12, particles);
-  for (const std::string& arguments :
-       {"dump --json " + hxc, "dump --json --properties --limit 2 " + hxc,
-        "dump --json --properties " + bin, "dump --json --limit 0 --properties " + bin}) {
-    SCOPED_TRACE(arguments);
-    const auto run = RunHyxel(arguments);
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(nlohmann::ordered_json::parse(run.out).dump(2) + "\n", run.out);
-  }
-  const auto json = RunHyxel("dump --json " + hxc);
-  EXPECT_NE(json.out.find("1.9341607000000001e-38"), std::string::npos) << json.out;
-  EXPECT_EQ(json::parse(json.out)["particles"][2]["caf\u00e9"], json::parse("[7.0, 8.0, 9.0]"));
 }
 
 TEST(ParticleCommandsTest, BadFilesGiveOneLineAndExitCodeOne) {

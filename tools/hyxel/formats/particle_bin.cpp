@@ -1,5 +1,8 @@
 // The particle BIN format for `hyxel info`, `dump` and `check`.
 
+#include <algorithm>
+#include <filesystem>
+
 #include "formats/particles/bin_particle_reader.h"
 #include "tools/hyxel/file_format.h"
 #include "tools/hyxel/formats/particle_view.h"
@@ -70,6 +73,17 @@ class ParticleBinFormat : public FileFormat {
     d["emitterPosition"] = FloatsJson(f.emitterPosition);
     d["emitterRotation"] = FloatsJson(f.emitterRotation);
     d["emitterScale"] = FloatsJson(f.emitterScale);
+    // Bytes past the tail read as nothing; other writers may pad, so it is only a warning.
+    const std::uint64_t end =
+        kBinParticleHeaderSize +
+        std::uint64_t(std::max(f.particleCount, 0)) * BinParticleRecordSize(f.version) +
+        BinParticleTailSize(f.version);
+    std::error_code failure;
+    const std::uint64_t size = std::filesystem::file_size(path, failure);
+    if (!failure && size > end) {
+      result.checkNote = "warning: " + std::to_string(size - end) +
+                         " bytes after the end of the frame at byte " + std::to_string(end);
+    }
     AddHandleView(*handle, options, result);
     if (options.records) {
       result.AddStream("particles", ShownRecords(options, f.particles.size()),
