@@ -425,7 +425,9 @@ def test_readers_refuse_a_fifo_without_waiting_for_a_writer(fixtures, tmp_path):
 import hyxel
 for read in (hyxel.read_particles, hyxel.read_mesh, hyxel.read_scene, hyxel.Sequence,
              lambda p: hyxel.read_particles(p, format="hxc"),
-             lambda p: hyxel.read_particles(p, format="particle_bin", fields=["id"])):
+             lambda p: hyxel.read_particles(p, format="particle_bin", fields=["id"]),
+             lambda p: hyxel.start_reading_particles(p, format="particle_bin",
+                                                     fields=["id"]).result()):
     try:
         read({str(fifo)!r})
         print("read")
@@ -434,7 +436,7 @@ for read in (hyxel.read_particles, hyxel.read_mesh, hyxel.read_scene, hyxel.Sequ
 """
     run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=60)
     assert run.returncode == 0, run.stderr
-    assert run.stdout.splitlines() == [f"{fifo}: not a regular file"] * 6
+    assert run.stdout.splitlines() == [f"{fifo}: not a regular file"] * 7
 
 
 @pytest.mark.parametrize("percent", [-5, -50, float("nan"), float("inf"), float("-inf")])
