@@ -1,7 +1,8 @@
-// Writes a small valid file of every format into a folder, each prefixed with the byte that
-// makes format_fuzzer pick its reader: the fuzzer's starting corpus.
+// Writes a small valid file of every format into FOLDER/<reader>/, the seed corpus of each
+// reader's fuzz target (kept in fuzz/corpus/; run again after a format's fixtures change).
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,10 @@ using namespace hyxel::testing;
 
 namespace {
 
-void WriteSeed(const std::string& folder, const std::string& name, std::uint8_t reader,
-               std::vector<std::uint8_t> bytes) {
-  bytes.insert(bytes.begin(), reader);
-  WriteFileBytes(folder + "/" + name, bytes);
+void WriteSeed(const std::string& folder, const std::string& reader, const std::string& name,
+               const std::vector<std::uint8_t>& bytes) {
+  std::filesystem::create_directories(folder + "/" + reader);
+  WriteFileBytes(folder + "/" + reader + "/" + name, bytes);
 }
 
 }  // namespace
@@ -37,21 +38,22 @@ int main(int argc, char** argv) {
     std::vector<BinParticle> particles;
     for (std::int64_t id = 0; id < 4; ++id) particles.push_back(MakeBinParticle(id));
     WriteBinFrame(scratch.File("frame.bin"), version, particles);
-    WriteSeed(folder, "bin" + std::to_string(version), 0, ReadFileBytes(scratch.File("frame.bin")));
+    WriteSeed(folder, "particle_bin", "version" + std::to_string(version),
+              ReadFileBytes(scratch.File("frame.bin")));
   }
 
   std::vector<ProxyParticle> proxies(3);
   for (std::size_t i = 0; i < proxies.size(); ++i) proxies[i].id = static_cast<std::int64_t>(i);
-  WriteSeed(folder, "proxy", 1, ProxyFileBytes(3.0f, proxies));
+  WriteSeed(folder, "particle_proxy", "three", ProxyFileBytes(3.0f, proxies));
 
-  WriteSeed(folder, "hxc", 2,
+  WriteSeed(folder, "hxc", "position_and_id",
             HxcFileBytes(3, 3,
                          {Channel("position", 1, ValueBytes<float>({0, 1, 2, 3, 4, 5, 6, 7, 8})),
                           Channel("id", 7, ValueBytes<std::int32_t>({10, 11, 12}))}));
 
   WriteMeshBinFixture(scratch.File("mesh.bin"),
                       {.vertexCount = 4, .faceCount = 2, .weightCount = 2, .velocity = true});
-  WriteSeed(folder, "meshbin", 3, ReadFileBytes(scratch.File("mesh.bin")));
+  WriteSeed(folder, "mesh_bin", "weights_and_velocity", ReadFileBytes(scratch.File("mesh.bin")));
 
   MdFixture md;
   md.channels = {
@@ -60,12 +62,12 @@ int main(int argc, char** argv) {
   md.faceCount = 1;
   md.values = {0, 0, 0, 1, 0, 0, 0, 1, 0};
   md.faces = {{0, 1, 2}};
-  WriteSeed(folder, "md", 4, MdFileBytes(md));
+  WriteSeed(folder, "md", "triangle", MdFileBytes(md));
 
   SDFixture sd;
   sd.camera = true;
   sd.objects = {{.name = "Box"}, {.name = "Wave", .vertexAnimated = 1, .vertexCount = 4}};
   WriteSDFixture(scratch.File("scene.sd"), sd);
-  WriteSeed(folder, "sd", 5, ReadFileBytes(scratch.File("scene.sd")));
+  WriteSeed(folder, "sd", "box_wave_camera", ReadFileBytes(scratch.File("scene.sd")));
   return 0;
 }

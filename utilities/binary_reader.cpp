@@ -76,9 +76,11 @@ bool BinaryReader::Fill(std::size_t count, std::string_view what) {
   if (count > size_ - offset()) return RunsShort(count, what);
   if (file_ == nullptr) return RunsShort(count, what);  // memory blocks never refill
 
-  // Keep the unread tail, then top the buffer up with one large read.
+  // Keep the unread tail, then top the buffer up with one large read; never larger than
+  // what is left of the file, so a small file takes no buffer of the full size.
   const std::size_t tail = window_.size() - position_;
-  const std::size_t capacity = std::max(bufferSize_, count);
+  const std::size_t capacity = std::max(
+      static_cast<std::size_t>(std::min<std::uint64_t>(bufferSize_, size_ - offset())), count);
   if (buffer_.size() < capacity) {
     Buffer grown(capacity);
     std::copy_n(window_.data() + position_, tail, grown.data());

@@ -1,5 +1,7 @@
-// Feeds arbitrary bytes to every cache reader; the first byte picks the reader. A reader
-// may refuse the file, but must never crash, read out of bounds or allocate without bound.
+// Feeds arbitrary bytes to one cache reader, chosen when the target is built
+// (HYXEL_FUZZ_READER, see fuzz/CMakeLists.txt), so that each reader gets a whole run. A
+// reader may refuse the file, but must never crash, read out of bounds or allocate without
+// bound.
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -99,10 +101,9 @@ void ReadScene(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 1) return 0;
-  const std::string path = WriteInput(data + 1, size - 1);
+  const std::string path = WriteInput(data, size);
   if (path.empty()) return 0;
-  switch (data[0] % 6) {
+  switch (HYXEL_FUZZ_READER) {
     case 0:
       ReadParticles(path, hyxel::SEQ_PARTICLE_BIN);
       break;
