@@ -28,7 +28,8 @@ inline constexpr std::size_t kDoublePartSize = 72;
 // Decodes `count` little-endian floats; a plain copy where that is the native order.
 inline const std::byte* DecodeFloats(const std::byte* bytes, float* values, std::size_t count) {
   if constexpr (std::endian::native == std::endian::little) {
-    std::memcpy(values, bytes, count * sizeof(float));
+    // An empty list may have no memory: memcpy must not be handed its null pointer.
+    if (count > 0) std::memcpy(values, bytes, count * sizeof(float));
   } else {
     for (std::size_t i = 0; i < count; ++i) values[i] = LoadLittleEndian<float>(bytes + 4 * i);
   }

@@ -168,6 +168,27 @@ TEST(SDReadTest, AVertexModeByteOtherThanOneMeansARigidObject) {
   EXPECT_TRUE(scene.blocks[0].vertices[0].empty());
 }
 
+// Found by fuzzing: a vertex-animated object without vertices decoded its empty list of
+// frame vertices by copying to no memory at all.
+TEST(SDReadTest, AVertexAnimatedObjectWithoutVerticesReadsEveryFrame) {
+  testing::TempDir dir;
+  const std::string path = dir.File("empty.sd");
+  SDFixture fixture;
+  fixture.lastFrame = 2;
+  fixture.objects = {{"Empty", 1, 0, 0, ""}, {"Wave", 1, 3, 1, ""}};
+  testing::WriteSDFixture(path, fixture);
+  Scene scene;
+  ASSERT_EQ(ReadScene(path, scene), "");
+  ASSERT_EQ(scene.blocks.size(), 3u);
+  for (const SDFrameBlock& block : scene.blocks) {
+    EXPECT_TRUE(block.vertices[0].empty());
+    EXPECT_EQ(block.vertices[1].size(), 9u);
+  }
+  auto stream = OpenSDStream(path);
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(ReadSDStreamFrame(*stream, 2), 1) << stream->error;
+}
+
 // Every field of an object frame record, compared exactly.
 void ExpectFrame(const SDObjectFrame& actual, const SDObjectFrame& expected) {
   EXPECT_EQ(actual.name, expected.name);
