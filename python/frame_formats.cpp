@@ -99,6 +99,16 @@ SequenceType DetectFrameFormat(const std::string& path, const std::optional<std:
                    "not a frame file of a known format (particle BIN, proxy, HXC, mesh BIN, MD)");
 }
 
+SequenceType DetectParticleFormat(const std::string& path,
+                                  const std::optional<std::string>& requested) {
+  const SequenceType type = DetectFrameFormat(path, requested);
+  if (!IsParticleFormat(type)) {
+    ThrowFormatError(path,
+                     "a " + std::string(FormatName(type)) + " file holds a mesh, not particles");
+  }
+  return type;
+}
+
 }  // namespace hyxel::python
 
 namespace hyxel::python {

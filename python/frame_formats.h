@@ -25,6 +25,10 @@ bool IsMeshFormat(SequenceType type);
 // reader names what is wrong with it.
 SequenceType DetectFrameFormat(const std::string& path, const std::optional<std::string>& requested,
                                bool meshes = false);
+// As DetectFrameFormat, and raises hyxel.FormatError naming the file when the format is a
+// mesh format: for the calls that read particles.
+SequenceType DetectParticleFormat(const std::string& path,
+                                  const std::optional<std::string>& requested);
 
 // The frame format whose magic starts the file at `path`; nullopt when none does or the
 // file does not open. Tells a frame file handed to a reader of scenes.

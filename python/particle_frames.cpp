@@ -486,11 +486,7 @@ void RegisterParticleFrames(py::module_& module) {
          const ColumnTransforms& transforms) {
         const std::string path = PathArgument(pathArgument);
         const float percent = PercentArgument(percentArgument);
-        const SequenceType type = DetectFrameFormat(path, format);
-        if (!IsParticleFormat(type)) {
-          ThrowFormatError(
-              path, "a " + std::string(FormatName(type)) + " file holds a mesh, not particles");
-        }
+        const SequenceType type = DetectParticleFormat(path, format);
         if (fields) return ReadParticleColumnsAt(path, type, percent, *fields, transforms);
         if (transforms) throw py::value_error("transforms need fields");
         return ReadParticleFrameAt(path, type, percent);

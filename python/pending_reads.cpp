@@ -97,11 +97,7 @@ void RegisterPendingReads(py::module_& module) {
          std::optional<std::vector<std::string>> fields, ColumnTransforms transforms) {
         const std::string path = PathArgument(pathArgument);
         const float percent = PercentArgument(percentArgument);
-        const SequenceType type = DetectFrameFormat(path, format);
-        if (!IsParticleFormat(type)) {
-          ThrowFormatError(
-              path, "a " + std::string(FormatName(type)) + " file holds a mesh, not particles");
-        }
+        const SequenceType type = DetectParticleFormat(path, format);
         return std::make_unique<PendingParticleFrame>(path, type, percent, std::move(fields),
                                                       std::move(transforms));
       },

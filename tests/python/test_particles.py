@@ -120,6 +120,14 @@ def test_reads_started_on_their_own_thread_give_what_read_particles_gives(fixtur
     hyxel.start_reading_particles(path)  # dropped unread: its thread is joined
 
 
+def test_the_particle_readers_refuse_a_mesh_file(fixtures):
+    folder, expected = fixtures
+    path = str(folder / expected["meshbin"]["file"])
+    for read in (hyxel.read_particles, lambda p: hyxel.start_reading_particles(p).result()):
+        with pytest.raises(hyxel.FormatError, match="holds a mesh, not particles"):
+            read(path)
+
+
 def test_an_unknown_bin_field_is_refused(fixtures):
     folder, expected = fixtures
     with pytest.raises(ValueError, match='"colour" is no particle BIN field'):
