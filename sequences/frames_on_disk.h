@@ -1,8 +1,9 @@
 #pragma once
 // The frame files of a sequence as they lie in its folder: every entry whose name is the
 // picked file's prefix, a run of digits and its extension, from the lowest frame number to
-// the highest (a folder of such a name stands as its frame, which then does not read). Unlike the importer's range scan (the unbroken run of frames around the
-// picked one) this sees past gaps, so a hole in a sequence can be named.
+// the highest (a folder of such a name stands as its frame, which then does not read). Unlike the
+// importer's range scan (the unbroken run of frames around the picked one) this sees past gaps, so
+// a hole in a sequence can be named.
 
 #include <cstdint>
 #include <map>

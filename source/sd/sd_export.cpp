@@ -200,8 +200,7 @@ std::string ExportSDFile(HostDocument document, std::vector<SDExportItem>& items
   std::string error;
   std::unique_ptr<SDFile> file = OpenSDFile(settings.path, true, &error);
   if (!file) return "Could not open file to write: " + settings.path;
-  const FrameSteps frames =
-      ExportFrames(settings.start, settings.end, settings.step);
+  const FrameSteps frames = ExportFrames(settings.start, settings.end, settings.step);
   const bool camera = static_cast<bool>(settings.camera);
   const HostTime remembered = document.GetTime();
   const std::int32_t fps = document.GetFps();
