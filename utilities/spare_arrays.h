@@ -112,19 +112,6 @@ class SpareArrays {
   }
 };
 
-// A vector of `count` elements whose storage comes from the spares when one fits; the
-// elements are value-initialised (zero for the formats' records) as resize makes them.
-template <typename Array>
-void ResizeFromSpares(Array& array, std::size_t count) {
-  if (array.capacity() < count) {
-    Array taken = SpareArrays<Array>::Take(count);
-    SpareArrays<Array>::Keep(array);
-    array = std::move(taken);
-  }
-  array.clear();
-  array.resize(count);
-}
-
 // An empty `array` with room for `count` elements, from the spares when its own storage is
 // too small; for arrays filled with push_back.
 template <typename Array>
@@ -135,6 +122,14 @@ void ReserveFromSpares(Array& array, std::size_t count) {
     array = std::move(taken);
   }
   array.clear();
+}
+
+// A vector of `count` elements whose storage comes from the spares when one fits; the
+// elements are value-initialised (zero for the formats' records) as resize makes them.
+template <typename Array>
+void ResizeFromSpares(Array& array, std::size_t count) {
+  ReserveFromSpares(array, count);
+  array.resize(count);
 }
 
 }  // namespace hyxel
