@@ -1,12 +1,17 @@
 #include "formats/particles/bin_particle_columns.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "formats/frame_file.h"
 #include "formats/particles/fixed_records.h"
 #include "utilities/binary_reader.h"
+#include "utilities/positioned_read.h"
 #include "utilities/spare_arrays.h"
+#include "utilities/thread_pool.h"
 
 namespace hyxel {
 
@@ -97,6 +102,66 @@ void CopyColumn(const ColumnCopy& copy, const std::byte* const* records, std::si
   }
 }
 
+// Where a piece of the records could not be read.
+struct PieceFailure {
+  std::string reason;
+  std::uint64_t at;
+};
+
+// Takes the columns of records [first, end) of the record block at `recordsStart`, read
+// with positioned reads into a buffer of the piece's own, so that pieces run at once.
+std::optional<PieceFailure> CopyPiece(std::FILE* file, std::uint64_t recordsStart,
+                                      std::size_t recordSize, std::size_t first, std::size_t end,
+                                      const std::vector<ColumnCopy>& copies) {
+  const std::size_t perRead = std::max<std::size_t>(1, kRecordReadBufferBytes / recordSize);
+  std::vector<std::byte> buffer =
+      SpareArrays<std::vector<std::byte>>::Take(std::min(perRead, end - first) * recordSize);
+  std::vector<const std::byte*> records;
+  std::optional<PieceFailure> failure;
+  for (std::size_t done = first; done < end && !failure;) {
+    const std::size_t n = std::min(perRead, end - done);
+    const std::uint64_t at = recordsStart + std::uint64_t{done} * recordSize;
+    buffer.resize(n * recordSize);
+    std::string error;
+    if (!ReadFileAt(file, at, buffer, error)) {
+      failure = PieceFailure{
+          "particle record " + std::to_string(done) + " could not be read: " + error, at};
+      break;
+    }
+    records.resize(n);
+    for (std::size_t i = 0; i < n; ++i) records[i] = buffer.data() + i * recordSize;
+    for (const ColumnCopy& copy : copies) CopyColumn(copy, records.data(), n, done);
+    done += n;
+  }
+  SpareArrays<std::vector<std::byte>>::Keep(buffer);
+  return failure;
+}
+
+// Every record kept: the record block is cut into pieces that the shared read pool reads
+// and takes apart at once, each into its own rows of the columns. The reader is left after
+// the records; the first piece that fails is reported.
+bool CopyInPieces(BinaryReader& reader, std::FILE* file, std::size_t count, std::size_t recordSize,
+                  const std::vector<ColumnCopy>& copies) {
+  const std::uint64_t recordsStart = reader.offset();
+  const std::size_t pieces = (count + kBinColumnsPieceRecords - 1) / kBinColumnsPieceRecords;
+  std::vector<std::optional<PieceFailure>> failures(pieces);
+  std::atomic<std::size_t> firstFailed{pieces};
+  SharedReadPool().ForEach(pieces, [&](std::size_t k) {
+    if (k > firstFailed.load()) return;
+    const std::size_t first = k * kBinColumnsPieceRecords;
+    failures[k] = CopyPiece(file, recordsStart, recordSize, first,
+                            std::min(count, first + kBinColumnsPieceRecords), copies);
+    if (!failures[k]) return;
+    for (std::size_t seen = firstFailed.load();
+         k < seen && !firstFailed.compare_exchange_weak(seen, k);) {
+    }
+  });
+  for (const auto& failure : failures) {
+    if (failure) return reader.Fail(failure->reason, failure->at);
+  }
+  return reader.Skip(std::uint64_t{count} * recordSize, "the particle records");
+}
+
 bool ReadColumns(BinaryReader& reader, BinParticleFile& f, std::uint64_t countOffset,
                  float percentage, std::span<const BinColumnRequest> fields,
                  BinParticleColumns& out) {
@@ -131,6 +196,15 @@ bool ReadColumns(BinaryReader& reader, BinParticleFile& f, std::uint64_t countOf
   out.storage = SpareArrays<std::vector<std::byte>>::Take(capacity * rowBytes);
   out.storage.resize(capacity * rowBytes);
   place(out.storage);
+  const IdSelection selection(percentage);
+  if (selection.all() && capacity > kBinColumnsPieceRecords && f.file != nullptr) {
+    if (!CopyInPieces(reader, f.file.get(), capacity, recordSize, copies)) return false;
+    for (std::size_t c = 0; c < copies.size(); ++c) {
+      out.columns.push_back({chosen[c], {copies[c].out, capacity * copies[c].size}});
+    }
+    f.loadedCount = static_cast<std::int32_t>(capacity);
+    return true;
+  }
   // The records a chunk keeps are gathered, then each column takes its field of all of
   // them while they are still in the reader's buffer.
   std::vector<const std::byte*> chunk;
@@ -155,7 +229,7 @@ bool ReadColumns(BinaryReader& reader, BinParticleFile& f, std::uint64_t countOf
     chunk.clear();
   };
   if (!VisitFixedRecords(reader, f.particleCount, countOffset, recordSize, kBinParticleIdOffset,
-                         IdSelection(percentage), take, copyChunk)) {
+                         selection, take, copyChunk)) {
     return false;
   }
   for (std::size_t c = 0; c < copies.size(); ++c) {

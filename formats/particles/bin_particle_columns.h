@@ -69,6 +69,10 @@ struct BinColumnRequest {
   std::optional<std::array<std::array<float, 3>, 3>> matrix;
 };
 
+// A frame of more records than this, every one kept, is read in pieces of this many
+// records at once on the shared read pool (one thread where it is limited to one).
+inline constexpr std::size_t kBinColumnsPieceRecords = 16384;
+
 // Reads the header and, of the particles that `loadPercent` keeps, the chosen fields into
 // `columns` (one per field, in the order first given; a matrix given for a field that is no
 // vector is not used). The record's particles stay empty;

@@ -159,6 +159,39 @@ TEST(BinParticleColumnsTest, VectorsAreMultipliedByTheirMatrixAsTheyAreTaken) {
   EXPECT_EQ(id, 3);  // no vector: the matrix is not used
 }
 
+// A frame of several pieces and a part of one, read at once by the shared read pool: every
+// row lands where the full read puts its particle.
+TEST(BinParticleColumnsTest, AFrameReadInPiecesMatchesTheFullRead) {
+  TempDir dir;
+  const std::string path = dir.File("large.bin");
+  std::vector<BinParticle> particles;
+  const std::size_t count = 3 * kBinColumnsPieceRecords + 1000;
+  for (std::size_t i = 0; i < count; ++i) {
+    particles.push_back(MakeBinParticle(static_cast<std::int64_t>(i * 7) - 5));
+  }
+  WriteBinFrame(path, 12, particles);
+  auto full = OpenBinParticleFile(path, false);
+  ASSERT_EQ(ReadBinParticleFrame(full.get(), 100.0f), 1) << full->error;
+  const std::array<std::array<float, 3>, 3> turn = {{{1, 0, 0}, {0, 0, -1}, {0, 1, 0}}};
+  const std::vector<BinColumnRequest> fields = {
+      {BIN_POSITION, turn}, {BIN_ID, std::nullopt}, {BIN_INFOBIT, std::nullopt}};
+  auto record = OpenBinParticleFile(path, false);
+  BinParticleColumns read;
+  ASSERT_EQ(ReadBinParticleColumns(record.get(), 100.0f, fields, read), 1) << record->error;
+  ASSERT_EQ(record->loadedCount, static_cast<std::int32_t>(count));
+  ASSERT_EQ(read.columns.size(), 3u);
+  for (std::size_t i = 0; i < count; ++i) {
+    const BinParticle& p = full->particles[i];
+    float position[3];
+    std::memcpy(position, read.columns[0].values.data() + i * 12, 12);
+    ASSERT_EQ(position[0], p.position[0]) << i;
+    ASSERT_EQ(position[1], -p.position[2]) << i;
+    ASSERT_EQ(position[2], p.position[1]) << i;
+    ASSERT_EQ(std::memcmp(read.columns[1].values.data() + i * 8, &p.id, 8), 0) << i;
+    ASSERT_EQ(std::memcmp(read.columns[2].values.data() + i * 2, &p.infobit, 2), 0) << i;
+  }
+}
+
 TEST(BinParticleColumnsTest, ACutFileFailsAsTheFullReadDoes) {
   TempDir dir;
   const std::string path = dir.File("cut.bin");
