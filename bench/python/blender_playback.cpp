@@ -1,7 +1,7 @@
 // Scrubbing forward through particle sequences in headless Blender: the add-on with the
-// fields it loads by default and with every field (each with and without reading ahead),
-// against Blender's own Mesh Cache modifier reading a point cache of the same positions,
-// and against reading the frames with the hyxel module alone. 100 frames of 100,000
+// position alone, with the fields it loads by default and with every field (each with and without
+// reading ahead), against Blender's own Mesh Cache modifier reading a point cache of the same
+// positions, and against reading the frames with the hyxel module alone. 100 frames of 100,000
 // particles and 16 frames of 1,000,000 (the files stay in the page cache). Blender is
 // started once per size; the script it runs (bench/python/step_frames.py) lets the ways
 // take turns and prints the median seconds per frame of each, which each benchmark reports.
@@ -28,9 +28,13 @@ struct Size {
 };
 
 constexpr Size kSizes[] = {{100'000, 100}, {1'000'000, 16}};
-constexpr const char* kWays[] = {"module",       "mesh_cache",
-                                 "addon_chosen", "addon_chosen_read_ahead",
-                                 "addon_every",  "addon_every_read_ahead"};
+constexpr const char* kWays[] = {"module",
+                                 "mesh_cache",
+                                 "addon_position",
+                                 "addon_chosen",
+                                 "addon_chosen_read_ahead",
+                                 "addon_every",
+                                 "addon_every_read_ahead"};
 
 // Seconds per frame of each way at one size; Blender runs once per size and process.
 const std::map<std::string, double>& Measure(const Size& size) {

@@ -3,6 +3,7 @@ particles and a point cache (PC2) of the same positions, then steps the scene fo
 through them with `scene.frame_set`, as a user scrubbing does, in each way of playing them:
     module        reading each frame with the hyxel module, nothing shown
     mesh_cache    Blender's own Mesh Cache modifier on the positions
+    addon_position  the add-on with the position alone, without reading ahead
     addon_chosen  the add-on with the fields it loads by default (position, velocity, id),
                   without reading ahead
     addon_chosen_read_ahead  the same, the next frame read ahead on a thread (Read Ahead,
@@ -101,10 +102,11 @@ def mesh_cache(cache):
     return step(check)
 
 
-def addon(every, read_ahead=False):
+def addon(every, read_ahead=False, fields=None):
     clear()
+    chosen = {} if fields is None else {"fields": fields}
     bpy.ops.hyxel.import_particles(filepath=frame_file(1), all_fields=every,
-                                   set_frame_range=False)
+                                   set_frame_range=False, **chosen)
     obj = bpy.context.active_object
     obj.hyxel_cache.read_ahead = read_ahead
     playback.READ_AHEAD_FROM = 0  # whatever the frame's size
@@ -112,12 +114,14 @@ def addon(every, read_ahead=False):
     def check():
         assert len(obj.data.vertices) == count and obj.hyxel_cache.status == ""
         assert ("density" in obj.data.attributes) == every
+        assert ("velocity" in obj.data.attributes) == (every or fields is None)
     return step(check)
 
 
 cache = write_frames()
 hyxel_caches.register()
 ways = {"module": read_with_module, "mesh_cache": lambda: mesh_cache(cache),
+        "addon_position": lambda: addon(False, fields=set()),
         "addon_chosen": lambda: addon(False),
         "addon_chosen_read_ahead": lambda: addon(False, read_ahead=True),
         "addon_every": lambda: addon(True),
