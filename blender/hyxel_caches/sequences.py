@@ -8,6 +8,7 @@ import numpy as np
 import hyxel
 
 from . import axes, mesh_data
+from .fields import PARTICLE_FIELDS
 
 PARTICLE_FORMATS = ("particle_bin", "particle_proxy", "hxc")
 MESH_FORMATS = ("mesh_bin", "md")
@@ -24,8 +25,11 @@ class FrameRequest:
     the module applies as it reads chosen particle fields (then `shown_as_read`)."""
 
     def __init__(self, path, file_format, percent, fields, scale, turn):
-        # Every field is read whole (the records decode faster than sixteen columns are
-        # taken from them), the chosen ones as columns.
+        # A particle BIN frame's fields are taken as columns, all sixteen of them for every
+        # field: the module reads them in pieces at once, turned as they are read, where
+        # whole records would still have to be turned and made contiguous here.
+        if fields is None and file_format == "particle_bin":
+            fields = ["position", *PARTICLE_FIELDS]
         self.path, self.format, self.percent, self.fields = path, file_format, percent, fields
         self.scale, self.turn = scale, turn
         self.transforms = None
