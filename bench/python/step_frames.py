@@ -7,7 +7,7 @@ through them with `scene.frame_set`, as a user scrubbing does, in each way of pl
     addon_chosen  the add-on with the fields it loads by default (position, velocity, id),
                   without reading ahead
     addon_chosen_read_ahead  the same, the next frame read ahead on a thread (Read Ahead,
-                  which the add-on does by default from 250,000 particles a frame)
+                  which the add-on does by default from 10,000 particles a frame)
     addon_every   the add-on with every field
     addon_every_read_ahead
 The ways take turns for ROUNDS rounds, so that a change of the machine's load falls on all

@@ -18,10 +18,10 @@ from . import axes, fields, scenes, sequences
 
 _entries = {}  # object pointer -> (the settings it was opened with, its entry)
 
-# Reading ahead pays where a frame takes long to read: measured on a loaded machine it
-# saved a fifth of the time per frame at 1,000,000 particles and cost more than it saved
-# at 100,000.
-READ_AHEAD_FROM = 250_000  # particles in the frame shown
+# Reading ahead while the mesh is filled and evaluated saved a quarter of the time per
+# frame at 10,000 and at 100,000 particles, and the whole read at 1,000,000; below 10,000 a
+# frame reads in less time than a thread takes to start.
+READ_AHEAD_FROM = 10_000  # particles in the frame shown
 
 def _opened_with(settings):
     """The settings an entry depends on; the others are read at every frame."""
@@ -128,11 +128,12 @@ def _show_sequence(obj, scene_frame, step):
         _report(obj, sequences.why_nothing(sequence, scene_frame), printed=False)
         return
     frame = entry.frame(file_frame)
+    # The next frame is read while this one fills the mesh and Blender evaluates it.
+    if settings.read_ahead and getattr(frame, "count", 0) >= READ_AHEAD_FROM:
+        entry.read_ahead(_file_frame(sequence, settings, scene_frame + step))
     entry.show(obj, frame, file_frame)
     settings.file_frame = file_frame
     _report(obj, "")
-    if settings.read_ahead and getattr(frame, "count", 0) >= READ_AHEAD_FROM:
-        entry.read_ahead(_file_frame(sequence, settings, scene_frame + step))
 
 
 _last_frame = {}  # scene pointer -> the scene frame shown last, to read ahead that way
