@@ -1,13 +1,20 @@
-// `hyxel import` playing 8 frames of 100,000 particles, run as a user runs it: the whole
-// process, with the importer's transfer and the command's own count and bounds of each frame.
+// `hyxel import` playing 8 frames of 100,000 and of 1,000,000 particles, with identity
+// matching off and on, run as a user runs it: the whole process, with the importer's
+// transfer and the command's own count and bounds of each frame. BM_CatFrames is the
+// reference the whole process is held against: `cat` of the same 8 files.
 //
 //   bench_import_command
-// HYXEL_BENCH_TOOL names another hyxel to measure instead (a build of an older commit, for
-// before/after pairs; give both the same HYXEL_PLUGIN_LIBRARY).
+// BM_ImportCommand/M/N: identity matching M off or on, N particles a frame. Pin it to one
+// core (taskset -c K) to measure what one core plays. HYXEL_BENCH_TOOL names another hyxel to
+// measure instead (a build of an older commit, for before/after pairs; give both the same
+// HYXEL_PLUGIN_LIBRARY).
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench/bin_particle_frames.h"
 #include "bench/child_process.h"
@@ -15,18 +22,45 @@
 namespace hyxel {
 namespace {
 
+constexpr std::int32_t kFrames = 8;
+
 void BM_ImportCommand(benchmark::State& state) {
-  const std::string& first = bench::ParticleFrames(state.range(0), 8);
-  const std::string tool = bench::ToolUnderTest();
+  const std::string& first = bench::ParticleFrames(state.range(1), kFrames);
+  std::vector<std::string> command = {bench::ToolUnderTest(), "import", first};
+  if (state.range(0) != 0) {
+    command.insert(command.end(), {"--set", "PI_MATCH_IDS=1"});
+  }
+  double seconds = 0.0;
   for (auto _ : state) {
-    if (!bench::RunChild({tool, "import", first}).ok) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!bench::RunChild(command).ok) {
       state.SkipWithError("hyxel import failed");
       return;
     }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  state.counters["frames"] = 8;
+  // Frames played a second of the whole process, start-up included.
+  state.counters["fps"] = kFrames * static_cast<double>(state.iterations()) / seconds;
 }
-BENCHMARK(BM_ImportCommand)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportCommand)
+    ->ArgsProduct({{0, 1}, {100'000, 1'000'000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_CatFrames(benchmark::State& state) {
+  const std::filesystem::path first = bench::ParticleFrames(state.range(0), kFrames);
+  std::vector<std::string> command = {"/bin/cat"};
+  for (const auto& entry : std::filesystem::directory_iterator(first.parent_path())) {
+    command.push_back(entry.path().string());
+  }
+  for (auto _ : state) {
+    if (!bench::RunChild(command).ok) {
+      state.SkipWithError("cat failed");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_CatFrames)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace hyxel
