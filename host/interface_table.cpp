@@ -798,6 +798,17 @@ void* ChannelArray(HxNode* s, std::int32_t index, std::int32_t first, std::int32
   });
 }
 
+HxBool CompactAttributeArrays(HxNode* s, std::int32_t first, std::int32_t count,
+                              HxParticleCompactArrays* arrays) {
+  return S(s) != nullptr && arrays != nullptr && S(s)->CompactArrays(first, count, *arrays) ? 1 : 0;
+}
+void* CompactChannelArray(HxNode* s, std::int32_t index, std::int32_t first, std::int32_t count,
+                          std::int32_t valueType) {
+  return Guard<void*>(nullptr, [&] {
+    return S(s) != nullptr ? S(s)->CompactChannelArray(index, first, count, valueType) : nullptr;
+  });
+}
+
 void GetAlive(HxNode* s, std::int32_t count, const std::int32_t* ids, HxBool* alive) {
   if (S(s) != nullptr && ids != nullptr && alive != nullptr) S(s)->AliveMany(count, ids, alive);
 }
@@ -850,6 +861,8 @@ const HxParticleService kParticles = {
     AttributeArrays,
     ChannelArray,
     GetAlive,
+    CompactAttributeArrays,
+    CompactChannelArray,
 };
 
 const HxHostInterface kInterface = {

@@ -3,7 +3,9 @@
 #include "host/particle_system.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "host/node.h"
 #include "utilities/huge_pages.h"
@@ -50,16 +52,51 @@ std::int32_t DataTypeOfValue(std::int32_t valueType) {
   }
 }
 
+// Channel columns: plain arrays of integers and flags, narrow columns of vectors and reals.
 template <class T>
-T& Slot(std::vector<T>& values, std::int32_t id) {
-  if (values.size() <= static_cast<std::size_t>(id))
-    values.resize(static_cast<std::size_t>(id) + 1);
-  return values[static_cast<std::size_t>(id)];
+void GrowColumn(std::vector<T>& values, std::size_t size) {
+  ResizeWithHugePages(values, size);
+}
+template <class T>
+void GrowColumn(NarrowColumn<T>& values, std::size_t size) {
+  values.Resize(size);
 }
 
 template <class T>
-T Read(const std::vector<T>& values, std::int32_t id) {
-  return static_cast<std::size_t>(id) < values.size() ? values[static_cast<std::size_t>(id)] : T{};
+T ReadAt(const std::vector<T>& values, std::size_t id) {
+  return values[id];
+}
+template <class T>
+T ReadAt(const NarrowColumn<T>& values, std::size_t id) {
+  return values.Get(id);
+}
+
+template <class T>
+void WriteAt(std::vector<T>& values, std::size_t id, const T& value) {
+  values[id] = value;
+}
+template <class T>
+void WriteAt(NarrowColumn<T>& values, std::size_t id, const T& value) {
+  values.Set(id, value);
+}
+
+// The elements of a channel column for writing in place: wide ones widen a narrow column.
+template <class T>
+void* WideElements(std::vector<T>& values, std::size_t at) {
+  return values.data() + at;
+}
+template <class T>
+void* WideElements(NarrowColumn<T>& values, std::size_t at) {
+  return values.wideData() + at;
+}
+template <class T>
+void* CompactElements(std::vector<T>& values, std::size_t at) {
+  return values.data() + at;
+}
+template <class T>
+void* CompactElements(NarrowColumn<T>& values, std::size_t at) {
+  auto* narrow = values.narrowData();
+  return narrow != nullptr ? narrow + at : nullptr;
 }
 
 // Sets (or clears) the bits [begin, end) of a bit set; the set must hold them.
@@ -96,11 +133,12 @@ void ParticleSystem::Join(Node*& slot, Node* group) {
 void ParticleSystem::Grow(std::size_t size) {
   // Columns of a million particles take hundreds of megabytes: on huge pages, filling them
   // the first time costs a fraction of the page faults.
+  // Attribute columns are read only where written: they grow without being filled.
   ResizeWithHugePages(positions_, size);
-  ResizeWithHugePages(velocities_, size);
-  ResizeWithHugePages(masses_, size);
-  ResizeWithHugePages(lives_, size);
-  ResizeWithHugePages(ages_, size);
+  velocities_.Resize(size);
+  masses_.Resize(size);
+  lives_.Resize(size);
+  ages_.Resize(size);
   ResizeWithHugePages(groups_, size, static_cast<Node*>(nullptr));
   ResizeWithHugePages(written_, size, std::uint8_t{0});
   ResizeWithHugePages(allocated_, size, std::uint8_t{0});
@@ -186,13 +224,13 @@ std::optional<Particle> ParticleSystem::Find(std::int32_t id) const {
   const std::uint8_t written = written_[i];
   Particle p;
   if (written & kPositionAttribute) p.position = positions_[i];
-  if (written & kVelocityAttribute) p.velocity = velocities_[i];
-  if (written & kMassAttribute) p.mass = masses_[i];
+  if (written & kVelocityAttribute) p.velocity = velocities_.Get(i);
+  if (written & kMassAttribute) p.mass = masses_.Get(i);
   if (written & kLifeAttribute) {
-    p.life = lives_[i];
+    p.life = lives_.Get(i);
     p.hasLife = true;
   }
-  if (written & kAgeAttribute) p.age = ages_[i];
+  if (written & kAgeAttribute) p.age = ages_.Get(i);
   p.group = groups_[i];
   return p;
 }
@@ -206,27 +244,42 @@ bool ParticleSystem::Alive(std::int32_t id) const {
 void ParticleSystem::AliveMany(std::int32_t count, const std::int32_t* ids, HxBool* alive) const {
   // Plain pointers: the stores to `alive` cannot make the compiler reload the columns.
   const std::uint8_t* written = written_.data();
-  const HxTime* ages = ages_.data();
-  const HxTime* lives = lives_.data();
-  // Without a life span a particle lives on.
-  const auto livesOn = [&](std::size_t id) {
-    const std::uint8_t bits = written[id];
-    return (bits & kLifeAttribute) == 0 ||
-           Younger((bits & kAgeAttribute) != 0, ages[id], lives[id]);
-  };
-  if (const std::int64_t first = AllocatedRun(count, ids); first >= 0) {
-    const auto at = static_cast<std::size_t>(first);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
-      alive[i] = livesOn(at + i) ? 1 : 0;
+  const auto answer = [&](const auto& age, const auto& life) {
+    // Without a life span a particle lives on.
+    const auto livesOn = [&](std::size_t id) {
+      const std::uint8_t bits = written[id];
+      return (bits & kLifeAttribute) == 0 ||
+             Younger((bits & kAgeAttribute) != 0, age(id), life(id));
+    };
+    if (const std::int64_t first = AllocatedRun(count, ids); first >= 0) {
+      const auto at = static_cast<std::size_t>(first);
+      for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+        alive[i] = livesOn(at + i) ? 1 : 0;
+      }
+      return;
     }
+    const std::uint8_t* allocated = allocated_.data();
+    const std::size_t size = allocated_.size();
+    for (std::int32_t i = 0; i < count; ++i) {
+      const auto id = static_cast<std::uint32_t>(ids[i]);  // a negative id wraps past size
+      alive[i] = id < size && allocated[id] != 0 && livesOn(id) ? 1 : 0;
+    }
+  };
+  if (ages_.narrow() && lives_.narrow()) {
+    // Both over the same denominator: a comparison of the stored numerators.
+    const std::int64_t* ages = ages_.narrowData();
+    const std::int64_t* lives = lives_.narrowData();
+    answer(
+        [ages](std::size_t id) {
+          return HxTime{ages[id], HX_TIME_TICKS};
+        },
+        [lives](std::size_t id) {
+          return HxTime{lives[id], HX_TIME_TICKS};
+        });
     return;
   }
-  const std::uint8_t* allocated = allocated_.data();
-  const std::size_t size = allocated_.size();
-  for (std::int32_t i = 0; i < count; ++i) {
-    const auto id = static_cast<std::uint32_t>(ids[i]);  // a negative id wraps past size
-    alive[i] = id < size && allocated[id] != 0 && livesOn(id) ? 1 : 0;
-  }
+  answer([this](std::size_t id) { return ages_.Get(id); },
+         [this](std::size_t id) { return lives_.Get(id); });
 }
 
 void ParticleSystem::SetPosition(std::int32_t id, const HxVector& value) {
@@ -306,8 +359,28 @@ void ParticleSystem::SetGroups(std::int32_t count, const std::int32_t* ids, Node
 }
 
 template <class T>
-void ParticleSystem::SetColumn(std::vector<T>& column, std::uint8_t bit, std::int32_t count,
+void ParticleSystem::SetColumn(NarrowColumn<T>& column, std::uint8_t bit, std::int32_t count,
                                const std::int32_t* ids, const T* values) {
+  if (values == nullptr || count <= 0) return;
+  std::uint8_t* written = written_.data();
+  if (column.AllFit(values, static_cast<std::size_t>(count))) {
+    auto* out = column.narrowData();
+    ForEachAllocated(count, ids, [&](std::uint32_t id, std::int32_t i) {
+      out[id] = Narrowing<T>::ToNarrow(values[i]);
+      written[id] |= bit;
+    });
+    return;
+  }
+  T* out = column.wideData();
+  ForEachAllocated(count, ids, [&](std::uint32_t id, std::int32_t i) {
+    out[id] = values[i];
+    written[id] |= bit;
+  });
+}
+
+template <class T>
+void ParticleSystem::SetColumn(std::vector<T, DefaultInitAllocator<T>>& column, std::uint8_t bit,
+                               std::int32_t count, const std::int32_t* ids, const T* values) {
   if (values == nullptr) return;
   T* out = column.data();
   std::uint8_t* written = written_.data();
@@ -339,8 +412,17 @@ void ParticleSystem::SetAges(std::int32_t count, const std::int32_t* ids, const 
 }
 
 void ParticleSystem::SetLives(std::int32_t count, const std::int32_t* ids, const HxTime& life) {
-  HxTime* out = lives_.data();
   std::uint8_t* written = written_.data();
+  if (lives_.AllFit(&life, 1)) {
+    std::int64_t* out = lives_.narrowData();
+    const std::int64_t ticks = Narrowing<HxTime>::ToNarrow(life);
+    ForEachAllocated(count, ids, [&](std::uint32_t id, std::int32_t) {
+      out[id] = ticks;
+      written[id] |= kLifeAttribute;
+    });
+    return;
+  }
+  HxTime* out = lives_.wideData();
   ForEachAllocated(count, ids, [&](std::uint32_t id, std::int32_t) {
     out[id] = life;
     written[id] |= kLifeAttribute;
@@ -380,6 +462,32 @@ std::int32_t ParticleSystem::GroupParticleCount(const Node* group) const {
   return group == nullptr ? 0 : group->groupParticleCount_;
 }
 
+GroupSummary ParticleSystem::SummarizeGroup(const Node* group, bool speeds) const {
+  GroupSummary summary;
+  if (group == nullptr) return summary;
+  const std::uint8_t* allocated = allocated_.data();
+  const std::uint8_t* written = written_.data();
+  Node* const* groups = groups_.data();
+  const HxVector* positions = positions_.data();
+  for (std::size_t id = 0; id < groups_.size(); ++id) {
+    if (groups[id] != group || allocated[id] == 0) continue;
+    const HxVector p = (written[id] & kPositionAttribute) != 0 ? positions[id] : HxVector{0, 0, 0};
+    if (summary.count++ == 0) {
+      summary.min = summary.max = p;
+    } else {
+      summary.min = {std::min(summary.min.x, p.x), std::min(summary.min.y, p.y),
+                     std::min(summary.min.z, p.z)};
+      summary.max = {std::max(summary.max.x, p.x), std::max(summary.max.y, p.y),
+                     std::max(summary.max.z, p.z)};
+    }
+    if (speeds && (written[id] & kVelocityAttribute) != 0) {
+      const HxVector v = velocities_.Get(id);
+      summary.speedSum += std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    }
+  }
+  return summary;
+}
+
 void ParticleSystem::ForgetGroup(const Node* group) {
   if (group == nullptr) return;
   for (std::size_t id = 0; id < groups_.size(); ++id) {
@@ -392,7 +500,7 @@ std::int32_t ParticleSystem::AddChannel(std::int32_t dataType, std::string name)
   channel.name = std::move(name);
   switch (dataType) {
     case HX_VALUE_VECTOR:
-      channel.values = std::vector<HxVector>();
+      channel.values = NarrowColumn<HxVector>();
       break;
     case HX_VALUE_INT32:
       channel.values = std::vector<std::int32_t>();
@@ -401,7 +509,7 @@ std::int32_t ParticleSystem::AddChannel(std::int32_t dataType, std::string name)
       channel.values = std::vector<std::int8_t>();
       break;
     case HX_VALUE_REAL:
-      channel.values = std::vector<double>();
+      channel.values = NarrowColumn<double>();
       break;
     default:
       return -1;
@@ -419,9 +527,16 @@ bool ParticleSystem::SetChannelValue(std::int32_t id, std::int32_t index, const 
   }
   Channel& channel = channels_[static_cast<std::size_t>(index)];
   if (DataTypeOfValue(valueType) != channel.dataType) return false;
-  std::visit([&](auto& values) { std::memcpy(&Slot(values, id), value, sizeof values[0]); },
-             channel.values);
   const auto at = static_cast<std::size_t>(id);
+  std::visit(
+      [&](auto& values) {
+        using T = typename std::decay_t<decltype(values)>::value_type;
+        if (values.size() <= at) GrowColumn(values, std::max(at + 1, allocated_.size()));
+        T stored;
+        std::memcpy(&stored, value, sizeof stored);
+        WriteAt(values, at, stored);
+      },
+      channel.values);
   if (channel.written.size() <= at / 64) channel.written.resize(at / 64 + 1, 0);
   channel.written[at / 64] |= std::uint64_t{1} << (at % 64);
   return true;
@@ -435,7 +550,7 @@ Channel* ParticleSystem::WritableChannel(std::int32_t index, std::int32_t valueT
   if (channel.written.size() < words) channel.written.resize(words, 0);
   std::visit(
       [&](auto& stored) {
-        ResizeWithHugePages(stored, std::max(stored.size(), allocated_.size()));
+        if (stored.size() < allocated_.size()) GrowColumn(stored, allocated_.size());
       },
       channel.values);
   return &channel;
@@ -448,38 +563,75 @@ bool ParticleSystem::SetChannelValues(std::int32_t count, const std::int32_t* id
   Channel* writable = WritableChannel(index, valueType);
   if (writable == nullptr) return false;
   Channel& channel = *writable;
+  std::uint64_t* bits = channel.written.data();
+  const auto set = [&](auto* out, const auto& convert) {
+    if (const std::int64_t first = AllocatedRun(count, ids); first >= 0) {
+      const auto at = static_cast<std::size_t>(first);
+      for (std::int32_t i = 0; i < count; ++i) out[at + static_cast<std::size_t>(i)] = convert(i);
+      FillBits(channel.written, at, at + static_cast<std::size_t>(count), true);
+      return;
+    }
+    ForEachAllocated(count, ids, [&](std::uint32_t id, std::int32_t i) {
+      out[id] = convert(i);
+      bits[id / 64] |= std::uint64_t{1} << (id % 64);
+    });
+  };
   std::visit(
       [&](auto& stored) {
-        using T = typename std::decay_t<decltype(stored)>::value_type;
-        // Plain pointers: stores through them cannot make the compiler reload the vectors.
+        using Column = std::decay_t<decltype(stored)>;
+        using T = typename Column::value_type;
+        // The values may lie unaligned: each is copied out of the bytes.
         const auto* in = static_cast<const std::byte*>(values);
-        T* out = stored.data();
-        if (const std::int64_t first = AllocatedRun(count, ids); first >= 0) {
-          const auto at = static_cast<std::size_t>(first);
-          std::memcpy(out + at, in, sizeof(T) * static_cast<std::size_t>(count));
-          FillBits(channel.written, at, at + static_cast<std::size_t>(count), true);
-          return;
+        const auto value = [in](std::int32_t i) {
+          T v;
+          std::memcpy(&v, in + sizeof(T) * static_cast<std::size_t>(i), sizeof v);
+          return v;
+        };
+        if constexpr (std::is_same_v<Column, NarrowColumn<T>>) {
+          bool fit = stored.narrow();
+          for (std::int32_t i = 0; fit && i < count; ++i) fit = Narrowing<T>::Fits(value(i));
+          if (fit) {
+            set(stored.narrowData(),
+                [&](std::int32_t i) { return Narrowing<T>::ToNarrow(value(i)); });
+          } else {
+            set(stored.wideData(), value);
+          }
+        } else {
+          set(stored.data(), value);
         }
-        std::uint64_t* bits = channel.written.data();
-        ForEachAllocated(count, ids, [&](std::uint32_t id, std::int32_t i) {
-          std::memcpy(out + id, in + sizeof(T) * static_cast<std::size_t>(i), sizeof(T));
-          bits[id / 64] |= std::uint64_t{1} << (id % 64);
-        });
       },
       channel.values);
   return true;
 }
 
+void ParticleSystem::MarkWritten(std::size_t first, std::int32_t count, std::uint8_t bits) {
+  std::uint8_t* written = written_.data();
+  for (std::size_t i = first; i < first + static_cast<std::size_t>(count); ++i) written[i] |= bits;
+}
+
+constexpr std::uint8_t kEveryAttribute =
+    kPositionAttribute | kVelocityAttribute | kMassAttribute | kAgeAttribute | kLifeAttribute;
+
 bool ParticleSystem::AttributeArrays(std::int32_t first, std::int32_t count,
                                      HxParticleArrays& arrays) {
   if (!RunAllocated(first, count)) return false;
   const auto at = static_cast<std::size_t>(first);
-  std::uint8_t* written = written_.data();
-  constexpr std::uint8_t kBits =
-      kPositionAttribute | kVelocityAttribute | kMassAttribute | kAgeAttribute | kLifeAttribute;
-  for (std::size_t i = at; i < at + static_cast<std::size_t>(count); ++i) written[i] |= kBits;
-  arrays = {positions_.data() + at, velocities_.data() + at, masses_.data() + at, ages_.data() + at,
-            lives_.data() + at};
+  MarkWritten(at, count, kEveryAttribute);
+  arrays = {positions_.data() + at, velocities_.wideData() + at, masses_.wideData() + at,
+            ages_.wideData() + at, lives_.wideData() + at};
+  return true;
+}
+
+bool ParticleSystem::CompactArrays(std::int32_t first, std::int32_t count,
+                                   HxParticleCompactArrays& arrays) {
+  if (!RunAllocated(first, count) || !velocities_.narrow() || !masses_.narrow() ||
+      !ages_.narrow() || !lives_.narrow()) {
+    return false;
+  }
+  const auto at = static_cast<std::size_t>(first);
+  MarkWritten(at, count, kEveryAttribute);
+  arrays = {positions_.data() + at, &velocities_.narrowData()[at].x, masses_.narrowData() + at,
+            ages_.narrowData() + at, lives_.narrowData() + at};
   return true;
 }
 
@@ -490,7 +642,20 @@ void* ParticleSystem::ChannelArray(std::int32_t index, std::int32_t first, std::
   if (channel == nullptr) return nullptr;
   const auto at = static_cast<std::size_t>(first);
   FillBits(channel->written, at, at + static_cast<std::size_t>(count), true);
-  return std::visit([&](auto& stored) -> void* { return stored.data() + at; }, channel->values);
+  return std::visit([&](auto& stored) { return WideElements(stored, at); }, channel->values);
+}
+
+void* ParticleSystem::CompactChannelArray(std::int32_t index, std::int32_t first,
+                                          std::int32_t count, std::int32_t valueType) {
+  if (!RunAllocated(first, count)) return nullptr;
+  Channel* channel = WritableChannel(index, valueType);
+  if (channel == nullptr) return nullptr;
+  const auto at = static_cast<std::size_t>(first);
+  void* elements =
+      std::visit([&](auto& stored) { return CompactElements(stored, at); }, channel->values);
+  if (elements != nullptr)
+    FillBits(channel->written, at, at + static_cast<std::size_t>(count), true);
+  return elements;
 }
 
 bool ParticleSystem::GetChannelValue(std::int32_t id, std::int32_t index, void* value,
@@ -505,7 +670,8 @@ bool ParticleSystem::GetChannelValue(std::int32_t id, std::int32_t index, void* 
   std::visit(
       [&](const auto& values) {
         using T = typename std::decay_t<decltype(values)>::value_type;
-        const T read = current ? Read(values, id) : T{};
+        const auto at = static_cast<std::size_t>(id);
+        const T read = current && at < values.size() ? ReadAt(values, at) : T{};
         std::memcpy(value, &read, sizeof read);
       },
       channel.values);
@@ -514,19 +680,23 @@ bool ParticleSystem::GetChannelValue(std::int32_t id, std::int32_t index, void* 
 
 void ParticleSystem::GetPositions(std::int32_t count, const std::int32_t* ids, HxVector* values,
                                   const HxVector& missing) const {
-  GetColumn(positions_, kPositionAttribute, count, ids, Particle().position, missing, values);
+  GetColumn([this](std::size_t id) { return positions_[id]; }, kPositionAttribute, count, ids,
+            Particle().position, missing, values);
 }
 void ParticleSystem::GetVelocities(std::int32_t count, const std::int32_t* ids, HxVector* values,
                                    const HxVector& missing) const {
-  GetColumn(velocities_, kVelocityAttribute, count, ids, Particle().velocity, missing, values);
+  GetColumn([this](std::size_t id) { return velocities_.Get(id); }, kVelocityAttribute, count, ids,
+            Particle().velocity, missing, values);
 }
 void ParticleSystem::GetMasses(std::int32_t count, const std::int32_t* ids, double* values,
                                double missing) const {
-  GetColumn(masses_, kMassAttribute, count, ids, Particle().mass, missing, values);
+  GetColumn([this](std::size_t id) { return masses_.Get(id); }, kMassAttribute, count, ids,
+            Particle().mass, missing, values);
 }
 void ParticleSystem::GetAges(std::int32_t count, const std::int32_t* ids, HxTime* values,
                              const HxTime& missing) const {
-  GetColumn(ages_, kAgeAttribute, count, ids, Particle().age, missing, values);
+  GetColumn([this](std::size_t id) { return ages_.Get(id); }, kAgeAttribute, count, ids,
+            Particle().age, missing, values);
 }
 
 bool ParticleSystem::GetChannelValues(std::int32_t count, const std::int32_t* ids,
@@ -542,17 +712,17 @@ bool ParticleSystem::GetChannelValues(std::int32_t count, const std::int32_t* id
       [&](const auto& stored) {
         using T = typename std::decay_t<decltype(stored)>::value_type;
         // Plain pointers and sizes: the loop reads the columns without reloading the vectors.
-        auto* out = static_cast<T*>(values);
+        auto* out = static_cast<std::byte*>(values);
         const std::uint8_t* allocated = allocated_.data();
         const std::uint64_t* bits = channel.written.data();
-        const T* in = stored.data();
         const std::size_t size = allocated_.size();
         const std::size_t known = std::min(stored.size(), channel.written.size() * 64);
         for (std::int32_t i = 0; i < count; ++i) {
           const auto id = static_cast<std::uint32_t>(ids[i]);  // a negative id wraps past size
           const bool set = id < size && id < known && allocated[id] != 0 &&
                            ((bits[id / 64] >> (id % 64)) & 1) != 0;
-          out[i] = set ? in[id] : T{};
+          const T value = set ? ReadAt(stored, id) : T{};
+          std::memcpy(out + sizeof(T) * static_cast<std::size_t>(i), &value, sizeof value);
         }
       },
       channel.values);

@@ -8,7 +8,8 @@
 // attribute: an allocation clears the id's byte of written bits (an attribute not written
 // since reads as its default) and the id's written bit in each data channel (a channel value
 // not written since reads as zero). A bulk call over consecutive ascending allocated ids, the
-// usual case after a bulk allocation, is one copy per column.
+// usual case after a bulk allocation, is one copy per column. Velocities, masses, ages, life
+// spans and vector and real channels are kept narrow while their values fit (NarrowColumn).
 
 #include <cstdint>
 #include <optional>
@@ -16,7 +17,9 @@
 #include <variant>
 #include <vector>
 
+#include "host/narrow_column.h"
 #include "plugin/host_interface.h"
+#include "utilities/default_init_allocator.h"
 
 namespace hyxel::host {
 
@@ -46,7 +49,7 @@ struct Channel {
   std::string name;
   std::int32_t dataType = 0;  // HX_VALUE_VECTOR, _INT32, _REAL or _BOOL
   // One value per particle id, grown on demand.
-  std::variant<std::vector<HxVector>, std::vector<std::int32_t>, std::vector<double>,
+  std::variant<NarrowColumn<HxVector>, std::vector<std::int32_t>, NarrowColumn<double>,
                std::vector<std::int8_t>>
       values;
   // One bit per id: set when the value is written, cleared when the id is allocated.
@@ -55,6 +58,15 @@ struct Channel {
   bool Written(std::size_t id) const {
     return id / 64 < written.size() && ((written[id / 64] >> (id % 64)) & 1) != 0;
   }
+};
+
+// What SummarizeGroup answers: the group's particle count, the bounds of their positions
+// (zero for none) and the sum of their speeds.
+struct GroupSummary {
+  std::int32_t count = 0;
+  HxVector min{0, 0, 0};
+  HxVector max{0, 0, 0};
+  double speedSum = 0.0;
 };
 
 class ParticleSystem {
@@ -109,6 +121,9 @@ class ParticleSystem {
   Node* FindGroup(const std::string& name) const;
   std::vector<std::int32_t> GroupParticles(const Node* group) const;
   std::int32_t GroupParticleCount(const Node* group) const;
+  // One pass over the columns: the group's count and bounds, and with `speeds` the sum of
+  // their speeds, as the particles' positions and velocities read.
+  GroupSummary SummarizeGroup(const Node* group, bool speeds) const;
   void ForgetGroup(const Node* group);  // its particles lose their group
 
   std::int32_t AddChannel(std::int32_t dataType, std::string name);
@@ -137,9 +152,14 @@ class ParticleSystem {
   // Writing in place: the columns of position, velocity, mass and age (or of one channel, for
   // values of that type) from id `first` on, for `count` allocated ids, marked written
   // throughout; false or null for a run that is not all allocated.
+  // The wide arrays widen their columns for good.
   bool AttributeArrays(std::int32_t first, std::int32_t count, HxParticleArrays& arrays);
   void* ChannelArray(std::int32_t index, std::int32_t first, std::int32_t count,
                      std::int32_t valueType);
+  // The same with compact arrays; false or null where a column is wide already.
+  bool CompactArrays(std::int32_t first, std::int32_t count, HxParticleCompactArrays& arrays);
+  void* CompactChannelArray(std::int32_t index, std::int32_t first, std::int32_t count,
+                            std::int32_t valueType);
 
  private:
   void Grow(std::size_t size);
@@ -147,21 +167,27 @@ class ParticleSystem {
   static void Join(Node*& slot, Node* group);
   // Writes values[i] into the column at ids[i] and marks the attribute `bit` written.
   template <class T>
-  void SetColumn(std::vector<T>& column, std::uint8_t bit, std::int32_t count,
+  void SetColumn(std::vector<T, DefaultInitAllocator<T>>& column, std::uint8_t bit,
+                 std::int32_t count, const std::int32_t* ids, const T* values);
+  template <class T>
+  void SetColumn(NarrowColumn<T>& column, std::uint8_t bit, std::int32_t count,
                  const std::int32_t* ids, const T* values);
-  template <typename T>
-  void GetColumn(const std::vector<T>& column, std::uint8_t bit, std::int32_t count,
-                 const std::int32_t* ids, const T& unset, const T& missing, T* values) const {
+  // Reads element id of `read` (a callable) where the attribute `bit` was written.
+  template <typename T, typename Read>
+  void GetColumn(const Read& read, std::uint8_t bit, std::int32_t count, const std::int32_t* ids,
+                 const T& unset, const T& missing, T* values) const {
     const std::size_t size = allocated_.size();
     for (std::int32_t i = 0; i < count; ++i) {
       const auto id = static_cast<std::uint32_t>(ids[i]);  // a negative id wraps past size
       if (id >= size || allocated_[id] == 0) {
         values[i] = missing;
       } else {
-        values[i] = (written_[id] & bit) != 0 ? column[id] : unset;
+        values[i] = (written_[id] & bit) != 0 ? read(id) : unset;
       }
     }
   }
+  // Marks the attributes written for ids first .. first + count - 1.
+  void MarkWritten(std::size_t first, std::int32_t count, std::uint8_t bits);
   // The first of `ids` when they are `count` consecutive ascending ids, all allocated; else -1.
   std::int64_t AllocatedRun(std::int32_t count, const std::int32_t* ids) const;
   // True when ids first .. first + count - 1 are all allocated (count > 0).
@@ -189,9 +215,10 @@ class ParticleSystem {
 
   Node& hook_;
   // Columns by id.
-  std::vector<HxVector> positions_, velocities_;
-  std::vector<double> masses_;
-  std::vector<HxTime> lives_, ages_;
+  std::vector<HxVector, DefaultInitAllocator<HxVector>> positions_;
+  NarrowColumn<HxVector> velocities_;
+  NarrowColumn<double> masses_;
+  NarrowColumn<HxTime> lives_, ages_;
   std::vector<Node*> groups_;
   std::vector<std::uint8_t> written_;    // ParticleAttribute bits set since the allocation
   std::vector<std::uint8_t> allocated_;  // by id, beside the columns: lookups stay small

@@ -235,6 +235,9 @@ typedef struct HxTime {
   int64_t denominator;
 } HxTime;
 
+/* The denominator of times made from seconds (nanoseconds), and of compact particle times. */
+#define HX_TIME_TICKS 1000000000
+
 /* A polygon: four point indices; a triangle repeats its third (c == d). */
 typedef struct HxPolygon {
   int32_t a, b, c, d;
@@ -704,6 +707,18 @@ typedef struct HxParticleArrays {
   HxTime* lives;
 } HxParticleArrays;
 
+/* Compact arrays for writing in place, for callers whose values are 32-bit floats to begin
+ * with: velocities as three floats a particle, masses as floats, ages and life spans as
+ * numerators over HX_TIME_TICKS. `lives` is null where the host keeps no array of them (as
+ * for HxParticleArrays). */
+typedef struct HxParticleCompactArrays {
+  HxVector* positions;
+  float* velocities;
+  float* masses;
+  int64_t* ages;
+  int64_t* lives;
+} HxParticleCompactArrays;
+
 /* The particle system library (HX_LIBRARY_PARTICLES). `system` is the document's scene
  * hook; particles are 32-bit ids, groups are nodes of type HX_TYPE_PARTICLE_GROUP. */
 typedef struct HxParticleService {
@@ -784,6 +799,15 @@ typedef struct HxParticleService {
                          int32_t value_type);
   /* Bulk form of alive: element i of `alive` receives what alive answers for ids[i]. */
   void (*get_alive)(HxNode* system, int32_t count, const int32_t* ids, HxBool* alive);
+  /* Writing in place as attribute_arrays does, into compact arrays: answers 0 also where the
+   * host keeps the values wider (a value written before needs it); the caller then writes
+   * through attribute_arrays, whose elements hold any value. */
+  HxBool (*compact_attribute_arrays)(HxNode* system, int32_t first, int32_t count,
+                                     HxParticleCompactArrays* arrays);
+  /* The same for data channel `index` as channel_array: float[3] a particle for
+   * HX_CHANNEL_VALUE_VECTOR, float for _REAL, int32_t for _INT32 and int8_t for _BOOL. */
+  void* (*compact_channel_array)(HxNode* system, int32_t index, int32_t first, int32_t count,
+                                 int32_t value_type);
 } HxParticleService;
 
 /* The network-rendering library (HX_LIBRARY_NETWORK_RENDER) of render servers. */

@@ -321,6 +321,25 @@ void* HostParticleSystem::ChannelArray(std::int32_t index, std::int32_t first, s
                                   : nullptr;
 }
 
+bool HostParticleSystem::HasCompactArrayCalls() const {
+  return library_->size >=
+         static_cast<std::int32_t>(offsetof(HxParticleService, compact_channel_array) +
+                                   sizeof library_->compact_channel_array);
+}
+
+bool HostParticleSystem::CompactArrays(std::int32_t first, std::int32_t count,
+                                       HxParticleCompactArrays& arrays) {
+  return *this && HasCompactArrayCalls() &&
+         library_->compact_attribute_arrays(system_, first, count, &arrays) != 0;
+}
+
+void* HostParticleSystem::CompactChannelArray(std::int32_t index, std::int32_t first,
+                                              std::int32_t count, std::int32_t valueType) {
+  return *this && HasCompactArrayCalls()
+             ? library_->compact_channel_array(system_, index, first, count, valueType)
+             : nullptr;
+}
+
 bool HostParticleSystem::HasBulkAlive() const {
   return library_->size >= static_cast<std::int32_t>(offsetof(HxParticleService, get_alive) +
                                                      sizeof library_->get_alive);

@@ -95,11 +95,17 @@ class HostParticleSystem {
   // Channel `index`, as an array of the type the tag names (HX_CHANNEL_VALUE_*).
   void* ChannelArray(std::int32_t index, std::int32_t first, std::int32_t count,
                      std::int32_t valueType);
+  // The same into compact arrays, for values that are floats to begin with: false / null
+  // also where the host keeps the values wider; the wide arrays above then serve.
+  bool CompactArrays(std::int32_t first, std::int32_t count, HxParticleCompactArrays& arrays);
+  void* CompactChannelArray(std::int32_t index, std::int32_t first, std::int32_t count,
+                            std::int32_t valueType);
 
  private:
   bool HasBulkCalls() const;
   bool HasBulkReads() const;
   bool HasArrayCalls() const;
+  bool HasCompactArrayCalls() const;
   bool HasBulkAlive() const;
 
   HostParticleSystem(const HxParticleService* library, HxNode* system)

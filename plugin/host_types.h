@@ -72,7 +72,7 @@ struct HostTime {
   // Seconds as a rational with a fixed fine denominator. Inline: the importer converts
   // every particle's age with it.
   static HostTime FromSeconds(double seconds) {
-    constexpr std::int64_t kDenominator = 1'000'000'000;
+    constexpr std::int64_t kDenominator = HX_TIME_TICKS;
     constexpr double kLimit = 9.0e9;              // keeps seconds x denominator inside 64 bits
     if (!(seconds > -kLimit)) seconds = -kLimit;  // NaN too
     if (seconds > kLimit) seconds = kLimit;

@@ -12,10 +12,21 @@ namespace hyxel {
 // 4 KiB. Only advice: where it is refused, nothing changes.
 void AdviseHugePages(const void* start, std::size_t bytes);
 
-// Resizes `column` to `size` elements (new ones `value`), advising huge pages for the
-// storage it gets when it has to grow.
+// Resizes `column` to `size` elements, new ones as the container's allocator makes them
+// (left uninitialised with DefaultInitAllocator), advising huge pages for the storage it gets
+// when it has to grow.
+template <typename T, typename Allocator>
+void ResizeWithHugePages(std::vector<T, Allocator>& column, std::size_t size) {
+  if (size > column.capacity()) {
+    column.reserve(size);
+    AdviseHugePages(column.data(), column.capacity() * sizeof(T));
+  }
+  column.resize(size);
+}
+
+// The same with new elements `value`.
 template <typename T>
-void ResizeWithHugePages(std::vector<T>& column, std::size_t size, const T& value = T()) {
+void ResizeWithHugePages(std::vector<T>& column, std::size_t size, const T& value) {
   if (size > column.capacity()) {
     column.reserve(size);
     AdviseHugePages(column.data(), column.capacity() * sizeof(T));

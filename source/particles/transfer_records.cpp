@@ -32,10 +32,16 @@ struct RecordsByIndex {
   const BinParticle& record(std::size_t k) const { return rows[index[k]]; }
 };
 
-// Where one round's values go: the transfer's buffers, or the host's own arrays. Channel k
-// is an array of the type its table entry names.
-struct RoundTargets {
-  HxParticleArrays attributes;
+// Where one round's values go: the transfer's buffers or the host's own arrays (wide), or
+// the host's compact arrays: vectors as three floats, reals as floats, times as ticks. Channel
+// k is an array of the type its table entry names, in the same width.
+template <typename Vector, typename Real, typename Time>
+struct Targets {
+  HxVector* positions;
+  Vector* velocities;
+  Real* masses;
+  Time* ages;
+  Time* lives;
   std::array<void*, kTransferChannelCount> channels;
 
   template <typename T>
@@ -43,11 +49,35 @@ struct RoundTargets {
     return static_cast<T*>(channels[k]);
   }
 };
+using RoundTargets = Targets<HxVector, double, HxTime>;
+using CompactTargets = Targets<float, float, std::int64_t>;
+
+// Element k of a target array receives a value, in the array's width (the compact forms hold
+// the floats and ticks that the values were made of exactly).
+inline void Put(HxVector* out, std::size_t k, const HxVector& v) {
+  out[k] = v;
+}
+inline void Put(float* out, std::size_t k, const HxVector& v) {
+  out[3 * k] = static_cast<float>(v.x);
+  out[3 * k + 1] = static_cast<float>(v.y);
+  out[3 * k + 2] = static_cast<float>(v.z);
+}
+inline void Put(double* out, std::size_t k, float v) {
+  out[k] = v;
+}
+inline void Put(float* out, std::size_t k, float v) {
+  out[k] = v;
+}
+inline void Put(HxTime* out, std::size_t k, const HxTime& t) {
+  out[k] = t;
+}
+inline void Put(std::int64_t* out, std::size_t k, const HxTime& t) {
+  out[k] = t.numerator;
+}
 
 RoundTargets BufferTargets(TransferBuffers& b) {
-  RoundTargets t{
-      {b.positions.data(), b.velocities.data(), b.masses.data(), b.ages.data(), b.lives.data()},
-      {}};
+  RoundTargets t{b.positions.data(), b.velocities.data(), b.masses.data(),
+                 b.ages.data(),      b.lives.data(),      {}};
   for (std::size_t k = 0; k < kDataChannels.size(); ++k) {
     std::visit([&](auto column) { t.channels[k] = (b.channels.*column).data(); },
                kDataChannels[k].column);
@@ -67,11 +97,29 @@ std::int32_t ValueTag(const DataChannel& channel) {
 // host keeps no array of them.
 bool HostTargets(TransferContext& c, std::int32_t first, std::size_t n, RoundTargets& t) {
   const auto count = static_cast<std::int32_t>(n);
-  t.attributes.lives = nullptr;
-  if (!c.system.AttributeArrays(first, count, t.attributes)) return false;
+  HxParticleArrays arrays{};
+  if (!c.system.AttributeArrays(first, count, arrays)) return false;
+  t = {arrays.positions, arrays.velocities, arrays.masses, arrays.ages, arrays.lives, {}};
   for (std::size_t k = 0; k < kDataChannels.size(); ++k) {
     if (c.channels[k] < 0) return false;
     t.channels[k] = c.system.ChannelArray(c.channels[k], first, count, ValueTag(kDataChannels[k]));
+    if (t.channels[k] == nullptr) return false;
+  }
+  return true;
+}
+
+// The same in the host's compact arrays, where it keeps them for every attribute (life spans
+// included) and every table channel, and the life span is a whole number of ticks.
+bool CompactHostTargets(TransferContext& c, std::int32_t first, std::size_t n, CompactTargets& t) {
+  if (c.life.denominator != HX_TIME_TICKS) return false;
+  const auto count = static_cast<std::int32_t>(n);
+  HxParticleCompactArrays arrays{};
+  if (!c.system.CompactArrays(first, count, arrays) || arrays.lives == nullptr) return false;
+  t = {arrays.positions, arrays.velocities, arrays.masses, arrays.ages, arrays.lives, {}};
+  for (std::size_t k = 0; k < kDataChannels.size(); ++k) {
+    if (c.channels[k] < 0) return false;
+    t.channels[k] =
+        c.system.CompactChannelArray(c.channels[k], first, count, ValueTag(kDataChannels[k]));
     if (t.channels[k] == nullptr) return false;
   }
   return true;
@@ -113,48 +161,48 @@ bool FollowOneAnother(const std::int32_t* values, std::size_t n) {
 
 // Converts one round's records into the targets; writes their file ids to `fileIds` when
 // it is not null. Answers 0 when every id fits the 32-bit "id" channel.
-template <bool kFromFile, typename Records>
+template <bool kFromFile, typename Records, typename Vec, typename Re, typename Time>
 HYXEL_ONE_PASS std::uint64_t ConvertRound(const TransferContext& c, std::size_t n, const Records& r,
-                                          const RoundTargets& t, std::int32_t* fileIds) {
+                                          const Targets<Vec, Re, Time>& t, std::int32_t* fileIds) {
   const ValueSources& s = c.sources;
   // Plain pointers: the stores through them cannot make the compiler reload the targets.
-  HxVector* positions = t.attributes.positions;
-  HxVector* velocities = t.attributes.velocities;
-  double* masses = t.attributes.masses;
-  HxTime* ages = t.attributes.ages;
-  HxTime* lives = t.attributes.lives;
+  HxVector* positions = t.positions;
+  Vec* velocities = t.velocities;
+  Re* masses = t.masses;
+  Time* ages = t.ages;
+  Time* lives = t.lives;
   const HxTime life = c.life;
-  auto* force = t.channel<HxVector>(CHANNEL_FORCE_DATA);
-  auto* vorticity = t.channel<HxVector>(CHANNEL_VORTICITY_DATA);
-  auto* normal = t.channel<HxVector>(CHANNEL_NORMAL_DATA);
-  auto* texture = t.channel<HxVector>(CHANNEL_TEXTURE_DATA);
-  auto* neighbors = t.channel<std::int32_t>(CHANNEL_NEIGHBORS_DATA);
-  auto* infobit = t.channel<std::int32_t>(CHANNEL_INFOBIT_DATA);
-  auto* isolation = t.channel<double>(CHANNEL_ISOLATION_DATA);
-  auto* viscosity = t.channel<double>(CHANNEL_VISCOSITY_DATA);
-  auto* density = t.channel<double>(CHANNEL_DENSITY_DATA);
-  auto* pressure = t.channel<double>(CHANNEL_PRESSURE_DATA);
-  auto* temperature = t.channel<double>(CHANNEL_TEMPERATURE_DATA);
-  auto* id = t.channel<std::int32_t>(CHANNEL_ID_DATA);
+  auto* force = t.template channel<Vec>(CHANNEL_FORCE_DATA);
+  auto* vorticity = t.template channel<Vec>(CHANNEL_VORTICITY_DATA);
+  auto* normal = t.template channel<Vec>(CHANNEL_NORMAL_DATA);
+  auto* texture = t.template channel<Vec>(CHANNEL_TEXTURE_DATA);
+  auto* neighbors = t.template channel<std::int32_t>(CHANNEL_NEIGHBORS_DATA);
+  auto* infobit = t.template channel<std::int32_t>(CHANNEL_INFOBIT_DATA);
+  auto* isolation = t.template channel<Re>(CHANNEL_ISOLATION_DATA);
+  auto* viscosity = t.template channel<Re>(CHANNEL_VISCOSITY_DATA);
+  auto* density = t.template channel<Re>(CHANNEL_DENSITY_DATA);
+  auto* pressure = t.template channel<Re>(CHANNEL_PRESSURE_DATA);
+  auto* temperature = t.template channel<Re>(CHANNEL_TEMPERATURE_DATA);
+  auto* id = t.template channel<std::int32_t>(CHANNEL_ID_DATA);
   std::uint64_t wide = 0;  // an or, not an exit: the loop stays one pass without a branch
   for (std::size_t k = 0; k < n; ++k) {
     const BinParticle& p = r.record(k);
     positions[k] = c.Place(p.position);
-    velocities[k] = Vector<kFromFile>(s[SOURCE_VELOCITY], p.velocity);
-    masses[k] = Real<kFromFile>(s[SOURCE_MASS], p.mass);
-    lives[k] = life;
-    ages[k] = HostTime::FromSeconds(Real<kFromFile>(s[SOURCE_AGE], p.age));
-    force[k] = Vector<kFromFile>(s[SOURCE_FORCE], p.force);
-    vorticity[k] = Vector<kFromFile>(s[SOURCE_VORTICITY], p.vorticity);
-    normal[k] = Vector<kFromFile>(s[SOURCE_NORMAL], p.normal);
-    texture[k] = Vector<kFromFile>(s[SOURCE_TEXTURE], p.texture);
+    Put(velocities, k, Vector<kFromFile>(s[SOURCE_VELOCITY], p.velocity));
+    Put(masses, k, Real<kFromFile>(s[SOURCE_MASS], p.mass));
+    Put(lives, k, life);
+    Put(ages, k, HostTime::FromSeconds(Real<kFromFile>(s[SOURCE_AGE], p.age)));
+    Put(force, k, Vector<kFromFile>(s[SOURCE_FORCE], p.force));
+    Put(vorticity, k, Vector<kFromFile>(s[SOURCE_VORTICITY], p.vorticity));
+    Put(normal, k, Vector<kFromFile>(s[SOURCE_NORMAL], p.normal));
+    Put(texture, k, Vector<kFromFile>(s[SOURCE_TEXTURE], p.texture));
     neighbors[k] = Integer<kFromFile>(s[SOURCE_NEIGHBORS], p.neighbors);
     infobit[k] = Integer<kFromFile>(s[SOURCE_INFOBIT], p.infobit);
-    isolation[k] = Real<kFromFile>(s[SOURCE_ISOLATION], p.isolation);
-    viscosity[k] = Real<kFromFile>(s[SOURCE_VISCOSITY], p.viscosity);
-    density[k] = Real<kFromFile>(s[SOURCE_DENSITY], p.density);
-    pressure[k] = Real<kFromFile>(s[SOURCE_PRESSURE], p.pressure);
-    temperature[k] = Real<kFromFile>(s[SOURCE_TEMPERATURE], p.temperature);
+    Put(isolation, k, Real<kFromFile>(s[SOURCE_ISOLATION], p.isolation));
+    Put(viscosity, k, Real<kFromFile>(s[SOURCE_VISCOSITY], p.viscosity));
+    Put(density, k, Real<kFromFile>(s[SOURCE_DENSITY], p.density));
+    Put(pressure, k, Real<kFromFile>(s[SOURCE_PRESSURE], p.pressure));
+    Put(temperature, k, Real<kFromFile>(s[SOURCE_TEMPERATURE], p.temperature));
     id[k] = Integer<kFromFile>(s[SOURCE_ID], static_cast<std::int32_t>(p.id));
     if (fileIds != nullptr) fileIds[k] = static_cast<std::int32_t>(p.id);
     wide |= static_cast<std::uint64_t>(IdHighWord(p.id));
@@ -162,9 +210,9 @@ HYXEL_ONE_PASS std::uint64_t ConvertRound(const TransferContext& c, std::size_t 
   return wide;
 }
 
-template <typename Records>
-std::uint64_t Convert(const TransferContext& c, std::size_t n, const Records& r,
-                      const RoundTargets& t, std::int32_t* fileIds) {
+template <typename Records, typename Into>
+std::uint64_t Convert(const TransferContext& c, std::size_t n, const Records& r, const Into& t,
+                      std::int32_t* fileIds) {
   if (EverySourceReadsTheFile(c.sources)) return ConvertRound<true>(c, n, r, t, fileIds);
   return ConvertRound<false>(c, n, r, t, fileIds);
 }
@@ -206,38 +254,47 @@ void HandOverRound(TransferContext& c, std::span<const std::int32_t> ids, const 
     index = nullptr;
   }
   c.system.SetGroups(ids, c.group);
+  // Ids that do not fit the "id" channel are rare: their high words take a second look at
+  // the round's records, after every in-place array is written.
+  const auto convert = [&](const auto& t) {
+    if (index == nullptr) {
+      const RecordsInOrder records{rows};
+      if (Convert(c, ids.size(), records, t, fileIds) != 0 || c.idHighChannel >= 0) {
+        HandOverRecordIdWords(c, ids, records);
+      }
+    } else {
+      const RecordsByIndex records{rows, index};
+      if (Convert(c, ids.size(), records, t, fileIds) != 0 || c.idHighChannel >= 0) {
+        HandOverRecordIdWords(c, ids, records);
+      }
+    }
+  };
+  const bool run = FollowOneAnother(ids.data(), ids.size());
+  // The values are floats and ticks: in the host's compact arrays they take the least
+  // memory, where it has them.
+  if (CompactTargets compact{}; run && CompactHostTargets(c, ids[0], ids.size(), compact)) {
+    convert(compact);
+    return;
+  }
   RoundTargets t{};
-  const bool inPlace =
-      FollowOneAnother(ids.data(), ids.size()) && HostTargets(c, ids[0], ids.size(), t);
+  const bool inPlace = run && HostTargets(c, ids[0], ids.size(), t);
   if (!inPlace) {
     c.buffers.Resize(ids.size());
     t = BufferTargets(c.buffers);
   }
   // The life span before the age; in place, the conversion writes both.
-  const bool livesInPlace = inPlace && t.attributes.lives != nullptr;
+  const bool livesInPlace = inPlace && t.lives != nullptr;
   if (!livesInPlace) {
     c.system.SetLives(ids, c.life);
     if (c.buffers.lives.size() < ids.size()) c.buffers.lives.resize(ids.size());
-    t.attributes.lives = c.buffers.lives.data();  // written and not read
+    t.lives = c.buffers.lives.data();  // written and not read
   }
-  // Ids that do not fit the "id" channel are rare: their high words take a second look at
-  // the round's records, after every in-place array is written.
-  if (index == nullptr) {
-    const RecordsInOrder records{rows};
-    if (Convert(c, ids.size(), records, t, fileIds) != 0 || c.idHighChannel >= 0) {
-      HandOverRecordIdWords(c, ids, records);
-    }
-  } else {
-    const RecordsByIndex records{rows, index};
-    if (Convert(c, ids.size(), records, t, fileIds) != 0 || c.idHighChannel >= 0) {
-      HandOverRecordIdWords(c, ids, records);
-    }
-  }
+  convert(t);
   if (inPlace) return;
-  c.system.SetPositions(ids, t.attributes.positions);
-  c.system.SetVelocities(ids, t.attributes.velocities);
-  c.system.SetAges(ids, t.attributes.ages);
-  c.system.SetMasses(ids, t.attributes.masses);
+  c.system.SetPositions(ids, t.positions);
+  c.system.SetVelocities(ids, t.velocities);
+  c.system.SetAges(ids, t.ages);
+  c.system.SetMasses(ids, t.masses);
   SetDataChannels(c, ids, t);
 }
 

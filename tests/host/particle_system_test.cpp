@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "host/host.h"
 #include "host/interface_table.h"
 #include "host/particle_system.h"
@@ -371,6 +374,101 @@ TEST_F(ParticleSystemTest, ArraysOfARunOfAllocatedIdsAreWrittenInPlace) {
   EXPECT_EQ(p.channel_array(system, 0, 0, 10, HX_CHANNEL_VALUE_INT32), nullptr);
   EXPECT_EQ(p.channel_array(system, 1, 0, 10, HX_CHANNEL_VALUE_REAL), nullptr);
   EXPECT_FALSE(p.attribute_arrays(system, 0, 10, nullptr));
+}
+
+TEST_F(ParticleSystemTest, CompactArraysKeepFloatsExactlyUntilAValueNeedsMore) {
+  // Values that floats and ticks hold stay compact; the others widen the column they go to,
+  // and every value written before or after reads back bit for bit.
+  struct Case {
+    const char* name;
+    double real;
+    HxTime age;
+    bool realFits;  // a float holds it exactly
+  };
+  const std::vector<Case> cases = {
+      {"floats", -0.0, {7, HX_TIME_TICKS}, true},
+      {"largest float", 3.0e38f, {-5, HX_TIME_TICKS}, true},
+      {"smallest float", 1.0e-45f, {0, HX_TIME_TICKS}, true},
+      {"a tenth", 0.1, {7, HX_TIME_TICKS}, false},
+      {"beyond floats", 1.0e300, {7, HX_TIME_TICKS}, false},
+      {"a double subnormal", 1.0e-320, {7, HX_TIME_TICKS}, false},
+      {"another denominator", 0.5, {3, 25}, true},
+  };
+  const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Host fresh;
+    Document& doc = fresh.NewDocument();
+    HxNode* hook = InterfaceTable().document->find_scene_hook(reinterpret_cast<HxDocument*>(&doc),
+                                                              HX_TYPE_PARTICLE_SYSTEM);
+    ASSERT_EQ(p.add_channel(hook, HX_VALUE_VECTOR, "force"), 0);
+    ASSERT_EQ(p.add_channel(hook, HX_VALUE_REAL, "density"), 1);
+    std::int32_t ids[6];
+    ASSERT_EQ(p.alloc_particles(hook, 6, ids), 6);
+
+    HxParticleCompactArrays arrays{};
+    ASSERT_TRUE(p.compact_attribute_arrays(hook, 0, 4, &arrays));
+    auto* force =
+        static_cast<float*>(p.compact_channel_array(hook, 0, 0, 4, HX_CHANNEL_VALUE_VECTOR));
+    auto* density =
+        static_cast<float*>(p.compact_channel_array(hook, 1, 0, 4, HX_CHANNEL_VALUE_REAL));
+    ASSERT_NE(force, nullptr);
+    ASSERT_NE(density, nullptr);
+    for (std::int32_t i = 0; i < 4; ++i) {
+      arrays.positions[i] = {0.1 * i, 0, 0};  // positions are always wide
+      for (std::int32_t k = 0; k < 3; ++k) {
+        arrays.velocities[3 * i + k] = 1.5f * static_cast<float>(i + k);
+        force[3 * i + k] = -0.25f * static_cast<float>(i + k);
+      }
+      arrays.masses[i] = 1.0e-45f * static_cast<float>(i);
+      arrays.ages[i] = 10 * i;
+      arrays.lives[i] = 100;
+      density[i] = 3.0e38f / static_cast<float>(i + 1);
+    }
+
+    // Particle 5 gets the case's values through the ordinary calls.
+    p.set_velocity(hook, 5, HxVector{c.real, 0, 0});
+    p.set_mass(hook, 5, c.real);
+    p.set_age(hook, 5, c.age);
+    const HxVector vector{0, c.real, 0};
+    ASSERT_TRUE(p.set_channel_value(hook, 5, 0, &vector, HX_CHANNEL_VALUE_VECTOR));
+    ASSERT_TRUE(p.set_channel_value(hook, 5, 1, &c.real, HX_CHANNEL_VALUE_REAL));
+    EXPECT_EQ(p.compact_attribute_arrays(hook, 0, 4, &arrays) != 0,
+              c.realFits && c.age.denominator == HX_TIME_TICKS);
+    EXPECT_EQ(p.compact_channel_array(hook, 0, 0, 4, HX_CHANNEL_VALUE_VECTOR) != nullptr,
+              c.realFits);
+    EXPECT_EQ(p.compact_channel_array(hook, 1, 0, 4, HX_CHANNEL_VALUE_REAL) != nullptr, c.realFits);
+
+    EXPECT_TRUE(same(p.get_velocity(hook, 5).x, c.real));
+    EXPECT_TRUE(same(p.get_mass(hook, 5), c.real));
+    EXPECT_EQ(p.get_age(hook, 5).numerator, c.age.numerator);
+    EXPECT_EQ(p.get_age(hook, 5).denominator, c.age.denominator);
+    HxVector forceRead{};
+    double densityRead = 0;
+    ASSERT_TRUE(p.get_channel_value(hook, 5, 0, &forceRead, HX_CHANNEL_VALUE_VECTOR));
+    ASSERT_TRUE(p.get_channel_value(hook, 5, 1, &densityRead, HX_CHANNEL_VALUE_REAL));
+    EXPECT_TRUE(same(forceRead.y, c.real));
+    EXPECT_TRUE(same(densityRead, c.real));
+    for (std::int32_t i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(p.get_position(hook, i).x, 0.1 * i);
+      EXPECT_EQ(p.get_velocity(hook, i).z, 1.5f * static_cast<float>(i + 2));
+      EXPECT_EQ(p.get_mass(hook, i), 1.0e-45f * static_cast<float>(i));
+      EXPECT_EQ(p.get_age(hook, i).numerator, 10 * i);
+      EXPECT_EQ(p.get_age(hook, i).denominator, HX_TIME_TICKS);
+      EXPECT_EQ(p.get_life(hook, i).numerator, 100);
+      EXPECT_EQ(p.alive(hook, i), 10 * i < 100);
+      ASSERT_TRUE(p.get_channel_value(hook, i, 0, &forceRead, HX_CHANNEL_VALUE_VECTOR));
+      ASSERT_TRUE(p.get_channel_value(hook, i, 1, &densityRead, HX_CHANNEL_VALUE_REAL));
+      EXPECT_EQ(forceRead.x, -0.25f * static_cast<float>(i));
+      EXPECT_EQ(densityRead, 3.0e38f / static_cast<float>(i + 1));
+    }
+    // A wide array serves whatever the columns hold, and widens them for good.
+    HxParticleArrays wide{};
+    ASSERT_TRUE(p.attribute_arrays(hook, 0, 4, &wide));
+    EXPECT_EQ(wide.velocities[1].y, 1.5f * 2);
+    EXPECT_FALSE(p.compact_attribute_arrays(hook, 0, 4, &arrays));
+  }
 }
 
 }  // namespace

@@ -2,9 +2,6 @@
 
 #include "tools/hyxel/importer_session.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "formats/particles/particle_file.h"
 #include "host/particle_system.h"
 #include "sequences/frame_cache.h"
@@ -46,25 +43,15 @@ ImportedFrame ImporterSession::Play(std::int32_t frame) {
   ImportedFrame result;
   result.frame = frame;
   result.loadedFile = importer_->data().GetText(kLoadedFileParameter);
-  host::ParticleSystem& system = *document_->particleSystem();
-  const std::vector<std::int32_t> ids = system.GroupParticles(system.FindGroup(importer_->name()));
-  const auto count = static_cast<std::int32_t>(ids.size());
-  result.particleCount = count;
-  if (ids.empty()) return result;
-  // One bulk read of each attribute, then the bounds and the mean speed over the arrays.
-  std::vector<HxVector> values(ids.size());
-  system.GetPositions(count, ids.data(), values.data(), HxVector{0, 0, 0});
-  result.min = result.max = values[0];
-  for (const HxVector& p : values) {
-    result.min = {std::min(result.min.x, p.x), std::min(result.min.y, p.y),
-                  std::min(result.min.z, p.z)};
-    result.max = {std::max(result.max.x, p.x), std::max(result.max.y, p.y),
-                  std::max(result.max.z, p.z)};
-  }
-  system.GetVelocities(count, ids.data(), values.data(), HxVector{0, 0, 0});
-  double speed = 0.0;
-  for (const HxVector& v : values) speed += std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  result.meanSpeed = speed / static_cast<double>(ids.size());
+  const host::ParticleSystem& system = *document_->particleSystem();
+  // One pass over the host's columns: no list of the group's particles, no copies of them.
+  const host::GroupSummary summary =
+      system.SummarizeGroup(system.FindGroup(importer_->name()), wantSpeeds_);
+  result.particleCount = summary.count;
+  if (summary.count == 0) return result;
+  result.min = summary.min;
+  result.max = summary.max;
+  result.meanSpeed = summary.speedSum / static_cast<double>(summary.count);
   return result;
 }
 

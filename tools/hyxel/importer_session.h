@@ -28,9 +28,14 @@ class ImporterSession : public PluginSession {
   std::int32_t lastFrame() const;
   // Sets the document to `frame`, evaluates it and reads the group.
   ImportedFrame Play(std::int32_t frame);
+  // Whether Play measures the mean speed too (it does unless told otherwise).
+  void MeasureSpeeds(bool measure) { wantSpeeds_ = measure; }
   // Why `frame` gave no particles: the file it maps to and what is wrong with it. Empty when
   // the frame lies outside the sequence (there is nothing to load) or its file reads.
   std::string FrameProblem(std::int32_t frame) const;
+
+ private:
+  bool wantSpeeds_ = true;
 };
 
 }  // namespace hyxel::tool

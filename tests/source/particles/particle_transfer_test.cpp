@@ -524,6 +524,9 @@ TEST_F(ParticleTransferTest, EveryWayOfHandingOverGivesTheHostTheSameBits) {
       {"matched", full, true, false},
       {"matched, general conversion", full, true, true},
       {"matched, one by one", sizeBefore(offsetof(HxParticleService, free_particles)), true, false},
+      // Last: wide arrays widen the host's columns for the cases after them.
+      {"in place, wide", sizeBefore(offsetof(HxParticleService, compact_attribute_arrays)), false,
+       false},
   };
   std::map<std::int32_t, std::vector<std::uint64_t>> expected;  // by file id
   for (const Case& c : cases) {

@@ -119,6 +119,7 @@ int RunImport(const ImportArguments& args) {
                            disk ? &*disk : nullptr, "MI_"));
   } else {
     ImporterSession session;
+    session.MeasureSpeeds(false);  // not shown
     if (!session.Start(library, error) ||
         !session.Open(args.file, kDocumentFps, settings, error, badUsage)) {
       return refused();
