@@ -68,10 +68,45 @@ def file_field_name(attribute_name):
     return attribute_name
 
 
-def set_attribute(mesh, name, array, domain="POINT"):
+def _same_bits(old, new):
+    """Whether two contiguous arrays hold the same bytes (a float's sign of zero and NaN
+    payload included); a differing start answers before the whole is compared."""
+    if old.shape != new.shape or old.dtype != new.dtype:
+        return False
+    unsigned = np.dtype("u%d" % old.dtype.itemsize)
+    old, new = old.view(unsigned).ravel(), new.view(unsigned).ravel()
+    return np.array_equal(old[:64], new[:64]) and np.array_equal(old, new)
+
+
+class WrittenArrays:
+    """The arrays last stored into one mesh's points and attributes, so that values that did
+    not change from frame to frame (ids, fields a simulation leaves at zero) are not handed
+    to Blender again. Forget it whenever the mesh may hold other values: undo, redo, file
+    load; a rebuilt geometry or a new attribute forgets by itself."""
+
+    def __init__(self):
+        self.mesh, self.arrays = None, {}
+
+    def forget(self):
+        self.mesh, self.arrays = None, {}
+
+    def unchanged(self, mesh, name, values):
+        if self.mesh != mesh.as_pointer():
+            self.mesh, self.arrays = mesh.as_pointer(), {}
+            return False
+        old = self.arrays.get(name)
+        return old is not None and _same_bits(old, values)
+
+    def stored(self, mesh, name, values):
+        if self.mesh == mesh.as_pointer():
+            self.arrays[name] = values
+
+
+def set_attribute(mesh, name, array, domain="POINT", written=None):
     """Stores a per-point (or per-corner) array as a named attribute, replacing one of
-    another type; a name Blender keeps for itself gets RESERVED_PREFIX. Answers the name
-    used, or None for arrays no attribute type holds."""
+    another type; a name Blender keeps for itself gets RESERVED_PREFIX. With `written`
+    (WrittenArrays), an attribute that holds these values already is left as it is.
+    Answers the name used, or None for arrays no attribute type holds."""
     kind = attribute_kind(array)
     if kind is None:
         return None
@@ -82,25 +117,43 @@ def set_attribute(mesh, name, array, domain="POINT"):
     if attribute is not None and (attribute.data_type != data_type or attribute.domain != domain):
         mesh.attributes.remove(attribute)
         attribute = None
+    existed = attribute is not None
     if attribute is None:
         attribute = mesh.attributes.new(name, data_type, domain)
     if attribute is None:
         name = RESERVED_PREFIX + name
-        attribute = mesh.attributes.get(name) or mesh.attributes.new(name, data_type, domain)
+        attribute = mesh.attributes.get(name)
+        existed = attribute is not None and attribute.data_type == data_type
+        attribute = attribute or mesh.attributes.new(name, data_type, domain)
+    if written is not None:
+        if existed and len(attribute.data) == len(values) and written.unchanged(
+                mesh, name, values):
+            return name
+        written.stored(mesh, name, None)  # until the values below are in
     if len(attribute.data):
         attribute.data.foreach_set(prop, values.ravel())
+    if written is not None:
+        written.stored(mesh, name, values)
     return name
 
 
-def set_points(mesh, positions):
+def set_points(mesh, positions, written=None):
     """Makes the mesh a cloud of len(positions) points at the (n, 3) positions; the points
-    stay (and only move) when their number does not change."""
+    stay (and only move) when their number does not change. With `written` (WrittenArrays),
+    points already at these positions are left as they are."""
     count = len(positions)
     if len(mesh.vertices) != count or len(mesh.polygons) or len(mesh.edges):
+        if written is not None:
+            written.forget()
         mesh.clear_geometry()
         mesh.vertices.add(count)
     if count:
-        mesh.vertices.foreach_set("co", np.ascontiguousarray(positions, dtype=np.float32).ravel())
+        values = np.ascontiguousarray(positions, dtype=np.float32)
+        if written is not None and written.unchanged(mesh, "position", values):
+            return
+        mesh.vertices.foreach_set("co", values.ravel())
+        if written is not None:
+            written.stored(mesh, "position", values)
 
 
 def set_triangles(mesh, positions, faces):

@@ -14,7 +14,7 @@ from bpy.app.handlers import persistent
 
 import hyxel
 
-from . import axes, fields, scenes, sequences
+from . import axes, fields, mesh_data, scenes, sequences
 
 _entries = {}  # object pointer -> (the settings it was opened with, its entry)
 
@@ -43,6 +43,7 @@ class SequenceEntry:
         self.scale, self.turn = settings.scale, axes.file_to_blender(settings)
         self.frames = {}  # file frame -> frame, or the FormatError it gave
         self.ahead = None  # (file frame, pending read) read ahead
+        self.written = mesh_data.WrittenArrays()  # what the object's mesh holds
         if self.keep_all:
             for file_frame in range(self.sequence.first_frame, self.sequence.last_frame + 1):
                 self.frames[file_frame] = self._read(file_frame)
@@ -75,7 +76,7 @@ class SequenceEntry:
         return found
 
     def show(self, obj, frame, file_frame):
-        self._request(file_frame).show(obj, frame)
+        self._request(file_frame).show(obj, frame, self.written)
 
     def read_ahead(self, file_frame):
         """Starts reading the file frame that is likely shown next."""
@@ -189,6 +190,9 @@ def on_undo_redo(*args):
     pointers = {obj.as_pointer() for obj in bpy.data.objects}
     for key in [key for key in _entries if key not in pointers]:
         del _entries[key]
+    for _, entry in _entries.values():
+        if isinstance(entry, SequenceEntry):
+            entry.written.forget()
     for scene in bpy.data.scenes:
         _show_all(scene)
 

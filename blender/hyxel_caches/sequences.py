@@ -56,11 +56,11 @@ class FrameRequest:
         return hyxel.start_reading_particles(self.path, percent=self.percent, format=self.format,
                                              fields=self.fields, transforms=self.transforms)
 
-    def show(self, obj, frame):
+    def show(self, obj, frame, written=None):
         if self.shown_as_read:
-            show(obj, frame, 1.0, None)
+            show(obj, frame, 1.0, None, written)
         else:
-            show(obj, frame, self.scale, self.turn)
+            show(obj, frame, self.scale, self.turn, written)
 
 
 def is_still(sequence):
@@ -90,26 +90,27 @@ def empty(obj):
     obj.data.update()
 
 
-def set_ids(mesh, ids):
+def set_ids(mesh, ids, written=None):
     """Ids as the `id` attribute (their low 32 bits) and, where one needs more than 32 bits,
     the high 32 bits as `id_high_word`, so that export gives every id back whole. Answers
     the names set."""
     ids = np.asarray(ids)
-    names = [mesh_data.set_attribute(mesh, "id", ids)]
+    names = [mesh_data.set_attribute(mesh, "id", ids, written=written)]
     if len(ids) and ids.dtype.itemsize > 4 and (ids.min() < -2 ** 31 or ids.max() >= 2 ** 31):
         names.append(mesh_data.set_attribute(mesh, mesh_data.ID_HIGH_WORD,
-                                             (ids >> 32).astype(np.int32)))
+                                             (ids >> 32).astype(np.int32), written=written))
     return names
 
 
-def show_particles(mesh, frame, scale, turn=None):
+def show_particles(mesh, frame, scale, turn=None, written=None):
     """The frame's particles as the mesh's points, turned into Blender's axes; every other
-    column as a point attribute by its name (vectors as vector attributes)."""
+    column as a point attribute by its name (vectors as vector attributes). With `written`
+    (mesh_data.WrittenArrays), values the mesh holds already are not stored again."""
     columns = frame.columns
     positions = columns.get("position")
     if positions is None:
         positions = np.zeros((frame.count, 3), np.float32)
-    mesh_data.set_points(mesh, axes.turned(positions, turn, scale))
+    mesh_data.set_points(mesh, axes.turned(positions, turn, scale), written)
     shown = set()
     for name, column in columns.items():
         if name == "position":
@@ -117,9 +118,9 @@ def show_particles(mesh, frame, scale, turn=None):
         if name in _TURNED_FIELDS:
             column = axes.turned(column, turn, scale if name == "velocity" else 1.0)
         if name == "id":
-            shown.update(set_ids(mesh, column))
+            shown.update(set_ids(mesh, column, written))
         else:
-            shown.add(mesh_data.set_attribute(mesh, name, column))
+            shown.add(mesh_data.set_attribute(mesh, name, column, written=written))
     mesh_data.remove_fields(mesh, set(mesh_data.PARTICLE_FIELD_NAMES) - shown)
     mesh.update()
 
@@ -158,8 +159,8 @@ def show_mesh(mesh, frame, scale, turn=None):
     mesh.update()
 
 
-def show(obj, frame, scale, turn=None):
+def show(obj, frame, scale, turn=None, written=None):
     if obj.hyxel_cache.kind == "PARTICLES":
-        show_particles(obj.data, frame, scale, turn)
+        show_particles(obj.data, frame, scale, turn, written)
     else:
         show_mesh(obj.data, frame, scale, turn)

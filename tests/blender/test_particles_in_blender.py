@@ -215,3 +215,28 @@ def test_reading_ahead_shows_each_frame_it_is_asked_for(drops, clean_scene, monk
             assert obj.hyxel_cache.status == "" and obj.hyxel_cache.file_frame == f
             np.testing.assert_array_equal(points(obj), particle_positions(f, 10 + f))
             np.testing.assert_array_equal(attribute(obj, "velocity"), np.tile([f, 0, 1], (10 + f, 1)))
+
+
+def test_values_that_stay_from_frame_to_frame_are_exact_in_every_frame(tmp_path, clean_scene):
+    # Four particles in every frame with the same 64-bit ids; the positions of frame 3
+    # differ from the others, the density of frame 2 only in the sign of a zero.
+    ids = np.array([1, 2, 3, (1 << 40) + 4], np.int64)
+    density = {f: np.array([-0.0, 1, 2, 3], np.float32) for f in (1, 3)}
+    density[2] = np.array([0.0, 1, 2, 3], np.float32)
+    position = {f: np.arange(12, dtype=np.float32).reshape(4, 3) for f in (1, 2)}
+    position[3] = position[1] + 1
+    for f in (1, 2, 3):
+        hyxel.write_particles(str(tmp_path / ("keep_%05d.bin" % f)),
+                              {"position": position[f], "id": ids, "density": density[f],
+                               "velocity": np.full((4, 3), f, np.float32)}, {"frame": f})
+    bpy.ops.hyxel.import_particles(filepath=str(tmp_path / "keep_00001.bin"), all_fields=True,
+                                   convert_axes=False)
+    obj = bpy.context.active_object
+    for f in (1, 2, 3, 3, 2, 1, 3):
+        clean_scene.frame_set(f)
+        assert obj.hyxel_cache.file_frame == f and obj.hyxel_cache.status == ""
+        np.testing.assert_array_equal(points(obj), position[f])
+        assert attribute(obj, "density").tobytes() == density[f].tobytes()
+        np.testing.assert_array_equal(attribute(obj, "velocity"), np.full((4, 3), f))
+        np.testing.assert_array_equal(attribute(obj, "id"), ids.astype(np.int32))
+        np.testing.assert_array_equal(attribute(obj, "id_high_word"), ids >> 32)
