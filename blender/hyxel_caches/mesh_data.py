@@ -6,23 +6,21 @@ import numpy as np
 _VECTOR_TYPES = {2: ("FLOAT2", "vector"), 3: ("FLOAT_VECTOR", "vector"), 4: ("FLOAT_COLOR", "color")}
 
 
-def attribute_kind(array):
-    """(Blender attribute type, element property, values to store) for a per-point array;
-    None for shapes an attribute cannot hold."""
+def attribute_type(array):
+    """(Blender attribute type, element property, dtype stored) for a per-point array; None
+    for shapes an attribute cannot hold."""
     if array.ndim == 2:
         kind = _VECTOR_TYPES.get(array.shape[1])
-        if kind is None:
-            return None
-        return kind[0], kind[1], np.ascontiguousarray(array, dtype=np.float32)
+        return None if kind is None else (kind[0], kind[1], np.float32)
     if array.ndim != 1:
         return None
     if array.dtype == np.bool_:
-        return "BOOLEAN", "value", np.ascontiguousarray(array)
+        return "BOOLEAN", "value", np.bool_
     if np.issubdtype(array.dtype, np.integer):
         # Integer attributes are 32-bit: wider values keep their low 32 bits, as ids do in
         # the importer's selection.
-        return "INT", "value", np.ascontiguousarray(array).astype(np.int32, copy=False)
-    return "FLOAT", "value", np.ascontiguousarray(array, dtype=np.float32)
+        return "INT", "value", np.int32
+    return "FLOAT", "value", np.float32
 
 
 # Integer attributes hold 32 bits: ids beyond them keep their high 32 bits here, beside the
@@ -107,10 +105,10 @@ def set_attribute(mesh, name, array, domain="POINT", written=None):
     another type; a name Blender keeps for itself gets RESERVED_PREFIX. With `written`
     (WrittenArrays), an attribute that holds these values already is left as it is.
     Answers the name used, or None for arrays no attribute type holds."""
-    kind = attribute_kind(array)
+    kind = attribute_type(array)
     if kind is None:
         return None
-    data_type, prop, values = kind
+    data_type, prop, dtype = kind
     if mesh.attributes.get(name) is None and RESERVED_PREFIX + name in mesh.attributes:
         name = RESERVED_PREFIX + name
     attribute = mesh.attributes.get(name)
@@ -125,15 +123,17 @@ def set_attribute(mesh, name, array, domain="POINT", written=None):
         attribute = mesh.attributes.get(name)
         existed = attribute is not None and attribute.data_type == data_type
         attribute = attribute or mesh.attributes.new(name, data_type, domain)
+    # The values as given are compared: what they become below follows from them.
+    array = np.ascontiguousarray(array)
     if written is not None:
-        if existed and len(attribute.data) == len(values) and written.unchanged(
-                mesh, name, values):
+        if existed and len(attribute.data) == len(array) and written.unchanged(
+                mesh, name, array):
             return name
         written.stored(mesh, name, None)  # until the values below are in
     if len(attribute.data):
-        attribute.data.foreach_set(prop, values.ravel())
+        attribute.data.foreach_set(prop, array.astype(dtype, copy=False).ravel())
     if written is not None:
-        written.stored(mesh, name, values)
+        written.stored(mesh, name, array)
     return name
 
 
