@@ -89,11 +89,16 @@ class WrittenArrays:
         self.mesh, self.arrays = None, {}
 
     def unchanged(self, mesh, name, values):
+        """Whether the mesh holds `values` as `name` already; then they are kept instead of
+        the equal arrays of an older frame, whose memory can go."""
         if self.mesh != mesh.as_pointer():
             self.mesh, self.arrays = mesh.as_pointer(), {}
             return False
         old = self.arrays.get(name)
-        return old is not None and _same_bits(old, values)
+        if old is None or not _same_bits(old, values):
+            return False
+        self.arrays[name] = values
+        return True
 
     def stored(self, mesh, name, values):
         if self.mesh == mesh.as_pointer():
