@@ -14,10 +14,12 @@
 #include <variant>
 
 #include "formats/meshes/mesh_handle.h"
+#include "formats/particles/bin_particle_records.h"
 #include "formats/particles/channel_type.h"
 #include "formats/particles/hxc_particle_file.h"
 #include "formats/particles/particle_file.h"
 #include "formats/particles/proxy_particle_reader.h"
+#include "sequences/bin_record_totals.h"
 #include "utilities/binary_reader.h"
 
 namespace hyxel {
@@ -153,78 +155,114 @@ std::int64_t RepeatedRecordIds(const Record* records, std::size_t count, bool as
   return RepeatedIds(ids);
 }
 
+std::string OpenFailure(const std::string& path) {
+  errno = 0;
+  std::FILE* probe = std::fopen(path.c_str(), "rb");
+  if (probe == nullptr) {
+    return std::string("the file does not open") +
+           (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string());
+  }
+  std::fclose(probe);
+  return "the file does not open";
+}
+
 // The fixed fields of a BIN particle other than position, velocity and id, in record order.
 constexpr std::string_view kBinFieldNames[] = {
     "force",     "vorticity", "normal",  "neighbors", "texture", "infobit",    "age",
     "isolation", "viscosity", "density", "pressure",  "mass",    "temperature"};
 constexpr std::size_t kBinFieldCount = std::size(kBinFieldNames);
 
-// BIN records taken part by part (as a read decodes them, while they are in the cache).
-// Unchecked, Finish answers nullopt when a value was not finite, and the checked pass over
-// the whole frame then sets those values aside.
-template <bool kChecked>
-class BinAccumulator {
- public:
-  // Takes records[from .. to - 1].
-  void Add(const BinParticle* records, std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) {
-      const BinParticle& p = records[i];
-      motion_.AddPosition(p.position);
-      motion_.AddVelocity(p.velocity);
-      fields_[0].Add(Length(p.force));
-      fields_[1].Add(Length(p.vorticity));
-      fields_[2].Add(Length(p.normal));
-      fields_[3].Add(p.neighbors);
-      fields_[4].Add(Length(p.texture));
-      fields_[5].Add(p.infobit);
-      fields_[6].Add(p.age);
-      fields_[7].Add(p.isolation);
-      fields_[8].Add(p.viscosity);
-      fields_[9].Add(p.density);
-      fields_[10].Add(p.pressure);
-      fields_[11].Add(p.mass);
-      fields_[12].Add(p.temperature);
-      ascending_ = ascending_ && (i == 0 || p.id > previousId_);
-      previousId_ = p.id;
-    }
+// The range of `count` finite values from their minimum, maximum and sum.
+ValueRange FiniteRange(double min, double max, double sum, std::int64_t count,
+                       std::int64_t nonFinite) {
+  ValueRange range;
+  range.nonFinite = nonFinite;
+  if (count > 0) {
+    range.min = min;
+    range.max = max;
+    range.mean = sum / static_cast<double>(count);
   }
+  return range;
+}
 
-  // The statistics of the `count` records taken, which lie at `records`.
-  std::optional<FrameStatistics> Finish(const BinParticle* records, std::size_t count) const {
-    if constexpr (!kChecked) {
-      if (!motion_.AllFinite()) return std::nullopt;
-      for (const auto& field : fields_) {
-        if (!field.AllFinite()) return std::nullopt;
-      }
-    }
-    FrameStatistics s;
-    s.count = static_cast<std::int64_t>(count);
-    motion_.Into(s, true);
-    s.repeatedIds = RepeatedRecordIds(records, count, ascending_);
-    for (std::size_t k = 0; k < kBinFieldCount; ++k) {
-      s.fields.push_back({std::string(kBinFieldNames[k]), fields_[k].Result(s.count)});
-    }
-    return s;
+FrameStatistics BinFrameStatistics(const BinRecordTotals& t, std::int64_t repeatedIds) {
+  FrameStatistics s;
+  s.count = t.records;
+  s.nonFinitePositions = t.nonFinitePositions;
+  for (int k = 0; k < 3; ++k) {
+    const ValueRange axis = FiniteRange(t.positionMin[k], t.positionMax[k], 0.0, t.positions, 0);
+    s.boundsMin[k] = axis.min;
+    s.boundsMax[k] = axis.max;
   }
-
- private:
-  MotionAccumulator<kChecked> motion_;
-  RangeAccumulator<kChecked> fields_[kBinFieldCount];
-  bool ascending_ = true;
-  std::int64_t previousId_ = 0;
-};
-
-FrameStatistics CheckedBinStatistics(const BinParticle* particles, std::size_t count) {
-  BinAccumulator<true> checked;
-  checked.Add(particles, 0, count);
-  return *checked.Finish(particles, count);
+  const auto length = [&t](BinLengthField f) {
+    return FiniteRange(std::sqrt(t.squaredMin[f]), std::sqrt(t.squaredMax[f]), t.lengthSum[f],
+                       t.lengths[f], t.nonFiniteLengths[f]);
+  };
+  const auto scalar = [&t](std::size_t k) {
+    return FiniteRange(t.scalarMin[k], t.scalarMax[k], t.scalarSum[k], t.scalars[k],
+                       t.nonFiniteScalars[k]);
+  };
+  s.hasVelocity = true;
+  s.speed = length(BIN_LENGTH_VELOCITY);
+  s.nonFiniteVelocities = s.speed.nonFinite;
+  s.repeatedIds = repeatedIds;
+  const ValueRange fields[kBinFieldCount] = {
+      length(BIN_LENGTH_FORCE),
+      length(BIN_LENGTH_VORTICITY),
+      length(BIN_LENGTH_NORMAL),
+      FiniteRange(t.neighborsMin, t.neighborsMax, static_cast<double>(t.neighborsSum), t.records,
+                  0),
+      length(BIN_LENGTH_TEXTURE),
+      FiniteRange(t.infobitMin, t.infobitMax, static_cast<double>(t.infobitSum), t.records, 0),
+      scalar(0),
+      scalar(1),
+      scalar(2),
+      scalar(3),
+      scalar(4),
+      scalar(5),
+      scalar(6)};
+  for (std::size_t k = 0; k < kBinFieldCount; ++k) {
+    s.fields.push_back({std::string(kBinFieldNames[k]), fields[k]});
+  }
+  return s;
 }
 
 FrameStatistics BinStatistics(const BinParticle* particles, std::size_t count) {
-  BinAccumulator<false> fast;
-  fast.Add(particles, 0, count);
-  if (auto s = fast.Finish(particles, count)) return std::move(*s);
-  return CheckedBinStatistics(particles, count);
+  BinRecordTotals totals;
+  TakeBinRecords(totals, reinterpret_cast<const std::byte*>(particles), count,
+                 BinParticleRecordLayout());
+  const bool ascending = std::adjacent_find(particles, particles + count,
+                                            [](const BinParticle& a, const BinParticle& b) {
+                                              return a.id >= b.id;
+                                            }) == particles + count;
+  return BinFrameStatistics(totals, RepeatedRecordIds(particles, count, ascending));
+}
+
+// A BIN frame's statistics taken from the records in the read's buffer, block by block.
+std::optional<FrameStatistics> ReadBinFrameStatistics(const std::string& path, std::string& error) {
+  std::unique_ptr<BinParticleFile> frame = OpenBinParticleFile(path, false);
+  if (frame == nullptr) {
+    error = OpenFailure(path);
+    return std::nullopt;
+  }
+  BinRecordTotals totals;
+  std::vector<std::int64_t> ids;
+  std::optional<BinRecordLayout> layout;
+  const auto take = [&](const std::byte* records, std::size_t count) {
+    if (!layout) {
+      // The header is read, and the file holds every record it counts.
+      layout = BinFileRecordLayout(frame->version);
+      ids.reserve(static_cast<std::size_t>(frame->particleCount));
+    }
+    TakeBinRecords(totals, records, count, *layout);
+    AppendBinRecordIds(records, count, *layout, ids);
+  };
+  if (VisitBinParticleRecords(frame.get(), take) != 1) {
+    error = frame->error;
+    return std::nullopt;
+  }
+  CloseBinParticleFile(frame.get());
+  return BinFrameStatistics(totals, RepeatedIds(ids));
 }
 
 template <bool kChecked>
@@ -470,17 +508,6 @@ bool IsMeshType(std::int32_t type) {
   return type == SEQ_MESH_BIN || type == SEQ_MESH_MD;
 }
 
-std::string OpenFailure(const std::string& path) {
-  errno = 0;
-  std::FILE* probe = std::fopen(path.c_str(), "rb");
-  if (probe == nullptr) {
-    return std::string("the file does not open") +
-           (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string());
-  }
-  std::fclose(probe);
-  return "the file does not open";
-}
-
 }  // namespace
 
 bool HasFrameStatistics(std::int32_t type) {
@@ -518,29 +545,18 @@ FrameStatistics MeshFrameStatistics(const MeshHandle& frame) {
 
 std::optional<FrameStatistics> ReadFrameStatistics(const std::string& path, std::int32_t type,
                                                    std::string& error) {
+  if (type == SEQ_PARTICLE_BIN) return ReadBinFrameStatistics(path, error);
   if (IsParticleType(type)) {
     std::unique_ptr<ParticleFile> frame = OpenParticleFile(path, false, type);
     if (frame == nullptr) {
       error = OpenFailure(path);
       return std::nullopt;
     }
-    // BIN records are taken as the read decodes them, while they are still in the cache.
-    BinAccumulator<false> streamed;
-    std::size_t taken = 0;
-    frame->WatchDecodedRecords([&](const BinParticle* records, std::size_t decoded, std::size_t) {
-      streamed.Add(records, taken, decoded);
-      taken = decoded;
-    });
     if (ReadParticleFrame(frame.get(), 100.0f) != 1) {
       error = frame->Error();
       return std::nullopt;
     }
     CloseParticleFile(frame.get());
-    const BinParticle* records = frame->BinRecords();
-    if (records != nullptr && taken == static_cast<std::size_t>(frame->LoadedCount())) {
-      if (auto s = streamed.Finish(records, taken)) return s;
-      return CheckedBinStatistics(records, taken);
-    }
     return ParticleFrameStatistics(*frame);
   }
   if (IsMeshType(type)) {
