@@ -4,6 +4,7 @@
 //
 //   bench_sequence_stats --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 // Compare BM_Stats/<format>/<jobs> with BM_Check/<format>/<jobs> (format 0: HXC, 1: BIN).
+// HYXEL_BENCH_TOOL names another build's program to run instead, for before/after pairs.
 
 #include <benchmark/benchmark.h>
 
@@ -58,7 +59,8 @@ const std::string& BinFirstFrame() {
 
 void Run(benchmark::State& state, const std::string& command) {
   const std::string& first = state.range(0) == 0 ? HxcFirstFrame() : BinFirstFrame();
-  const std::string line = std::string(HYXEL_TOOL) + " " + command + " --sequence --jobs " +
+  const char* other = std::getenv("HYXEL_BENCH_TOOL");
+  const std::string line = std::string(other != nullptr ? other : HYXEL_TOOL) + " " + command + " --sequence --jobs " +
                            std::to_string(state.range(1)) + " " + first + " >/dev/null 2>&1";
   for (auto _ : state) {
     if (std::system(line.c_str()) != 0) {

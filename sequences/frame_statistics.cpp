@@ -26,6 +26,19 @@ namespace hyxel {
 
 namespace {
 
+// The range of `count` finite values from their minimum, maximum and sum.
+ValueRange FiniteRange(double min, double max, double sum, std::int64_t count,
+                       std::int64_t nonFinite) {
+  ValueRange range;
+  range.nonFinite = nonFinite;
+  if (count > 0) {
+    range.min = min;
+    range.max = max;
+    range.mean = sum / static_cast<double>(count);
+  }
+  return range;
+}
+
 // Gathers a ValueRange one value at a time. A checked accumulator sets NaN and infinite
 // values aside; an unchecked one takes every value as finite, which is cheaper, and tells
 // afterwards whether that held (any NaN or infinite value leaves its sum non-finite).
@@ -49,15 +62,7 @@ class RangeAccumulator {
 
   // `added`: how many values an unchecked accumulator was given.
   ValueRange Result(std::int64_t added = 0) const {
-    const std::int64_t finite = kChecked ? finite_ : added;
-    ValueRange range;
-    range.nonFinite = nonFinite_;
-    if (finite > 0) {
-      range.min = min_;
-      range.max = max_;
-      range.mean = sum_ / static_cast<double>(finite);
-    }
-    return range;
+    return FiniteRange(min_, max_, sum_, kChecked ? finite_ : added, nonFinite_);
   }
 
  private:
@@ -171,19 +176,6 @@ constexpr std::string_view kBinFieldNames[] = {
     "force",     "vorticity", "normal",  "neighbors", "texture", "infobit",    "age",
     "isolation", "viscosity", "density", "pressure",  "mass",    "temperature"};
 constexpr std::size_t kBinFieldCount = std::size(kBinFieldNames);
-
-// The range of `count` finite values from their minimum, maximum and sum.
-ValueRange FiniteRange(double min, double max, double sum, std::int64_t count,
-                       std::int64_t nonFinite) {
-  ValueRange range;
-  range.nonFinite = nonFinite;
-  if (count > 0) {
-    range.min = min;
-    range.max = max;
-    range.mean = sum / static_cast<double>(count);
-  }
-  return range;
-}
 
 FrameStatistics BinFrameStatistics(const BinRecordTotals& t, std::int64_t repeatedIds) {
   FrameStatistics s;
