@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "formats/frame_file.h"
 #include "formats/particles/fixed_records.h"
 #include "utilities/binary_reader.h"
@@ -34,6 +38,36 @@ constexpr bool kRecordsLieAsStored =
     sizeof(BinParticle) == 120;
 
 BinParticle DecodeRecord(const std::byte* r, bool wideId) {
+  // Where the processor has them, from whole 16-byte pieces of the record, each stored once
+  // at its place: the copy of the record into the frame then reads back what was stored
+  // whole. A record pieced together from smaller stores stalls the processor on every record
+  // as it is copied.
+#if defined(__SSE2__)
+  if constexpr (kRecordsLieAsStored) {
+    const auto load = [r](std::size_t at) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + at));
+    };
+    // Bytes 14 and 15 of the piece from 64 and bytes 12 to 15 of the piece from 94 fall
+    // into BinParticle's two gaps: zero there.
+    const __m128i upToInfobit = _mm_set_epi16(0, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i upToTemperature = _mm_set_epi32(0, -1, -1, -1);
+    const __m128i pieces[] = {load(0),
+                              load(16),
+                              load(32),
+                              load(48),
+                              _mm_and_si128(load(64), upToInfobit),
+                              load(kLeadingBytes),
+                              _mm_and_si128(load(kLeadingBytes + 16), upToTemperature)};
+    BinParticle p;
+    auto* bytes = reinterpret_cast<std::byte*>(&p);
+    for (std::size_t i = 0; i < std::size(pieces); ++i) {
+      std::memcpy(bytes + 16 * i, &pieces[i], sizeof pieces[i]);
+    }
+    p.id = wideId ? LoadLittleEndian<std::int64_t>(r + kBinParticleIdOffset)
+                  : LoadLittleEndian<std::int32_t>(r + kBinParticleIdOffset);
+    return p;
+  }
+#endif
   if constexpr (kRecordsLieAsStored) {
     // Built from its bytes, its two gaps zero: no zero-fill of the whole record first.
     std::array<std::byte, sizeof(BinParticle)> bytes;
