@@ -73,19 +73,19 @@ struct HostTime {
   // every particle's age with it.
   static HostTime FromSeconds(double seconds) {
     constexpr std::int64_t kDenominator = HX_TIME_TICKS;
-    constexpr double kLimit = 9.0e9;              // keeps seconds x denominator inside 64 bits
-    if (!(seconds > -kLimit)) seconds = -kLimit;  // NaN too
-    if (seconds > kLimit) seconds = kLimit;
+    constexpr double kLimit = 9.0e9;  // keeps seconds x denominator inside 64 bits
+    // Selections rather than branches (ages are anything): a NaN gives -kLimit too.
+    seconds = seconds > -kLimit ? seconds : -kLimit;
+    seconds = seconds > kLimit ? kLimit : seconds;
     return {RoundHalfAway(seconds * kDenominator), kDenominator};
   }
   // What std::llround answers for |x| < 2^63, without the library call: truncation, then a
   // step away from zero when the dropped part is at least one half (that part is exact).
+  // Without branches: the dropped parts of a frame's ages come in no order.
   static constexpr std::int64_t RoundHalfAway(double x) {
-    auto whole = static_cast<std::int64_t>(x);
+    const auto whole = static_cast<std::int64_t>(x);
     const double rest = x - static_cast<double>(whole);
-    if (rest >= 0.5) ++whole;
-    if (rest <= -0.5) --whole;
-    return whole;
+    return whole + static_cast<std::int64_t>(rest >= 0.5) - static_cast<std::int64_t>(rest <= -0.5);
   }
 };
 
