@@ -12,11 +12,15 @@
 #include <cstring>
 #include <vector>
 
+#include "host/staggered_allocator.h"
 #include "plugin/host_interface.h"
-#include "utilities/default_init_allocator.h"
 #include "utilities/huge_pages.h"
 
 namespace hyxel::host {
+
+// A column of the particle system: one element per particle id, staggered in its pages.
+template <typename T>
+using Column = std::vector<T, StaggeredAllocator<T>>;
 
 struct Float3 {
   float x, y, z;
@@ -112,13 +116,13 @@ class NarrowColumn {
     for (std::size_t i = 0; i < narrows_.size(); ++i) {
       wides_[i] = Narrowing<Wide>::ToWide(narrows_[i]);
     }
-    std::vector<Narrow, DefaultInitAllocator<Narrow>>().swap(narrows_);
+    Column<Narrow>().swap(narrows_);
     wide_ = true;
   }
 
  private:
-  std::vector<Narrow, DefaultInitAllocator<Narrow>> narrows_;
-  std::vector<Wide, DefaultInitAllocator<Wide>> wides_;
+  Column<Narrow> narrows_;
+  Column<Wide> wides_;
   bool wide_ = false;
 };
 

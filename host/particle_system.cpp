@@ -54,8 +54,8 @@ std::int32_t DataTypeOfValue(std::int32_t valueType) {
 
 // Channel columns: plain arrays of integers and flags, narrow columns of vectors and reals.
 template <class T>
-void GrowColumn(std::vector<T>& values, std::size_t size) {
-  ResizeWithHugePages(values, size);
+void GrowColumn(Column<T>& values, std::size_t size) {
+  ResizeWithHugePages(values, size, T{});  // small: integers and flags start at zero
 }
 template <class T>
 void GrowColumn(NarrowColumn<T>& values, std::size_t size) {
@@ -63,7 +63,7 @@ void GrowColumn(NarrowColumn<T>& values, std::size_t size) {
 }
 
 template <class T>
-T ReadAt(const std::vector<T>& values, std::size_t id) {
+T ReadAt(const Column<T>& values, std::size_t id) {
   return values[id];
 }
 template <class T>
@@ -72,7 +72,7 @@ T ReadAt(const NarrowColumn<T>& values, std::size_t id) {
 }
 
 template <class T>
-void WriteAt(std::vector<T>& values, std::size_t id, const T& value) {
+void WriteAt(Column<T>& values, std::size_t id, const T& value) {
   values[id] = value;
 }
 template <class T>
@@ -82,7 +82,7 @@ void WriteAt(NarrowColumn<T>& values, std::size_t id, const T& value) {
 
 // The elements of a channel column for writing in place: wide ones widen a narrow column.
 template <class T>
-void* WideElements(std::vector<T>& values, std::size_t at) {
+void* WideElements(Column<T>& values, std::size_t at) {
   return values.data() + at;
 }
 template <class T>
@@ -90,7 +90,7 @@ void* WideElements(NarrowColumn<T>& values, std::size_t at) {
   return values.wideData() + at;
 }
 template <class T>
-void* CompactElements(std::vector<T>& values, std::size_t at) {
+void* CompactElements(Column<T>& values, std::size_t at) {
   return values.data() + at;
 }
 template <class T>
@@ -379,8 +379,8 @@ void ParticleSystem::SetColumn(NarrowColumn<T>& column, std::uint8_t bit, std::i
 }
 
 template <class T>
-void ParticleSystem::SetColumn(std::vector<T, DefaultInitAllocator<T>>& column, std::uint8_t bit,
-                               std::int32_t count, const std::int32_t* ids, const T* values) {
+void ParticleSystem::SetColumn(Column<T>& column, std::uint8_t bit, std::int32_t count,
+                               const std::int32_t* ids, const T* values) {
   if (values == nullptr) return;
   T* out = column.data();
   std::uint8_t* written = written_.data();
@@ -503,10 +503,10 @@ std::int32_t ParticleSystem::AddChannel(std::int32_t dataType, std::string name)
       channel.values = NarrowColumn<HxVector>();
       break;
     case HX_VALUE_INT32:
-      channel.values = std::vector<std::int32_t>();
+      channel.values = Column<std::int32_t>();
       break;
     case HX_VALUE_BOOL:
-      channel.values = std::vector<std::int8_t>();
+      channel.values = Column<std::int8_t>();
       break;
     case HX_VALUE_REAL:
       channel.values = NarrowColumn<double>();

@@ -19,7 +19,6 @@
 
 #include "host/narrow_column.h"
 #include "plugin/host_interface.h"
-#include "utilities/default_init_allocator.h"
 
 namespace hyxel::host {
 
@@ -49,8 +48,8 @@ struct Channel {
   std::string name;
   std::int32_t dataType = 0;  // HX_VALUE_VECTOR, _INT32, _REAL or _BOOL
   // One value per particle id, grown on demand.
-  std::variant<NarrowColumn<HxVector>, std::vector<std::int32_t>, NarrowColumn<double>,
-               std::vector<std::int8_t>>
+  std::variant<NarrowColumn<HxVector>, Column<std::int32_t>, NarrowColumn<double>,
+               Column<std::int8_t>>
       values;
   // One bit per id: set when the value is written, cleared when the id is allocated.
   std::vector<std::uint64_t> written;
@@ -167,8 +166,8 @@ class ParticleSystem {
   static void Join(Node*& slot, Node* group);
   // Writes values[i] into the column at ids[i] and marks the attribute `bit` written.
   template <class T>
-  void SetColumn(std::vector<T, DefaultInitAllocator<T>>& column, std::uint8_t bit,
-                 std::int32_t count, const std::int32_t* ids, const T* values);
+  void SetColumn(Column<T>& column, std::uint8_t bit, std::int32_t count, const std::int32_t* ids,
+                 const T* values);
   template <class T>
   void SetColumn(NarrowColumn<T>& column, std::uint8_t bit, std::int32_t count,
                  const std::int32_t* ids, const T* values);
@@ -215,13 +214,13 @@ class ParticleSystem {
 
   Node& hook_;
   // Columns by id.
-  std::vector<HxVector, DefaultInitAllocator<HxVector>> positions_;
+  Column<HxVector> positions_;
   NarrowColumn<HxVector> velocities_;
   NarrowColumn<double> masses_;
   NarrowColumn<HxTime> lives_, ages_;
-  std::vector<Node*> groups_;
-  std::vector<std::uint8_t> written_;    // ParticleAttribute bits set since the allocation
-  std::vector<std::uint8_t> allocated_;  // by id, beside the columns: lookups stay small
+  Column<Node*> groups_;
+  Column<std::uint8_t> written_;    // ParticleAttribute bits set since the allocation
+  Column<std::uint8_t> allocated_;  // by id, beside the columns: lookups stay small
   std::vector<Channel> channels_;
   std::int32_t allocatedCount_ = 0;
   std::int32_t lowestFree_ = 0;  // no free id lies below it

@@ -25,8 +25,8 @@ void ResizeWithHugePages(std::vector<T, Allocator>& column, std::size_t size) {
 }
 
 // The same with new elements `value`.
-template <typename T>
-void ResizeWithHugePages(std::vector<T>& column, std::size_t size, const T& value) {
+template <typename T, typename Allocator>
+void ResizeWithHugePages(std::vector<T, Allocator>& column, std::size_t size, const T& value) {
   if (size > column.capacity()) {
     column.reserve(size);
     AdviseHugePages(column.data(), column.capacity() * sizeof(T));

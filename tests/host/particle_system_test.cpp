@@ -278,7 +278,7 @@ TEST_F(ParticleSystemTest, RunsOfConsecutiveIdsWriteAsTheScatteredCallsDo) {
   }
   // The run over the freed id left its slot alone.
   const auto& stored =
-      std::get<std::vector<std::int32_t>>(document.particleSystem()->channels()[0].values);
+      std::get<Column<std::int32_t>>(document.particleSystem()->channels()[0].values);
   EXPECT_EQ(stored.at(150), 0);
 }
 
