@@ -37,13 +37,17 @@ struct ColumnCopy {
   const std::optional<std::array<std::array<float, 3>, 3>>* matrix;
 };
 
-// matrix x v, leaving out the terms of zero entries: a turn between axes then moves each
-// value exactly, and an infinite component does not spread into the others as NaN.
+// matrix x v, leaving out the terms of zero entries and starting each sum at its first
+// term: a turn between axes then moves each value exactly (a -0.0 included), and an
+// infinite component does not spread into the others as NaN.
 void Multiply(const std::array<std::array<float, 3>, 3>& m, const float (&v)[3], float (&out)[3]) {
   for (int r = 0; r < 3; ++r) {
     float sum = 0.0f;
+    bool started = false;
     for (int k = 0; k < 3; ++k) {
-      if (m[r][k] != 0.0f) sum += m[r][k] * v[k];
+      if (m[r][k] == 0.0f) continue;
+      sum = started ? sum + m[r][k] * v[k] : m[r][k] * v[k];
+      started = true;
     }
     out[r] = sum;
   }

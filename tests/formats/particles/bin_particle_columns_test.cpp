@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -138,6 +139,7 @@ TEST(BinParticleColumnsTest, VectorsAreMultipliedByTheirMatrixAsTheyAreTaken) {
   const std::string path = dir.File("a.bin");
   BinParticle particle = MakeBinParticle(3);
   particle.velocity[0] = std::numeric_limits<float>::infinity();
+  particle.position[0] = -0.0f;
   WriteBinFrame(path, 12, {particle});
   // Y-up to Z-up, twice as large: (x, y, z) -> (2x, -2z, 2y).
   const std::array<std::array<float, 3>, 3> turn = {{{2, 0, 0}, {0, 0, -2}, {0, 2, 0}}};
@@ -153,6 +155,7 @@ TEST(BinParticleColumnsTest, VectorsAreMultipliedByTheirMatrixAsTheyAreTaken) {
     EXPECT_EQ(got[0], 2 * v[0]);  // the infinity stays where it was, without NaN beside it
     EXPECT_EQ(got[1], -2 * v[2]);
     EXPECT_EQ(got[2], 2 * v[1]);
+    EXPECT_EQ(std::signbit(got[0]), std::signbit(v[0]));  // a -0.0 stays -0.0
   }
   std::int64_t id = 0;
   std::memcpy(&id, read.columns[2].values.data(), sizeof id);
