@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,68 @@ py::dtype DtypeOf(BinScalar scalar) {
     default:
       return py::dtype::of<float>();
   }
+}
+
+// A (n, 3) column times a 3x3 matrix, in doubles, into a new contiguous array of the
+// column's own type, without the GIL. Terms of zero entries are left out and each sum starts
+// at its first term: a turn between axes moves every value exactly (a -0.0 or an infinity
+// included), where a plain product would add 0 x inf = NaN to the other components.
+template <typename T>
+py::array TurnedColumn(const py::array& column, const Matrix3& m) {
+  const py::ssize_t n = column.shape(0);
+  py::array_t<T> out({n, py::ssize_t{3}});
+  const auto* in = static_cast<const std::byte*>(column.data());
+  const py::ssize_t rowStride = column.strides(0), componentStride = column.strides(1);
+  T* to = out.mutable_data();
+  double rows[3][3];
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) rows[r][c] = m.at(r, c);
+  }
+  {
+    py::gil_scoped_release release;
+    for (py::ssize_t i = 0; i < n; ++i) {
+      double v[3];
+      for (int k = 0; k < 3; ++k) {
+        T value;
+        std::memcpy(&value, in + i * rowStride + k * componentStride, sizeof value);
+        v[k] = static_cast<double>(value);
+      }
+      for (int r = 0; r < 3; ++r) {
+        double sum = 0.0;
+        bool started = false;
+        for (int k = 0; k < 3; ++k) {
+          if (rows[r][k] == 0.0) continue;
+          sum = started ? sum + rows[r][k] * v[k] : rows[r][k] * v[k];
+          started = true;
+        }
+        to[i * 3 + r] = static_cast<T>(sum);
+      }
+    }
+  }
+  return out;
+}
+
+// A contiguous copy of a strided 1-D or 2-D column, made without the GIL (the column itself
+// when it is contiguous already).
+py::array ContiguousColumn(const py::array& column) {
+  if (column.flags() & py::array::c_style) return column;
+  std::vector<py::ssize_t> shape(column.shape(), column.shape() + column.ndim());
+  py::array out(column.dtype(), shape);
+  const auto* in = static_cast<const std::byte*>(column.data());
+  auto* to = static_cast<std::byte*>(out.mutable_data());
+  const auto itemSize = static_cast<std::size_t>(column.itemsize());
+  const py::ssize_t rows = column.shape(0);
+  const py::ssize_t width = column.ndim() == 2 ? column.shape(1) : 1;
+  const py::ssize_t rowStride = column.strides(0);
+  const py::ssize_t itemStride = column.ndim() == 2 ? column.strides(1) : 0;
+  py::gil_scoped_release release;
+  for (py::ssize_t i = 0; i < rows; ++i) {
+    for (py::ssize_t k = 0; k < width; ++k) {
+      std::memcpy(to, in + i * rowStride + k * itemStride, itemSize);
+      to += itemSize;
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -129,7 +192,6 @@ ParticleFrame ReadParticleColumnsAt(const std::string& path, SequenceType type, 
     return BinColumnsFrame(path, std::move(loaded));
   }
   ParticleFrame frame = ReadParticleFrameAt(path, type, percent);
-  py::module_ numpy = py::module_::import("numpy");
   py::dict kept;
   for (const std::string& name : fields) {
     const py::str key(name);
@@ -143,12 +205,16 @@ ParticleFrame ReadParticleColumnsAt(const std::string& path, SequenceType type, 
         throw py::value_error("a transform of \"" + name +
                               "\" needs it among the fields, and a vector field");
       }
-      kept[key] = numpy.attr("matmul")(column, TransformMatrix(name, value).attr("T"))
-                      .attr("astype")(column.dtype());
+      const Matrix3 matrix = TransformMatrix(name, value);
+      if (column.dtype().kind() != 'f' || (column.itemsize() != 4 && column.itemsize() != 8)) {
+        throw py::value_error("a transform of \"" + name + "\" needs a vector of floats");
+      }
+      kept[key] = column.itemsize() == 8 ? TurnedColumn<double>(column, matrix)
+                                         : TurnedColumn<float>(column, matrix);
     }
   }
   for (const auto& [key, value] : kept) {
-    py::array array = numpy.attr("ascontiguousarray")(value);
+    py::array array = ContiguousColumn(py::array::ensure(value));
     MakeReadOnly(array);
     kept[key] = array;
   }

@@ -100,6 +100,24 @@ def test_transforms_multiply_vector_columns_as_they_are_read(fixtures, key):
         hyxel.read_particles(path, fields=["id"], transforms={"id": turn})
 
 
+@pytest.mark.parametrize("kind", ["hxc", "proxy"])
+def test_a_turn_moves_infinite_components_without_making_others_nan(fixtures, kind):
+    folder, expected = fixtures
+    path = str(folder / expected["infinite"][kind])
+    full = hyxel.read_particles(path)
+    turn = np.array([[1, 0, 0], [0, 0, -1], [0, 1, 0]]) * 2.0
+    fields = ["position", "velocity", "id"]
+    transforms = {"position": turn, "velocity": turn}
+    for frame in (hyxel.read_particles(path, fields=fields, transforms=transforms),
+                  hyxel.start_reading_particles(path, fields=fields,
+                                                transforms=transforms).result()):
+        for name in ("position", "velocity"):
+            stored = full.columns[name]
+            moved = np.stack([stored[:, 0], -stored[:, 2], stored[:, 1]], axis=1) * 2
+            assert frame.columns[name].dtype == stored.dtype
+            assert frame.columns[name].tobytes() == moved.astype(stored.dtype).tobytes(), name
+
+
 def test_reads_started_on_their_own_thread_give_what_read_particles_gives(fixtures, tmp_path):
     folder, expected = fixtures
     for key, fields in (("bin12", ["position", "id"]), ("bin9", None), ("hxc", None),

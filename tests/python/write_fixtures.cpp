@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
@@ -124,6 +125,23 @@ Json WriteHxc(const std::string& folder, const std::string& name) {
             {"density", "float32"},
             {"age", "float64"},
             {"colour", "float32"}}}};
+}
+
+// Infinite components beside finite ones, in a float and a double vector channel and in
+// the proxy's vectors.
+Json WriteInfinite(const std::string& folder) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const std::vector<HxcFixtureChannel> channels = {
+      Channel("position", CHANNEL_FLOAT3, ValueBytes<float>({kInf, 1, 2, 3, -kInf, 5})),
+      Channel("velocity", CHANNEL_DOUBLE3, ValueBytes<double>({1, kInf, 0, -0.0, 0, -kInf})),
+      Channel("id", CHANNEL_UINT64, ValueBytes<std::uint64_t>({1, 2})),
+  };
+  WriteFileBytes(folder + "/infinite.hxc", HxcFileBytes(3, 2, channels));
+  std::vector<ProxyParticle> particles(2);
+  particles[0] = {.id = 1, .position = {kInf, 1, 2}, .velocity = {1, kInf, 0}};
+  particles[1] = {.id = 2, .position = {3, -kInf, 5}, .velocity = {-0.0f, 0, -kInf}};
+  WriteFileBytes(folder + "/infinite.pxy", ProxyFileBytes(3.0f, particles));
+  return {{"hxc", "infinite.hxc"}, {"proxy", "infinite.pxy"}};
 }
 
 Json WriteMeshBin(const std::string& folder, const std::string& name, const MeshBinShape& shape) {
@@ -331,6 +349,7 @@ int main(int argc, char** argv) {
   expected["proxy3"] = WriteProxy(folder, "particles_v3.pxy", 3.0f);
   expected["proxy25"] = WriteProxy(folder, "particles_v25.pxy", 2.5f);
   expected["hxc"] = WriteHxc(folder, "particles.hxc");
+  expected["infinite"] = WriteInfinite(folder);
   expected["meshbin"] = WriteMeshBin(
       folder, "mesh.bin", {.vertexCount = 4, .faceCount = 10, .weightCount = 3, .velocity = true});
   expected["meshbin_plain"] =
