@@ -42,9 +42,7 @@ py::dtype DtypeOf(BinScalar scalar) {
 }
 
 // A (n, 3) column times a 3x3 matrix, in doubles, into a new contiguous array of the
-// column's own type, without the GIL. Terms of zero entries are left out and each sum starts
-// at its first term: a turn between axes moves every value exactly (a -0.0 or an infinity
-// included), where a plain product would add 0 x inf = NaN to the other components.
+// column's own type, without the GIL; zero terms are left out, as the BIN columns do.
 template <typename T>
 py::array TurnedColumn(const py::array& column, const Matrix3& m) {
   const py::ssize_t n = column.shape(0);
@@ -65,16 +63,9 @@ py::array TurnedColumn(const py::array& column, const Matrix3& m) {
         std::memcpy(&value, in + i * rowStride + k * componentStride, sizeof value);
         v[k] = static_cast<double>(value);
       }
-      for (int r = 0; r < 3; ++r) {
-        double sum = 0.0;
-        bool started = false;
-        for (int k = 0; k < 3; ++k) {
-          if (rows[r][k] == 0.0) continue;
-          sum = started ? sum + rows[r][k] * v[k] : rows[r][k] * v[k];
-          started = true;
-        }
-        to[i * 3 + r] = static_cast<T>(sum);
-      }
+      double turned[3];
+      MultiplyLeavingOutZeros(rows, v, turned);
+      for (int r = 0; r < 3; ++r) to[i * 3 + r] = static_cast<T>(turned[r]);
     }
   }
   return out;

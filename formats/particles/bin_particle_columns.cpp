@@ -37,22 +37,6 @@ struct ColumnCopy {
   const std::optional<std::array<std::array<float, 3>, 3>>* matrix;
 };
 
-// matrix x v, leaving out the terms of zero entries and starting each sum at its first
-// term: a turn between axes then moves each value exactly (a -0.0 included), and an
-// infinite component does not spread into the others as NaN.
-void Multiply(const std::array<std::array<float, 3>, 3>& m, const float (&v)[3], float (&out)[3]) {
-  for (int r = 0; r < 3; ++r) {
-    float sum = 0.0f;
-    bool started = false;
-    for (int k = 0; k < 3; ++k) {
-      if (m[r][k] == 0.0f) continue;
-      sum = started ? sum + m[r][k] * v[k] : m[r][k] * v[k];
-      started = true;
-    }
-    out[r] = sum;
-  }
-}
-
 // Copies one field of `count` records into the column from value `first` on, column by
 // column, so that each loop does one thing. The columns hold the values in the machine's
 // order, as LoadLittleEndian gives them.
@@ -86,7 +70,7 @@ void CopyColumn(const ColumnCopy& copy, const std::byte* const* records, std::si
           v[k] = LoadLittleEndian<float>(records[i] + copy.offset + 4 * k);
         if (copy.matrix->has_value()) {
           float turned[3];
-          Multiply(**copy.matrix, v, turned);
+          MultiplyLeavingOutZeros(**copy.matrix, v, turned);
           std::memcpy(to + i * 12, turned, 12);
         } else {
           std::memcpy(to + i * 12, v, 12);

@@ -69,6 +69,23 @@ struct BinColumnRequest {
   std::optional<std::array<std::array<float, 3>, 3>> matrix;
 };
 
+// out = m x v, leaving out the terms of zero entries and starting each sum at its first
+// term: a turn between axes then moves each value exactly (a -0.0 included), and an
+// infinite component does not spread into the others as NaN (0 x inf).
+template <typename T, typename Matrix>
+void MultiplyLeavingOutZeros(const Matrix& m, const T (&v)[3], T (&out)[3]) {
+  for (int r = 0; r < 3; ++r) {
+    T sum = 0;
+    bool started = false;
+    for (int k = 0; k < 3; ++k) {
+      if (m[r][k] == 0) continue;
+      sum = started ? sum + m[r][k] * v[k] : m[r][k] * v[k];
+      started = true;
+    }
+    out[r] = sum;
+  }
+}
+
 // A frame of more records than this, every one kept, is read in pieces of this many
 // records at once on the shared read pool (one thread where it is limited to one).
 inline constexpr std::size_t kBinColumnsPieceRecords = 16384;
