@@ -52,10 +52,19 @@ bool AllocateFrameParticles(TransferBuffers& b, HostParticleSystem& system, std:
 
 void KeepFrameSlots(ParticleTransfer& transfer) {
   const TransferBuffers& b = transfer.buffers;
-  transfer.particleSlots.resize(b.ids.size());
-  for (std::size_t i = 0; i < b.ids.size(); ++i) {
-    transfer.particleSlots[i] = {b.fileIds[i], b.ids[i]};
-  }
+  std::vector<ParticleSlot>& slots = transfer.particleSlots;
+  // Each slot written once: no default values first.
+  slots.clear();
+  slots.reserve(b.ids.size());
+  for (std::size_t i = 0; i < b.ids.size(); ++i) slots.push_back({b.fileIds[i], b.ids[i]});
+}
+
+void HoldFrameParticles(ParticleTransfer& transfer) {
+  const TransferBuffers& b = transfer.buffers;
+  std::vector<ParticleSlot>& slots = transfer.particleSlots;
+  slots.clear();
+  slots.reserve(b.ids.size());
+  for (const std::int32_t id : b.ids) slots.push_back({-1, id});
 }
 
 void TransferBuffers::Resize(std::size_t n) {
@@ -186,11 +195,8 @@ void TransferFrame(ParticleTransfer& transfer, const ValueSources& sources,
   // Without matching, fixed records hand their file ids over with the rest: the records
   // are then read once.
   const bool idsWithRecords = !transfer.matchIds && fixedRecords;
-  if (idsWithRecords) {
-    buffers.fileIds.resize(static_cast<std::size_t>(std::max(frame->LoadedCount(), 0)));
-  } else {
-    ReadFileIds(*frame, buffers.fileIds);
-  }
+  const std::size_t loaded = static_cast<std::size_t>(std::max(frame->LoadedCount(), 0));
+  if (!idsWithRecords) ReadFileIds(*frame, buffers.fileIds);
   bool complete = true;
   if (transfer.matchIds) {
     const std::int32_t maxId =
@@ -208,16 +214,22 @@ void TransferFrame(ParticleTransfer& transfer, const ValueSources& sources,
       complete = MatchFrameParticles(transfer, system);
     }
   }
-  if (!transfer.matchIds && !AllocateFrameParticles(buffers, system, buffers.fileIds.size())) {
-    ShowMessage("Could not allocate %d particles",
-                static_cast<std::int32_t>(buffers.fileIds.size()));
+  const std::size_t wanted = idsWithRecords ? loaded : buffers.fileIds.size();
+  if (!transfer.matchIds && !AllocateFrameParticles(buffers, system, wanted)) {
+    ShowMessage("Could not allocate %d particles", static_cast<std::int32_t>(wanted));
     if (idsWithRecords) ReadFileIds(*frame, buffers.fileIds);
     KeepFrameSlots(transfer);
     return;
   }
 
-  handOver({.fileIds = idsWithRecords ? buffers.fileIds.data() : nullptr});
-  if (!transfer.matchIds) KeepFrameSlots(transfer);
+  if (idsWithRecords) {
+    // Held before the hand-over, which writes each slot's file id.
+    HoldFrameParticles(transfer);
+    handOver({.slots = transfer.particleSlots.data()});
+  } else {
+    handOver({});
+    if (!transfer.matchIds) KeepFrameSlots(transfer);
+  }
   if (transfer.matchIds) EndMatchedTransfer(transfer, system);
   if (!complete) ShowMessage("Could not allocate particle");
 }

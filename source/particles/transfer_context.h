@@ -46,6 +46,9 @@ bool AllocateFrameParticles(TransferBuffers& b, HostParticleSystem& system, std:
 // Without matching: the host particles of buffers.ids become the ones held, each with the
 // file id of its particle of the frame (buffers.fileIds).
 void KeepFrameSlots(ParticleTransfer& transfer);
+// The same before the file ids are known: each slot's file id is -1 until a hand-over with
+// RecordOptions::slots writes it.
+void HoldFrameParticles(ParticleTransfer& transfer);
 
 inline HxVector ToHx(const HostVector& v) {
   return {v.x, v.y, v.z};
@@ -53,8 +56,9 @@ inline HxVector ToHx(const HostVector& v) {
 
 // What a hand-over of fixed records does besides handing the values over.
 struct RecordOptions {
-  // Receives the low 32 bits of each handed-over particle's id, in the order of c.ids.
-  std::int32_t* fileIds = nullptr;
+  // One slot per particle of c.ids, whose file id receives the low 32 bits of the particle's
+  // id as it is handed over.
+  ParticleSlot* slots = nullptr;
   // One slot per particle of c.ids: each round is first checked to hold the file ids of its
   // slots, and the hand-over stops before the first round that does not.
   const ParticleSlot* expected = nullptr;

@@ -159,11 +159,11 @@ bool FollowOneAnother(const std::int32_t* values, std::size_t n) {
   return differs == 0;
 }
 
-// Converts one round's records into the targets; writes their file ids to `fileIds` when
+// Converts one round's records into the targets; writes their file ids into `slots` when
 // it is not null. Answers 0 when every id fits the 32-bit "id" channel.
 template <bool kFromFile, typename Records, typename Vec, typename Re, typename Time>
 HYXEL_ONE_PASS std::uint64_t ConvertRound(const TransferContext& c, std::size_t n, const Records& r,
-                                          const Targets<Vec, Re, Time>& t, std::int32_t* fileIds) {
+                                          const Targets<Vec, Re, Time>& t, ParticleSlot* slots) {
   const ValueSources& s = c.sources;
   // Plain pointers: the stores through them cannot make the compiler reload the targets.
   HxVector* positions = t.positions;
@@ -204,7 +204,7 @@ HYXEL_ONE_PASS std::uint64_t ConvertRound(const TransferContext& c, std::size_t 
     Put(pressure, k, Real<kFromFile>(s[SOURCE_PRESSURE], p.pressure));
     Put(temperature, k, Real<kFromFile>(s[SOURCE_TEMPERATURE], p.temperature));
     id[k] = Integer<kFromFile>(s[SOURCE_ID], static_cast<std::int32_t>(p.id));
-    if (fileIds != nullptr) fileIds[k] = static_cast<std::int32_t>(p.id);
+    if (slots != nullptr) slots[k].fileId = static_cast<std::int32_t>(p.id);
     wide |= static_cast<std::uint64_t>(IdHighWord(p.id));
   }
   return wide;
@@ -212,9 +212,9 @@ HYXEL_ONE_PASS std::uint64_t ConvertRound(const TransferContext& c, std::size_t 
 
 template <typename Records, typename Into>
 std::uint64_t Convert(const TransferContext& c, std::size_t n, const Records& r, const Into& t,
-                      std::int32_t* fileIds) {
-  if (EverySourceReadsTheFile(c.sources)) return ConvertRound<true>(c, n, r, t, fileIds);
-  return ConvertRound<false>(c, n, r, t, fileIds);
+                      ParticleSlot* slots) {
+  if (EverySourceReadsTheFile(c.sources)) return ConvertRound<true>(c, n, r, t, slots);
+  return ConvertRound<false>(c, n, r, t, slots);
 }
 
 // The "id_high" words of one round's records; a custom or zero id source has none.
@@ -242,12 +242,12 @@ void SetDataChannels(TransferContext& c, std::span<const std::int32_t> ids, cons
   }
 }
 
-// Hands one round of particles over; writes their file ids to `fileIds` when it is not
+// Hands one round of particles over; writes their file ids into `slots` when it is not
 // null. `index` gives each particle's row; null when they follow in order from `rows`.
 // Host particles that follow one another are written in place where the host lets us;
 // otherwise the values go through the buffers, one bulk call per attribute.
 void HandOverRound(TransferContext& c, std::span<const std::int32_t> ids, const BinParticle* rows,
-                   const std::int32_t* index, std::int32_t* fileIds) {
+                   const std::int32_t* index, ParticleSlot* slots) {
   // Rows that follow one another (always without matching) are read straight.
   if (index != nullptr && FollowOneAnother(index, ids.size())) {
     rows += index[0];
@@ -259,12 +259,12 @@ void HandOverRound(TransferContext& c, std::span<const std::int32_t> ids, const 
   const auto convert = [&](const auto& t) {
     if (index == nullptr) {
       const RecordsInOrder records{rows};
-      if (Convert(c, ids.size(), records, t, fileIds) != 0 || c.idHighChannel >= 0) {
+      if (Convert(c, ids.size(), records, t, slots) != 0 || c.idHighChannel >= 0) {
         HandOverRecordIdWords(c, ids, records);
       }
     } else {
       const RecordsByIndex records{rows, index};
-      if (Convert(c, ids.size(), records, t, fileIds) != 0 || c.idHighChannel >= 0) {
+      if (Convert(c, ids.size(), records, t, slots) != 0 || c.idHighChannel >= 0) {
         HandOverRecordIdWords(c, ids, records);
       }
     }
@@ -318,8 +318,7 @@ bool HandOverCheckedRound(TransferContext& c, std::size_t first, const BinPartic
   if (options.expected != nullptr && !IdsAre(records, rows, options.expected + first, ids.size())) {
     return false;
   }
-  HandOverRound(c, ids, records, rows,
-                options.fileIds != nullptr ? options.fileIds + first : nullptr);
+  HandOverRound(c, ids, records, rows, options.slots != nullptr ? options.slots + first : nullptr);
   if (options.alive != nullptr) c.system.Alive(ids, options.alive + first);
   return true;
 }

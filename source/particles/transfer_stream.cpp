@@ -39,15 +39,14 @@ bool FrameStream::Begin(std::size_t total) {
     options_ = HeldIdsOptions(transfer_);
   } else {
     FreeTransferredParticles(transfer_);
-    b.fileIds.resize(total);
     if (!AllocateFrameParticles(b, system_, total)) {
       system_.FreeParticles(b.ids);  // TransferFrame tries again and tells
       return false;
     }
-    // Held from now on, so that a read that fails after this frees them; their file ids
-    // are set once the read has written them.
-    KeepFrameSlots(transfer_);
-    options_.fileIds = b.fileIds.data();
+    // Held from now on, so that a read that fails after this frees them; each round's
+    // hand-over writes the file ids of its slots.
+    HoldFrameParticles(transfer_);
+    options_.slots = transfer_.particleSlots.data();
   }
   channels_ = ResolveDataChannels(system_);
   context_.emplace(ImporterTransferContext(system_, sources_, op_, group_, channels_, b));
@@ -81,11 +80,7 @@ bool FrameStream::Finish(const ParticleFile* frame) {
     return false;
   }
   transfer_.matchIds = matched_;
-  if (matched_) {
-    EndMatchedTransfer(transfer_, system_, true);
-  } else {
-    KeepFrameSlots(transfer_);
-  }
+  if (matched_) EndMatchedTransfer(transfer_, system_, true);
   return true;
 }
 
