@@ -4,6 +4,7 @@ through them with `scene.frame_set`, as a user scrubbing does, in each way of pl
     module        reading each frame with the hyxel module, nothing shown
     mesh_cache    Blender's own Mesh Cache modifier on the positions
     addon_position  the add-on with the position alone, without reading ahead
+    addon_position_read_ahead  the same, the next frame read ahead
     addon_chosen  the add-on with the fields it loads by default (position, velocity, id),
                   without reading ahead
     addon_chosen_read_ahead  the same, the next frame read ahead on a thread (Read Ahead,
@@ -122,6 +123,7 @@ cache = write_frames()
 hyxel_caches.register()
 ways = {"module": read_with_module, "mesh_cache": lambda: mesh_cache(cache),
         "addon_position": lambda: addon(False, fields=set()),
+        "addon_position_read_ahead": lambda: addon(False, read_ahead=True, fields=set()),
         "addon_chosen": lambda: addon(False),
         "addon_chosen_read_ahead": lambda: addon(False, read_ahead=True),
         "addon_every": lambda: addon(True),
