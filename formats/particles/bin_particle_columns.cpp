@@ -102,8 +102,9 @@ std::optional<PieceFailure> CopyPiece(std::FILE* file, std::uint64_t recordsStar
                                       std::size_t recordSize, std::size_t first, std::size_t end,
                                       const std::vector<ColumnCopy>& copies) {
   const std::size_t perRead = std::max<std::size_t>(1, kRecordReadBufferBytes / recordSize);
-  std::vector<std::byte> buffer =
-      SpareArrays<std::vector<std::byte>>::Take(std::min(perRead, end - first) * recordSize);
+  // Each thread keeps its buffer for the pieces of later frames: it is read into before it
+  // is looked at, so it is neither zero-filled nor taken from the frames' spare arrays.
+  thread_local BinaryReader::Buffer buffer;
   std::vector<const std::byte*> records;
   std::optional<PieceFailure> failure;
   for (std::size_t done = first; done < end && !failure;) {
@@ -121,7 +122,6 @@ std::optional<PieceFailure> CopyPiece(std::FILE* file, std::uint64_t recordsStar
     for (const ColumnCopy& copy : copies) CopyColumn(copy, records.data(), n, done);
     done += n;
   }
-  SpareArrays<std::vector<std::byte>>::Keep(buffer);
   return failure;
 }
 
@@ -173,7 +173,7 @@ bool ReadColumns(BinaryReader& reader, BinParticleFile& f, std::uint64_t countOf
     rowBytes += BinColumnValueSize(request.field);
   }
   // Column c starts at capacity x (the value sizes of the columns before it).
-  const auto place = [&](std::vector<std::byte>& storage) {
+  const auto place = [&](ColumnStorage& storage) {
     std::size_t at = 0;
     for (ColumnCopy& copy : copies) {
       copy.out = storage.data() + at;
@@ -181,7 +181,7 @@ bool ReadColumns(BinaryReader& reader, BinParticleFile& f, std::uint64_t countOf
     }
   };
   // Storage of an earlier frame when one fits: its pages are already mapped.
-  out.storage = SpareArrays<std::vector<std::byte>>::Take(capacity * rowBytes);
+  out.storage = SpareArrays<ColumnStorage>::Take(capacity * rowBytes);
   out.storage.resize(capacity * rowBytes);
   place(out.storage);
   const IdSelection selection(percentage);
@@ -201,16 +201,16 @@ bool ReadColumns(BinaryReader& reader, BinParticleFile& f, std::uint64_t countOf
   const auto copyChunk = [&](std::size_t) {
     if (kept + chunk.size() > capacity) {
       // Ids that are not spread evenly keep more than expected: the columns move apart.
-      std::vector<std::byte> old = std::move(out.storage);
+      ColumnStorage old = std::move(out.storage);
       const std::vector<ColumnCopy> before = copies;
       capacity = std::max<std::size_t>({16, capacity * 2, kept + chunk.size()});
-      out.storage = SpareArrays<std::vector<std::byte>>::Take(capacity * rowBytes);
+      out.storage = SpareArrays<ColumnStorage>::Take(capacity * rowBytes);
       out.storage.resize(capacity * rowBytes);
       place(out.storage);
       for (std::size_t c = 0; c < copies.size(); ++c) {
         if (kept > 0) std::memcpy(copies[c].out, before[c].out, kept * copies[c].size);
       }
-      SpareArrays<std::vector<std::byte>>::Keep(old);
+      SpareArrays<ColumnStorage>::Keep(old);
     }
     for (const ColumnCopy& copy : copies) CopyColumn(copy, chunk.data(), chunk.size(), kept);
     kept += chunk.size();
@@ -266,7 +266,7 @@ std::size_t BinColumnValueSize(BinField field) {
 
 void FreeBinParticleColumns(BinParticleColumns& columns) {
   columns.columns.clear();
-  SpareArrays<std::vector<std::byte>>::Keep(columns.storage);
+  SpareArrays<ColumnStorage>::Keep(columns.storage);
 }
 
 int ReadBinParticleColumns(BinParticleFile* record, float loadPercent,

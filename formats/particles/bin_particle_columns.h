@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "formats/particles/bin_particle_file.h"
+#include "utilities/default_init_allocator.h"
 
 namespace hyxel {
 
@@ -57,8 +58,11 @@ struct BinParticleColumn {
 
 // The columns of one read, all in one block of storage (so that a frame's columns are one
 // large array, which the next read can take over).
+// Written in full before it is read, so it grows without being zero-filled first.
+using ColumnStorage = std::vector<std::byte, DefaultInitAllocator<std::byte>>;
+
 struct BinParticleColumns {
-  std::vector<std::byte> storage;
+  ColumnStorage storage;
   std::vector<BinParticleColumn> columns;
 };
 
