@@ -35,11 +35,15 @@ PARTICLE_FIELD_NAMES = ("velocity", "force", "vorticity", "hx_normal", "texture"
 
 
 def remove_fields(mesh, names):
-    """Removes the point attributes of these names: fields no longer loaded."""
+    """Removes the point attributes of these names: fields no longer loaded. Answers how
+    many there were."""
+    removed = 0
     for name in names:
         attribute = mesh.attributes.get(name)
         if attribute is not None:
             mesh.attributes.remove(attribute)
+            removed += 1
+    return removed
 
 
 def joined_ids(found):
@@ -80,13 +84,15 @@ class WrittenArrays:
     """The arrays last stored into one mesh's points and attributes, so that values that did
     not change from frame to frame (ids, fields a simulation leaves at zero) are not handed
     to Blender again. Forget it whenever the mesh may hold other values: undo, redo, file
-    load; a rebuilt geometry or a new attribute forgets by itself."""
+    load; a rebuilt geometry or a new attribute forgets by itself. `changes` counts what
+    was stored or forgotten, so that a frame that changed nothing needs no update."""
 
     def __init__(self):
-        self.mesh, self.arrays = None, {}
+        self.mesh, self.arrays, self.changes = None, {}, 0
 
     def forget(self):
         self.mesh, self.arrays = None, {}
+        self.changes += 1
 
     def unchanged(self, mesh, name, values):
         """Whether the mesh holds `values` as `name` already; then they are kept instead of
@@ -103,6 +109,7 @@ class WrittenArrays:
     def stored(self, mesh, name, values):
         if self.mesh == mesh.as_pointer():
             self.arrays[name] = values
+        self.changes += 1
 
 
 def set_attribute(mesh, name, array, domain="POINT", written=None):

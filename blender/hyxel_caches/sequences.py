@@ -105,7 +105,9 @@ def set_ids(mesh, ids, written=None):
 def show_particles(mesh, frame, scale, turn=None, written=None):
     """The frame's particles as the mesh's points, turned into Blender's axes; every other
     column as a point attribute by its name (vectors as vector attributes). With `written`
-    (mesh_data.WrittenArrays), values the mesh holds already are not stored again."""
+    (mesh_data.WrittenArrays), values the mesh holds already are not stored again, and a
+    frame that changes nothing (a still, a held last frame) leaves the mesh as it is."""
+    changes = None if written is None else written.changes
     columns = frame.columns
     positions = columns.get("position")
     if positions is None:
@@ -121,8 +123,9 @@ def show_particles(mesh, frame, scale, turn=None, written=None):
             shown.update(set_ids(mesh, column, written))
         else:
             shown.add(mesh_data.set_attribute(mesh, name, column, written=written))
-    mesh_data.remove_fields(mesh, set(mesh_data.PARTICLE_FIELD_NAMES) - shown)
-    mesh.update()
+    removed = mesh_data.remove_fields(mesh, set(mesh_data.PARTICLE_FIELD_NAMES) - shown)
+    if written is None or removed or written.changes != changes:
+        mesh.update()
 
 
 # The UV convention of each mesh format, turned into Blender's (v upwards): mesh BIN files

@@ -240,3 +240,8 @@ def test_values_that_stay_from_frame_to_frame_are_exact_in_every_frame(tmp_path,
         np.testing.assert_array_equal(attribute(obj, "velocity"), np.full((4, 3), f))
         np.testing.assert_array_equal(attribute(obj, "id"), ids.astype(np.int32))
         np.testing.assert_array_equal(attribute(obj, "id_high_word"), ids >> 32)
+        # What Blender evaluated follows, also after a frame that changed nothing.
+        evaluated = obj.evaluated_get(bpy.context.evaluated_depsgraph_get()).data
+        shown = np.empty(12, np.float32)
+        evaluated.vertices.foreach_get("co", shown)
+        np.testing.assert_array_equal(shown.reshape(4, 3), position[f])
