@@ -28,10 +28,15 @@ struct Size {
 };
 
 constexpr Size kSizes[] = {{100'000, 100}, {1'000'000, 16}};
-constexpr const char* kWays[] = {"module",         "mesh_cache",
-                                 "addon_position", "addon_position_read_ahead",
-                                 "addon_chosen",   "addon_chosen_read_ahead",
-                                 "addon_every",    "addon_every_read_ahead"};
+constexpr const char* kWays[] = {"module",
+                                 "mesh_cache",
+                                 "addon_position",
+                                 "addon_position_read_ahead",
+                                 "addon_chosen",
+                                 "addon_chosen_read_ahead",
+                                 "addon_every",
+                                 "addon_every_read_ahead",
+                                 "addon_growing_read_ahead"};
 
 // Seconds per frame of each way at one size; Blender runs once per size and process.
 const std::map<std::string, double>& Measure(const Size& size) {

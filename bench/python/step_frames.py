@@ -11,6 +11,9 @@ through them with `scene.frame_set`, as a user scrubbing does, in each way of pl
                   which the add-on does by default from 10,000 particles a frame)
     addon_every   the add-on with every field
     addon_every_read_ahead
+    addon_growing_read_ahead  the default fields, read ahead, of a sequence whose particle
+                  count grows by 100 a frame, as an emitting simulation's does (the points
+                  are made anew at every frame)
 The ways take turns for ROUNDS rounds, so that a change of the machine's load falls on all
 of them; one line per way gives the median seconds per frame:
     "way=<name> seconds_per_frame=<s> rounds=<n>"
@@ -38,6 +41,22 @@ os.makedirs(folder, exist_ok=True)
 
 def frame_file(f):
     return os.path.join(folder, "bench_%05d.bin" % f)
+
+
+def growing_file(f):
+    return os.path.join(folder, "growing_%05d.bin" % f)
+
+
+def write_growing():
+    """Frame f holds COUNT + 100 f particles, ids 0 to n - 1 as the simulator numbers them."""
+    rng = np.random.default_rng(2)
+    for f in range(1, frames + 1):
+        if not os.path.exists(growing_file(f)):
+            n = count + 100 * f
+            hyxel.write_particles(growing_file(f) + ".part", {
+                "position": rng.normal(size=(n, 3)), "velocity": rng.normal(size=(n, 3))},
+                {"frame": f, "fps": 24})
+            os.replace(growing_file(f) + ".part", growing_file(f))
 
 
 def write_frames():
@@ -103,23 +122,24 @@ def mesh_cache(cache):
     return step(check)
 
 
-def addon(every, read_ahead=False, fields=None):
+def addon(every, read_ahead=False, fields=None, file=frame_file, last_count=count):
     clear()
     chosen = {} if fields is None else {"fields": fields}
-    bpy.ops.hyxel.import_particles(filepath=frame_file(1), all_fields=every,
+    bpy.ops.hyxel.import_particles(filepath=file(1), all_fields=every,
                                    set_frame_range=False, **chosen)
     obj = bpy.context.active_object
     obj.hyxel_cache.read_ahead = read_ahead
     playback.READ_AHEAD_FROM = 0  # whatever the frame's size
 
     def check():
-        assert len(obj.data.vertices) == count and obj.hyxel_cache.status == ""
+        assert len(obj.data.vertices) == last_count and obj.hyxel_cache.status == ""
         assert ("density" in obj.data.attributes) == every
         assert ("velocity" in obj.data.attributes) == (every or fields is None)
     return step(check)
 
 
 cache = write_frames()
+write_growing()
 hyxel_caches.register()
 ways = {"module": read_with_module, "mesh_cache": lambda: mesh_cache(cache),
         "addon_position": lambda: addon(False, fields=set()),
@@ -127,7 +147,9 @@ ways = {"module": read_with_module, "mesh_cache": lambda: mesh_cache(cache),
         "addon_chosen": lambda: addon(False),
         "addon_chosen_read_ahead": lambda: addon(False, read_ahead=True),
         "addon_every": lambda: addon(True),
-        "addon_every_read_ahead": lambda: addon(True, read_ahead=True)}
+        "addon_every_read_ahead": lambda: addon(True, read_ahead=True),
+        "addon_growing_read_ahead": lambda: addon(False, read_ahead=True, file=growing_file,
+                                                  last_count=count + 100 * frames)}
 times = {name: [] for name in ways}
 for _ in range(rounds):
     for name, way in ways.items():
