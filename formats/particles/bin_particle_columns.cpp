@@ -173,7 +173,7 @@ bool ReadColumns(BinaryReader& reader, BinParticleFile& f, std::uint64_t countOf
     rowBytes += BinColumnValueSize(request.field);
   }
   // Column c starts at capacity x (the value sizes of the columns before it).
-  const auto place = [&](ColumnStorage& storage) {
+  const auto place = [&](std::vector<std::byte>& storage) {
     std::size_t at = 0;
     for (ColumnCopy& copy : copies) {
       copy.out = storage.data() + at;
@@ -181,7 +181,7 @@ bool ReadColumns(BinaryReader& reader, BinParticleFile& f, std::uint64_t countOf
     }
   };
   // Storage of an earlier frame when one fits: its pages are already mapped.
-  out.storage = SpareArrays<ColumnStorage>::Take(capacity * rowBytes);
+  out.storage = SpareArrays<std::vector<std::byte>>::Take(capacity * rowBytes);
   out.storage.resize(capacity * rowBytes);
   place(out.storage);
   const IdSelection selection(percentage);
@@ -201,16 +201,16 @@ bool ReadColumns(BinaryReader& reader, BinParticleFile& f, std::uint64_t countOf
   const auto copyChunk = [&](std::size_t) {
     if (kept + chunk.size() > capacity) {
       // Ids that are not spread evenly keep more than expected: the columns move apart.
-      ColumnStorage old = std::move(out.storage);
+      std::vector<std::byte> old = std::move(out.storage);
       const std::vector<ColumnCopy> before = copies;
       capacity = std::max<std::size_t>({16, capacity * 2, kept + chunk.size()});
-      out.storage = SpareArrays<ColumnStorage>::Take(capacity * rowBytes);
+      out.storage = SpareArrays<std::vector<std::byte>>::Take(capacity * rowBytes);
       out.storage.resize(capacity * rowBytes);
       place(out.storage);
       for (std::size_t c = 0; c < copies.size(); ++c) {
         if (kept > 0) std::memcpy(copies[c].out, before[c].out, kept * copies[c].size);
       }
-      SpareArrays<ColumnStorage>::Keep(old);
+      SpareArrays<std::vector<std::byte>>::Keep(old);
     }
     for (const ColumnCopy& copy : copies) CopyColumn(copy, chunk.data(), chunk.size(), kept);
     kept += chunk.size();
@@ -266,7 +266,7 @@ std::size_t BinColumnValueSize(BinField field) {
 
 void FreeBinParticleColumns(BinParticleColumns& columns) {
   columns.columns.clear();
-  SpareArrays<ColumnStorage>::Keep(columns.storage);
+  SpareArrays<std::vector<std::byte>>::Keep(columns.storage);
 }
 
 int ReadBinParticleColumns(BinParticleFile* record, float loadPercent,

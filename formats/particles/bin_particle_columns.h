@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "formats/particles/bin_particle_file.h"
-#include "utilities/default_init_allocator.h"
 
 namespace hyxel {
 
@@ -58,11 +57,8 @@ struct BinParticleColumn {
 
 // The columns of one read, all in one block of storage (so that a frame's columns are one
 // large array, which the next read can take over).
-// Written in full before it is read, so it grows without being zero-filled first.
-using ColumnStorage = std::vector<std::byte, DefaultInitAllocator<std::byte>>;
-
 struct BinParticleColumns {
-  ColumnStorage storage;
+  std::vector<std::byte> storage;
   std::vector<BinParticleColumn> columns;
 };
 
