@@ -120,6 +120,11 @@ std::int32_t ChannelValueToInt(std::uint32_t type, const std::byte* value) {
   }
 }
 
+std::int64_t ChannelValueToId(std::uint32_t type, const std::byte* value) {
+  if (type != CHANNEL_UINT64) return ChannelValueToInt(type, value);
+  return static_cast<std::int64_t>(LoadLittleEndian<std::uint64_t>(value));
+}
+
 bool ChannelValueToBool(std::uint32_t type, const std::byte* value) {
   switch (type) {
     case CHANNEL_UINT64:

@@ -35,6 +35,9 @@ float ChannelValueToFloat(std::uint32_t type, const std::byte* value, bool squar
 // float and double truncated toward zero (INT32_MIN when out of range or NaN); 0 for
 // vectors and other types.
 std::int32_t ChannelValueToInt(std::uint32_t type, const std::byte* value);
+// A particle id: uint64 whole (its 64 bits read as a signed number), the other types as
+// ChannelValueToInt gives them.
+std::int64_t ChannelValueToId(std::uint32_t type, const std::byte* value);
 // Integers and bool: not zero; float and double: not equal to 0.0 (so NaN is true);
 // vectors and other types: false.
 bool ChannelValueToBool(std::uint32_t type, const std::byte* value);

@@ -22,10 +22,10 @@ class FixedRecordReader : public ParticleFile {
   std::int32_t Id(std::size_t index) const final {
     return static_cast<std::int32_t>(record_->particles[index].id);
   }
-  void Ids(std::span<std::int32_t> out) const final {
+  void Ids(std::span<std::int64_t> out) const final {
     const auto* particles = record_->particles.data();
     const std::size_t n = std::min(out.size(), record_->particles.size());
-    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::int32_t>(particles[i].id);
+    for (std::size_t i = 0; i < n; ++i) out[i] = particles[i].id;
   }
   void Position(std::size_t index, float out[3]) const final {
     const float* p = record_->particles[index].position;

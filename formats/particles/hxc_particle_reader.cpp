@@ -40,11 +40,11 @@ std::int32_t HxcParticleReader::Id(std::size_t index) const {
   return value != nullptr ? ChannelValueToInt(type, value) : -1;
 }
 
-void HxcParticleReader::Ids(std::span<std::int32_t> out) const {
+void HxcParticleReader::Ids(std::span<std::int64_t> out) const {
   const HxcChannel* channel = FindHxcChannel(record_.get(), "id");
   const std::size_t stored = channel == nullptr ? 0 : channel->data.size() / channel->elementSize;
   for (std::size_t i = 0; i < out.size(); ++i) {
-    out[i] = i < stored ? ChannelValueToInt(channel->type, channel->Element(i)) : -1;
+    out[i] = i < stored ? ChannelValueToId(channel->type, channel->Element(i)) : -1;
   }
 }
 

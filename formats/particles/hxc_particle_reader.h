@@ -21,7 +21,8 @@ class HxcParticleReader final : public ParticleFile {
   std::int32_t FileCount() const override { return record_->particleCount; }
   // The "id" channel; -1 without one.
   std::int32_t Id(std::size_t index) const override;
-  void Ids(std::span<std::int32_t> out) const override;
+  // The "id" channel whole (ChannelValueToId); -1 without one.
+  void Ids(std::span<std::int64_t> out) const override;
   // Every "position" channel is applied in turn; the last vector one wins.
   void Position(std::size_t index, float out[3]) const override;
   float Property(std::size_t index, std::int32_t code) const override;

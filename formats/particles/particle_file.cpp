@@ -30,7 +30,7 @@ std::unique_ptr<ParticleFile> Wrap(std::unique_ptr<Record> record) {
 
 }  // namespace
 
-void ParticleFile::Ids(std::span<std::int32_t> out) const {
+void ParticleFile::Ids(std::span<std::int64_t> out) const {
   const std::size_t n = std::min(out.size(), static_cast<std::size_t>(std::max(LoadedCount(), 0)));
   for (std::size_t i = 0; i < n; ++i) out[i] = Id(i);
 }

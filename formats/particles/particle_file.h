@@ -57,8 +57,9 @@ class ParticleFile {
   virtual std::int32_t FileCount() const = 0;  // particles the file says it holds
   // The low 32 bits of the stored id; -1 for a format that stores none for it.
   virtual std::int32_t Id(std::size_t index) const = 0;
-  // The ids of the first out.size() particles (at most LoadedCount()), in one call.
-  virtual void Ids(std::span<std::int32_t> out) const;
+  // The whole stored ids of the first out.size() particles (at most LoadedCount()), in one
+  // call; -1 for a format that stores none.
+  virtual void Ids(std::span<std::int64_t> out) const;
   virtual void Position(std::size_t index, float out[3]) const = 0;
   virtual float Property(std::size_t index, std::int32_t code) const = 0;
   virtual const std::string& Path() const = 0;

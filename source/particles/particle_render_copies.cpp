@@ -1,8 +1,10 @@
 #include "source/particles/particle_render_copies.h"
 
+#include <algorithm>
 #include <numbers>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "plugin/host_polygons.h"
 #include "plugin/host_render.h"
@@ -70,10 +72,10 @@ class ColorIndex {
     matched_ = true;
     const std::int32_t n = LoadedParticleCount(frame);
     byId_.reserve(static_cast<std::size_t>(n));
-    // The low 32 bits, as the transfer keeps them; the first particle of an id wins.
-    for (std::int32_t i = 0; i < n; ++i) {
-      byId_.emplace(static_cast<std::int32_t>(ParticleId(frame, i)), i);
-    }
+    // Whole ids, as the transfer keeps them; the first particle of an id wins.
+    std::vector<std::int64_t> ids(static_cast<std::size_t>(std::max(n, 0)));
+    frame->Ids(ids);
+    for (std::int32_t i = 0; i < n; ++i) byId_.emplace(ids[static_cast<std::size_t>(i)], i);
     fileIdOf_.reserve(transfer.particleSlots.size());
     for (const ParticleSlot& slot : transfer.particleSlots) {
       if (slot.hostId >= 0) fileIdOf_.emplace(slot.hostId, slot.fileId);
@@ -90,8 +92,8 @@ class ColorIndex {
 
  private:
   bool matched_ = false;
-  std::unordered_map<std::int32_t, std::int32_t> byId_;      // file id -> loaded index
-  std::unordered_map<std::int32_t, std::int32_t> fileIdOf_;  // host id -> file id
+  std::unordered_map<std::int64_t, std::int32_t> byId_;      // file id -> loaded index
+  std::unordered_map<std::int32_t, std::int64_t> fileIdOf_;  // host id -> file id
 };
 
 }  // namespace

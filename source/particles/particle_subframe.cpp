@@ -8,16 +8,13 @@ namespace hyxel {
 
 namespace {
 
-// The id and position of each loaded particle of a format of fixed records. The id is the
-// low 32 bits of the stored one, as the transfer keeps it for each host particle (an id wider
-// than 32 bits is found by that word too).
+// The whole id and the position of each loaded particle of a format of fixed records.
 void Collect(const ParticleFile& frame, std::vector<std::pair<std::int64_t, HostVector>>& out) {
   const auto count = static_cast<std::size_t>(std::max(frame.LoadedCount(), 0));
   out.reserve(count);
   BinParticle p;
   for (std::size_t i = 0; i < count && frame.StoredRecord(i, p); ++i) {
-    out.emplace_back(static_cast<std::int32_t>(p.id),
-                     HostVector(p.position[0], p.position[1], p.position[2]));
+    out.emplace_back(p.id, HostVector(p.position[0], p.position[1], p.position[2]));
   }
 }
 
@@ -29,9 +26,9 @@ StoredPositions::StoredPositions(const ParticleFile* frame) {
                    [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
-std::optional<HostVector> StoredPositions::FindStoredPosition(std::int32_t id) const {
+std::optional<HostVector> StoredPositions::FindStoredPosition(std::int64_t id) const {
   const auto it =
-      std::lower_bound(entries_.begin(), entries_.end(), std::int64_t{id},
+      std::lower_bound(entries_.begin(), entries_.end(), id,
                        [](const auto& entry, std::int64_t value) { return entry.first < value; });
   if (it == entries_.end() || it->first != id) return std::nullopt;
   return it->second;

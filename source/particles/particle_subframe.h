@@ -19,9 +19,9 @@ namespace hyxel {
 class StoredPositions {
  public:
   explicit StoredPositions(const ParticleFile* frame);
-  // The stored position (file units) of the first particle, in stored order, whose id has
-  // `id` as its low 32 bits (the file id the transfer keeps).
-  std::optional<HostVector> FindStoredPosition(std::int32_t id) const;
+  // The stored position (file units) of the first particle, in stored order, whose whole id
+  // is `id` (the file id the transfer keeps).
+  std::optional<HostVector> FindStoredPosition(std::int64_t id) const;
 
  private:
   std::vector<std::pair<std::int64_t, HostVector>> entries_;  // sorted by id, stably

@@ -4,6 +4,7 @@
 #include "source/particles/particle_transfer.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "plugin/host_utilities.h"
 #include "source/particles/particle_id_words.h"
@@ -32,10 +33,27 @@ void FindOrCreateGroup(ParticleTransfer& transfer, HostParticleSystem& system, H
   transfer.particleGroup.Set(group);
 }
 
-// The file id of every particle of the frame.
-void ReadFileIds(const ParticleFile& frame, std::vector<std::int32_t>& out) {
+// The whole file id of every particle of the frame.
+void ReadFileIds(const ParticleFile& frame, std::vector<std::int64_t>& out) {
   out.resize(static_cast<std::size_t>(std::max(frame.LoadedCount(), 0)));
   frame.Ids(out);
+}
+
+// What decides whether a frame is matched: the largest of its ids that fit 32 bits (the
+// budget bounds those, as it always has), and whether any whole id is at least 1.
+struct FileIdRange {
+  std::int32_t largestNarrow = -1;
+  bool anyMatched = false;
+};
+
+FileIdRange RangeOfFileIds(const std::vector<std::int64_t>& ids) {
+  std::int64_t largestNarrow = -1;
+  std::int64_t largest = -1;
+  for (const std::int64_t id : ids) {
+    largest = std::max(largest, id);
+    if (id <= std::numeric_limits<std::int32_t>::max()) largestNarrow = std::max(largestNarrow, id);
+  }
+  return {static_cast<std::int32_t>(largestNarrow), largest >= 1};
 }
 
 }  // namespace
@@ -199,15 +217,13 @@ void TransferFrame(ParticleTransfer& transfer, const ValueSources& sources,
   if (!idsWithRecords) ReadFileIds(*frame, buffers.fileIds);
   bool complete = true;
   if (transfer.matchIds) {
-    const std::int32_t maxId =
-        buffers.fileIds.empty() ? -1
-                                : *std::max_element(buffers.fileIds.begin(), buffers.fileIds.end());
-    if (maxId > kParticleBudget) {
+    const FileIdRange range = RangeOfFileIds(buffers.fileIds);
+    if (range.largestNarrow > kParticleBudget) {
       FreeTransferredParticles(transfer);
-      ShowMessage("Could not allocate %d particles", maxId);
+      ShowMessage("Could not allocate %d particles", range.largestNarrow);
       return;
     }
-    if (maxId < 1) {
+    if (!range.anyMatched) {
       transfer.matchIds = false;
       FreeTransferredParticles(transfer);
     } else {

@@ -22,13 +22,14 @@
 namespace hyxel {
 
 // The particle count a system is set up for when the importer registers its channels, and
-// the largest file id that identity matching takes.
+// the largest file id of 32 bits that identity matching takes (wider ids are matched by
+// their place in a sorted list, and take no room by their size).
 inline constexpr std::int32_t kParticleBudget = 100000000;
 inline constexpr std::size_t kIdTableSize = 100;
 
-// A host particle the importer holds, with the file id it was handed over for.
+// A host particle the importer holds, with the whole file id it was handed over for.
 struct ParticleSlot {
-  std::int32_t fileId = -1;
+  std::int64_t fileId = -1;
   std::int32_t hostId = -1;  // -1: none
 };
 
@@ -37,7 +38,7 @@ struct ParticleSlot {
 struct TransferBuffers {
   std::vector<std::int32_t> ids;      // host particles handed over, in file order
   std::vector<std::int32_t> indices;  // their index in the frame
-  std::vector<std::int32_t> fileIds;  // of every particle of the frame
+  std::vector<std::int64_t> fileIds;  // the whole id of every particle of the frame
   std::vector<HxVector> positions, velocities;
   std::vector<double> masses;
   std::vector<HxTime> ages;
@@ -51,7 +52,7 @@ struct TransferBuffers {
   std::vector<std::int8_t> otherFlags;
   // Identity matching: the frame's (file id, index) pairs by id, the new slots, the slot
   // of each particle of the frame, particles to allocate and those the frame lacks.
-  std::vector<std::pair<std::int32_t, std::int32_t>> byId;
+  std::vector<std::pair<std::int64_t, std::int32_t>> byId;
   std::vector<ParticleSlot> slots;
   std::vector<std::int32_t> slotOf;
   std::vector<std::int32_t> fresh;

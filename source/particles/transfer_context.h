@@ -56,8 +56,8 @@ inline HxVector ToHx(const HostVector& v) {
 
 // What a hand-over of fixed records does besides handing the values over.
 struct RecordOptions {
-  // One slot per particle of c.ids, whose file id receives the low 32 bits of the particle's
-  // id as it is handed over.
+  // One slot per particle of c.ids, whose file id receives the particle's whole id as it is
+  // handed over.
   ParticleSlot* slots = nullptr;
   // One slot per particle of c.ids: each round is first checked to hold the file ids of its
   // slots, and the hand-over stops before the first round that does not.

@@ -1,7 +1,6 @@
 // Routing the channels of an HXC frame to the host by their names.
 
 #include <array>
-#include <cstring>
 #include <string_view>
 #include <variant>
 
@@ -45,18 +44,10 @@ std::array<float, 3> AsVector(std::uint32_t type, const std::byte* value) {
   return v;
 }
 
-// The whole id of an HXC "id" value: 64 bits as stored for uint64, else its integer value.
-std::int64_t StoredId(std::uint32_t type, const std::byte* value) {
-  if (type != CHANNEL_UINT64) return ChannelValueToInt(type, value);
-  std::uint64_t id = 0;
-  std::memcpy(&id, value, sizeof id);
-  return static_cast<std::int64_t>(id);
-}
-
 // The "id_high" words of an "id" channel; a custom or zero id source has none.
 void HandOverIdWords(TransferContext& c, const HxcChannel& channel) {
   std::vector<std::int64_t> stored;
-  ChannelValues(c, channel, stored, StoredId);
+  ChannelValues(c, channel, stored, ChannelValueToId);
   std::vector<std::int32_t>& highs = c.buffers.idHighs;
   highs.assign(c.count(), 0);
   std::optional<std::int64_t> firstWide;

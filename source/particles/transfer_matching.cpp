@@ -54,7 +54,7 @@ bool MatchFrameParticles(ParticleTransfer& transfer, HostParticleSystem& system)
   if (SameIdsAsHeld(b, transfer.particleSlots) && TakeHeldParticles(b, transfer.particleSlots)) {
     return true;
   }
-  const std::vector<std::int32_t>& fileIds = b.fileIds;
+  const std::vector<std::int64_t>& fileIds = b.fileIds;
   b.byId.clear();
   for (std::size_t i = 0; i < fileIds.size(); ++i) {
     if (fileIds[i] >= 1) b.byId.emplace_back(fileIds[i], static_cast<std::int32_t>(i));
@@ -79,7 +79,7 @@ bool MatchFrameParticles(ParticleTransfer& transfer, HostParticleSystem& system)
   };
   std::size_t h = 0;
   for (std::size_t k = 0; k < b.byId.size();) {
-    const std::int32_t id = b.byId[k].first;
+    const std::int64_t id = b.byId[k].first;
     for (; h < held.size() && held[h].fileId < id; ++h) keepAbsent(held[h]);
     ParticleSlot slot{id, -1};
     if (h < held.size() && held[h].fileId == id) slot = held[h++];

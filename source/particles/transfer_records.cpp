@@ -204,7 +204,7 @@ HYXEL_ONE_PASS std::uint64_t ConvertRound(const TransferContext& c, std::size_t 
     Put(pressure, k, Real<kFromFile>(s[SOURCE_PRESSURE], p.pressure));
     Put(temperature, k, Real<kFromFile>(s[SOURCE_TEMPERATURE], p.temperature));
     id[k] = Integer<kFromFile>(s[SOURCE_ID], static_cast<std::int32_t>(p.id));
-    if (slots != nullptr) slots[k].fileId = static_cast<std::int32_t>(p.id);
+    if (slots != nullptr) slots[k].fileId = p.id;
     wide |= static_cast<std::uint64_t>(IdHighWord(p.id));
   }
   return wide;
@@ -298,13 +298,13 @@ void HandOverRound(TransferContext& c, std::span<const std::int32_t> ids, const 
   SetDataChannels(c, ids, t);
 }
 
-// True when the low 32 bits of each record's id are the file id of its slot.
+// True when each record's whole id is the file id of its slot.
 bool IdsAre(const BinParticle* records, const std::int32_t* index, const ParticleSlot* slots,
             std::size_t n) {
-  std::uint32_t differs = 0;
+  std::uint64_t differs = 0;
   for (std::size_t k = 0; k < n; ++k) {
     const BinParticle& p = index != nullptr ? records[index[k]] : records[k];
-    differs |= static_cast<std::uint32_t>(p.id) ^ static_cast<std::uint32_t>(slots[k].fileId);
+    differs |= static_cast<std::uint64_t>(p.id) ^ static_cast<std::uint64_t>(slots[k].fileId);
   }
   return differs == 0;
 }

@@ -101,9 +101,32 @@ TEST(HxcParticleFileTest, SelectsByTheIdChannelAndCompactsEveryChannel) {
   read = ReadBytes(HxcFileBytes(3, 3, {PositionAndId()[0]}), 100.0f);
   ASSERT_EQ(read.result, 1);
   const HxcParticleReader whole(std::move(read.record));
-  std::vector<std::int32_t> ids(3, 0);
+  std::vector<std::int64_t> ids(3, 0);
   whole.Ids(ids);
-  EXPECT_EQ(ids, (std::vector<std::int32_t>{-1, -1, -1}));
+  EXPECT_EQ(ids, (std::vector<std::int64_t>{-1, -1, -1}));
+}
+
+TEST(HxcParticleFileTest, IdsOfSixtyFourBitsAreAnsweredWhole) {
+  struct Case {
+    std::uint32_t type;
+    Bytes ids;
+    std::vector<std::int64_t> whole;
+    std::int32_t lowOfFirst;
+  };
+  const Case cases[] = {
+      {CHANNEL_UINT64, ValueBytes<std::uint64_t>({(1ull << 32) + 7, ~0ull}), {4294967303, -1}, 7},
+      {CHANNEL_INT32, ValueBytes<std::int32_t>({-3, 5}), {-3, 5}, -3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ChannelTypeName(c.type));
+    Read read = ReadBytes(HxcFileBytes(3, 2, {Channel("id", c.type, c.ids)}), 100.0f);
+    ASSERT_EQ(read.result, 1) << read.record->error;
+    const HxcParticleReader handle(std::move(read.record));
+    std::vector<std::int64_t> ids(2, 0);
+    handle.Ids(ids);
+    EXPECT_EQ(ids, c.whole);
+    EXPECT_EQ(ParticleId(&handle, 0), c.lowOfFirst);  // one id at a time: the low word
+  }
 }
 
 TEST(HxcParticleFileTest, ChoosesIdsByTheirChannelType) {

@@ -69,9 +69,9 @@ TEST(ParticleFileTest, AnswersIdPositionAndVelocityAlikeInEveryFormat) {
     ASSERT_EQ(LoadedParticleCount(handle.get()), 2);
     EXPECT_EQ(ParticleId(handle.get(), 0), 4);
     EXPECT_EQ(ParticleId(handle.get(), 1), 7);
-    std::vector<std::int32_t> ids(2, 0);
+    std::vector<std::int64_t> ids(2, 0);
     handle->Ids(ids);
-    EXPECT_EQ(ids, (std::vector<std::int32_t>{4, 7}));
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{4, 7}));
     // Only a format that holds BIN records lends them out in place.
     const BinParticle* records = handle->BinRecords();
     EXPECT_EQ(records != nullptr, type == SEQ_PARTICLE_BIN);

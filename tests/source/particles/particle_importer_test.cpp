@@ -312,18 +312,28 @@ TEST_F(ParticleImporterTest, TheSubFrameStepFollowsTheFileIdWhateverTheIdChannel
 }
 
 TEST_F(ParticleImporterTest, TheSubFrameStepFollowsAnIdWiderThan32Bits) {
-  // 2^32 + 1: the transfer keeps its low word, 1, as the particle's file id.
-  std::vector<BinParticle> frame12 = Particles({1});
-  frame12[0].id = 4294967297;
+  // 2^32 + 1 shares its low word with id 1: each still moves toward its own next position.
+  std::vector<BinParticle> frame12 = Particles({1, 4294967297});
+  for (BinParticle& p : frame12) p.age = 0.0f;
+  std::copy_n(frame12[0].position, 3, frame12[1].position);
+  frame12[1].position[0] = 5.0f;
   std::vector<BinParticle> frame13 = frame12;
   frame13[0].position[0] += 1.0f;
+  frame13[1].position[1] += 1.0f;
   WriteFrame(13, frame13);
-  AddImporter(WriteFrame(12, frame12));
-  doc.SetTime({49, 100});  // a quarter of a frame after frame 12
-  doc.Execute();
-  const auto particles = GroupParticles();
-  ASSERT_EQ(particles.size(), 1u);
-  ExpectNear(particles[0]->position, {125.0, 110.0, 120.0});
+  const std::string first = WriteFrame(12, frame12);
+  for (const bool match : {false, true}) {
+    SCOPED_TRACE(match);
+    host::Node* op = AddImporter(first);
+    Set(op, PI_MATCH_IDS, match);
+    doc.SetTime({49, 100});  // a quarter of a frame after frame 12
+    doc.Execute();
+    const auto particles = GroupParticles();
+    ASSERT_EQ(particles.size(), 2u);
+    ExpectNear(particles[0]->position, {125.0, 110.0, 120.0});
+    ExpectNear(particles[1]->position, {500.0, 135.0, 120.0});
+    host.Free(op);
+  }
 }
 
 TEST_F(ParticleImporterTest, ACopyMakesTheGroupAgainWhenTheOriginalFreedIt) {

@@ -260,6 +260,23 @@ TEST_F(RenderCopiesTest, WithIdentityMatchingEachCopyTakesItsOwnParticlesColour)
   }
 }
 
+TEST_F(RenderCopiesTest, WithIdentityMatchingIdsOfOneLowWordTakeTheirOwnColours) {
+  // 2^32 + 1 and 1 share their low word; each copy still takes its own particle's colour.
+  std::vector<BinParticle> frame = {Hot(4294967297, 2, 3, 30), Hot(1, 0, 1, 10), Hot(2, 1, 2, 20)};
+  for (BinParticle& p : frame) p.age = 0.0f;  // within the life span whatever the id
+  WriteFrame(12, frame);
+  Set(op, PI_LAST_FRAME, 12);
+  Set(op, PI_MATCH_IDS, true);
+  MaterialShader()->data().SetBool(PS_USE_IMPORTER, false);
+  doc.firstMaterial()->data().GetLink(HX_MATERIAL_COLOR_SHADER)->data().SetInt32(PS_PROPERTY, 13);
+  StartRender(12);
+  ASSERT_EQ(Copies().size(), 3u);
+  ExpectNear(ColorAt(0), {0, 0, 1});
+  ExpectNear(ColorAt(100), {0.5, 0, 0.5});
+  ExpectNear(ColorAt(200), {1, 0, 0});
+  EndRender();
+}
+
 TEST_F(RenderCopiesTest, CopiesTheHostFreedAreNotFreedAgain) {
   StartRender();
   ASSERT_EQ(Copies().size(), 3u);

@@ -14,6 +14,7 @@
 
 #include "formats/particles/channel_type.h"
 #include "sequences/frame_cache.h"
+#include "source/particles/particle_id_words.h"
 #include "source/particles/particle_importer_ids.h"
 #include "source/particles/particle_transfer.h"
 #include "tests/source/particles/importer_fixture.h"
@@ -116,6 +117,79 @@ TEST_F(ParticleTransferTest, MatchingKeepsEachIdOnItsHostParticle) {
   host.Free(op);  // every held particle goes, also those past the group's count
   EXPECT_EQ(system().AllocatedCount(), 0);
   EXPECT_EQ(system().FindGroup("HX_fluid"), nullptr);
+}
+
+TEST_F(ParticleTransferTest, MatchingGoesByTheWholeId) {
+  constexpr std::int64_t k32 = std::int64_t{1} << 32;
+  struct Case {
+    const char* name;
+    std::vector<std::vector<std::int64_t>> frames;  // the ids of each frame, played in order
+  };
+  const std::vector<Case> cases = {
+      {"ids of 32 bits", {{1, -3, 0, 2}, {2, 1}, {2, 1, 5}}},
+      {"two ids of one low word in one frame", {{7, k32 + 7, 9}, {7, k32 + 7, 9}}},
+      {"low words that swap between frames", {{7, k32 + 8}, {k32 + 7, 8}}},
+      {"a wide id joins, stays and leaves",
+       {{3}, {3, 5000000000}, {3, 5000000000}, {5000000000, 4}, {4}}},
+      // Below 1 as a whole: left out, though the low word of -2^32 + 1 is 1.
+      {"negative wide ids", {{1, -k32 + 1, -(k32 << 8)}, {1}}},
+  };
+  for (const std::int32_t mode : {CACHE_CURRENT_FRAME, CACHE_CORE_FRAMES}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.name << ", cache mode " << mode);
+      for (std::size_t f = 0; f < c.frames.size(); ++f) {
+        std::vector<BinParticle> particles = Particles(c.frames[f]);
+        for (BinParticle& p : particles) p.age = 0.0f;  // the stored ages grow with the id
+        WriteFrame(static_cast<std::int32_t>(f), particles);
+      }
+      host::Node* op = AddImporter(FramePath(0));
+      Set(op, PI_MATCH_IDS, true);
+      Set(op, PI_CACHE_MODE, mode);
+      std::map<std::int64_t, std::int32_t> before;  // host particle by whole file id
+      for (std::size_t f = 0; f < c.frames.size(); ++f) {
+        SCOPED_TRACE(f);
+        EvaluateAt(static_cast<std::int32_t>(f));
+        std::int32_t high = -1;
+        for (std::size_t k = 0; k < system().channels().size(); ++k) {
+          if (system().channels()[k].name == "id_high") high = static_cast<std::int32_t>(k);
+        }
+        // The whole id as the host holds it, read back from its two channels.
+        std::map<std::int64_t, std::int32_t> now;
+        for (const std::int32_t id : GroupIds()) {
+          const std::int64_t whole =
+              IdFromWords(IntChannel(id, 11), high < 0 ? 0 : IntChannel(id, high));
+          EXPECT_TRUE(now.emplace(whole, id).second) << "two host particles for id " << whole;
+          EXPECT_EQ(system().Find(id)->position.x,
+                    static_cast<double>(static_cast<float>(whole)) * 100.0)
+              << whole;
+        }
+        std::vector<std::int64_t> wanted;
+        for (const std::int64_t id : c.frames[f]) {
+          if (id >= 1) wanted.push_back(id);
+        }
+        std::vector<std::int64_t> held;
+        for (const auto& [whole, id] : now) held.push_back(whole);
+        std::sort(wanted.begin(), wanted.end());
+        EXPECT_EQ(held, wanted);
+        EXPECT_EQ(system().AllocatedCount(), static_cast<std::int32_t>(wanted.size()));
+        // An id in both frames keeps its host particle, and a host particle in both keeps
+        // its id.
+        std::map<std::int32_t, std::int64_t> idOf;
+        for (const auto& [whole, id] : now) idOf[id] = whole;
+        for (const auto& [whole, id] : before) {
+          if (now.count(whole) != 0) {
+            EXPECT_EQ(now[whole], id) << "id " << whole << " moved";
+          }
+          if (idOf.count(id) != 0) {
+            EXPECT_EQ(idOf[id], whole) << "host " << id << " changed ids";
+          }
+        }
+        before = now;
+      }
+      host.Free(op);
+      EXPECT_EQ(system().AllocatedCount(), 0);
+    }
+  }
 }
 
 TEST_F(ParticleTransferTest, EachSourceHandsOverTheFileValueACustomValueOrZero) {
