@@ -109,7 +109,9 @@ bool MatchFrameParticles(ParticleTransfer& transfer, HostParticleSystem& system)
 
 void EndMatchedTransfer(ParticleTransfer& transfer, HostParticleSystem& system, bool aliveKnown) {
   TransferBuffers& b = transfer.buffers;
-  if (!b.absent.empty()) system.SetLives(b.absent, HostTime(0, 1));
+  // A life span of 0 in ticks, as every other life span is given: a time of another
+  // denominator would cost the host its compact arrays of them for good.
+  if (!b.absent.empty()) system.SetLives(b.absent, HostTime(0, HX_TIME_TICKS));
   std::vector<ParticleSlot>& slots = transfer.particleSlots;
   // Which held particles still live, asked in one call.
   const std::vector<std::int32_t>* held = &b.ids;

@@ -298,6 +298,44 @@ void HandOverRound(TransferContext& c, std::span<const std::int32_t> ids, const 
   SetDataChannels(c, ids, t);
 }
 
+// Matched particles keep their host particles while others come and go, so the host
+// particles of a round mostly follow one another in long runs between a few gaps. Runs at
+// least this long are handed over on their own, in place where the host lets us.
+constexpr std::size_t kInPlaceRun = 32;
+
+// How many host particles from ids[0] on follow one another.
+std::size_t RunLength(std::span<const std::int32_t> ids) {
+  std::size_t n = 1;
+  while (n < ids.size() &&
+         static_cast<std::uint32_t>(ids[n]) == static_cast<std::uint32_t>(ids[n - 1]) + 1u) {
+    ++n;
+  }
+  return n;
+}
+
+// Hands a round over as HandOverRound does, in pieces: each long run of host particles on
+// its own, and the particles between runs together.
+void HandOverInRuns(TransferContext& c, std::span<const std::int32_t> ids,
+                    const BinParticle* records, const std::int32_t* rows, ParticleSlot* slots) {
+  const auto piece = [&](std::size_t begin, std::size_t end) {
+    if (begin == end) return;
+    HandOverRound(c, ids.subspan(begin, end - begin), rows != nullptr ? records : records + begin,
+                  rows != nullptr ? rows + begin : nullptr,
+                  slots != nullptr ? slots + begin : nullptr);
+  };
+  std::size_t pending = 0;  // the first particle not handed over yet
+  for (std::size_t k = 0; k < ids.size();) {
+    const std::size_t run = RunLength(ids.subspan(k));
+    if (run >= kInPlaceRun) {
+      piece(pending, k);
+      piece(k, k + run);
+      pending = k + run;
+    }
+    k += run;
+  }
+  piece(pending, ids.size());
+}
+
 // True when each record's whole id is the file id of its slot.
 bool IdsAre(const BinParticle* records, const std::int32_t* index, const ParticleSlot* slots,
             std::size_t n) {
@@ -318,7 +356,7 @@ bool HandOverCheckedRound(TransferContext& c, std::size_t first, const BinPartic
   if (options.expected != nullptr && !IdsAre(records, rows, options.expected + first, ids.size())) {
     return false;
   }
-  HandOverRound(c, ids, records, rows, options.slots != nullptr ? options.slots + first : nullptr);
+  HandOverInRuns(c, ids, records, rows, options.slots != nullptr ? options.slots + first : nullptr);
   if (options.alive != nullptr) c.system.Alive(ids, options.alive + first);
   return true;
 }
