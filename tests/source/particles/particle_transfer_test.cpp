@@ -561,6 +561,66 @@ std::vector<std::uint64_t> HeldBits(ImporterTest& t, std::int32_t id) {
   return bits;
 }
 
+TEST_F(ParticleTransferTest, AMatchedFrameThatGainsAndLosesParticlesHasTheBitsOfAFreshOne) {
+  // Frame 1 loses every 50th id of frame 0 and gains 60 new ones: its held host particles
+  // run 49 at a time between gaps, across the rounds of the hand-over.
+  std::vector<std::int64_t> first(3000);
+  for (std::size_t k = 0; k < first.size(); ++k) first[k] = static_cast<std::int64_t>(k) + 1;
+  std::vector<std::int64_t> next;
+  for (const std::int64_t id : first) {
+    if (id % 50 != 0) next.push_back(id);
+  }
+  for (std::int64_t id = 3001; id <= 3060; ++id) next.push_back(id);
+  const auto bin = [&](const std::vector<std::int64_t>& ids, std::int32_t frame) {
+    std::vector<BinParticle> particles = Particles(ids);
+    for (BinParticle& p : particles) p.age = 0.5f;  // the stored ages grow with the id
+    return WriteFrame(frame, particles);
+  };
+  const auto proxy = [&](const std::vector<std::int64_t>& ids, std::int32_t frame) {
+    std::vector<ProxyParticle> particles;
+    for (const std::int64_t id : ids) {
+      ProxyParticle p;
+      p.id = id;
+      p.position[0] = static_cast<float>(id);
+      p.velocity[1] = static_cast<float>(id) * 0.5f;
+      particles.push_back(p);
+    }
+    const std::string path = dir.File("cloud_0000" + std::to_string(frame) + ".pxy");
+    WriteFileBytes(path, ProxyFileBytes(3.0f, particles));
+    return path;
+  };
+  struct Case {
+    const char* name;
+    std::function<std::string(const std::vector<std::int64_t>&, std::int32_t)> write;
+    std::string group;
+    std::int32_t cacheMode;
+  };
+  const Case cases[] = {
+      {"BIN, while it is read", bin, "HX_fluid", CACHE_CURRENT_FRAME},
+      {"BIN, after the read", bin, "HX_fluid", CACHE_CORE_FRAMES},
+      {"proxy", proxy, "HX_cloud", CACHE_CURRENT_FRAME},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = c.write(first, 0);
+    c.write(next, 1);
+    std::map<std::int32_t, std::vector<std::uint64_t>> bits[2];  // matched, fresh; by file id
+    for (const bool match : {true, false}) {
+      host::Node* op = AddImporter(path);
+      Set(op, PI_MATCH_IDS, match);
+      Set(op, PI_CACHE_MODE, c.cacheMode);
+      EvaluateAt(0);
+      EvaluateAt(1);
+      for (const std::int32_t id : GroupIds(c.group)) {
+        bits[match ? 0 : 1][IntChannel(id, 11)] = HeldBits(*this, id);
+      }
+      host.Free(op);
+    }
+    EXPECT_EQ(bits[0].size(), next.size());
+    EXPECT_TRUE(bits[0] == bits[1]);
+  }
+}
+
 TEST_F(ParticleTransferTest, EveryWayOfHandingOverGivesTheHostTheSameBits) {
   // Awkward values, an id 0 that matching leaves out, and ids out of order: with matching
   // the host particles do not follow one another and the rows are picked one by one.
