@@ -49,27 +49,28 @@ bool TakeHeldParticles(TransferBuffers& b, const std::vector<ParticleSlot>& held
   return true;
 }
 
-bool MatchFrameParticles(ParticleTransfer& transfer, HostParticleSystem& system) {
-  TransferBuffers& b = transfer.buffers;
-  if (SameIdsAsHeld(b, transfer.particleSlots) && TakeHeldParticles(b, transfer.particleSlots)) {
-    return true;
-  }
-  const std::vector<std::int64_t>& fileIds = b.fileIds;
-  b.byId.clear();
-  for (std::size_t i = 0; i < fileIds.size(); ++i) {
-    if (fileIds[i] >= 1) b.byId.emplace_back(fileIds[i], static_cast<std::int32_t>(i));
-  }
-  const auto byFileId = [](const auto& x, const auto& y) { return x.first < y.first; };
-  // Files usually store their particles in id order; sorting is needed only when not.
-  if (!std::is_sorted(b.byId.begin(), b.byId.end(), byFileId)) {
-    std::stable_sort(b.byId.begin(), b.byId.end(), byFileId);
-  }
+namespace {
 
-  // Merges the held slots (sorted, one per id) with the frame's ids.
-  const std::vector<ParticleSlot>& held = transfer.particleSlots;
+// True when the frame's ids of at least 1 rise strictly in file order, as files mostly
+// store them: each such particle then has a slot of its own, in file order.
+bool MatchedIdsRise(const std::vector<std::int64_t>& ids) {
+  std::int64_t last = 0;
+  for (const std::int64_t id : ids) {
+    if (id < 1) continue;
+    if (id <= last) return false;
+    last = id;
+  }
+  return true;
+}
+
+// Merges the held slots (sorted, one per id) with the frame's ids in rising order into
+// buffers.slots: idOf(k), k < count, is the k-th id (ids below 1 are left out, an id equal
+// to the one before shares its slot), and place(k, at) learns the slot of each.
+template <typename IdOf, typename Place>
+void MergeWithHeld(TransferBuffers& b, const std::vector<ParticleSlot>& held, std::size_t count,
+                   IdOf idOf, Place place) {
   std::vector<ParticleSlot>& slots = b.slots;
   slots.clear();
-  b.slotOf.assign(fileIds.size(), -1);
   b.fresh.clear();
   b.absent.clear();
   const auto keepAbsent = [&](const ParticleSlot& slot) {
@@ -78,21 +79,81 @@ bool MatchFrameParticles(ParticleTransfer& transfer, HostParticleSystem& system)
     slots.push_back(slot);
   };
   std::size_t h = 0;
-  for (std::size_t k = 0; k < b.byId.size();) {
-    const std::int64_t id = b.byId[k].first;
+  std::int64_t last = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::int64_t id = idOf(k);
+    if (id < 1) continue;
+    if (id == last) {
+      place(k, static_cast<std::int32_t>(slots.size()) - 1);
+      continue;
+    }
+    last = id;
     for (; h < held.size() && held[h].fileId < id; ++h) keepAbsent(held[h]);
     ParticleSlot slot{id, -1};
     if (h < held.size() && held[h].fileId == id) slot = held[h++];
     const auto at = static_cast<std::int32_t>(slots.size());
     if (slot.hostId < 0) b.fresh.push_back(at);
     slots.push_back(slot);
-    for (; k < b.byId.size() && b.byId[k].first == id; ++k) {
-      b.slotOf[static_cast<std::size_t>(b.byId[k].second)] = at;
-    }
+    place(k, at);
   }
   for (; h < held.size(); ++h) keepAbsent(held[h]);
-  AllocateFresh(slots, b.fresh, system, b.ids);
-  transfer.particleSlots.swap(slots);
+}
+
+}  // namespace
+
+bool MatchFrameParticles(ParticleTransfer& transfer, HostParticleSystem& system) {
+  TransferBuffers& b = transfer.buffers;
+  if (SameIdsAsHeld(b, transfer.particleSlots) && TakeHeldParticles(b, transfer.particleSlots)) {
+    return true;
+  }
+  const std::vector<std::int64_t>& fileIds = b.fileIds;
+  if (MatchedIdsRise(fileIds)) {
+    // File order is slot order: the list of host particles is written as the merge goes,
+    // with -1 for each new slot, whose place in the list b.slotOf keeps.
+    b.ids.clear();
+    b.indices.clear();
+    b.slotOf.clear();
+    MergeWithHeld(
+        b, transfer.particleSlots, fileIds.size(), [&](std::size_t i) { return fileIds[i]; },
+        [&](std::size_t i, std::int32_t at) {
+          const std::int32_t hostId = b.slots[static_cast<std::size_t>(at)].hostId;
+          if (hostId < 0) b.slotOf.push_back(static_cast<std::int32_t>(b.ids.size()));
+          b.ids.push_back(hostId);
+          b.indices.push_back(static_cast<std::int32_t>(i));
+        });
+    AllocateFresh(b.slots, b.fresh, system, b.held);
+    transfer.particleSlots.swap(b.slots);
+    for (std::size_t k = 0; k < b.fresh.size(); ++k) {
+      const std::int32_t hostId =
+          transfer.particleSlots[static_cast<std::size_t>(b.fresh[k])].hostId;
+      const auto place = static_cast<std::size_t>(b.slotOf[k]);
+      if (hostId < 0) {  // the particles before this one are still handed over
+        b.ids.resize(place);
+        b.indices.resize(place);
+        return false;
+      }
+      b.ids[place] = hostId;
+    }
+    return true;
+  }
+
+  b.byId.clear();
+  for (std::size_t i = 0; i < fileIds.size(); ++i) {
+    if (fileIds[i] >= 1) b.byId.emplace_back(fileIds[i], static_cast<std::int32_t>(i));
+  }
+  // Ids that repeat may still come in order: sorting is needed only when not.
+  const auto byFileId = [](const auto& x, const auto& y) { return x.first < y.first; };
+  if (!std::is_sorted(b.byId.begin(), b.byId.end(), byFileId)) {
+    std::stable_sort(b.byId.begin(), b.byId.end(), byFileId);
+  }
+  b.slotOf.assign(fileIds.size(), -1);
+  MergeWithHeld(
+      b, transfer.particleSlots, b.byId.size(), [&](std::size_t k) { return b.byId[k].first; },
+      [&](std::size_t k, std::int32_t at) {
+        b.slotOf[static_cast<std::size_t>(b.byId[k].second)] = at;
+      });
+  AllocateFresh(b.slots, b.fresh, system, b.held);
+  transfer.particleSlots.swap(b.slots);
 
   b.ids.clear();
   b.indices.clear();
