@@ -51,13 +51,15 @@ struct TransferBuffers {
   std::vector<double> otherReals;
   std::vector<std::int8_t> otherFlags;
   // Identity matching: the frame's (file id, index) pairs by id, the new slots, the slot
-  // of each particle of the frame, particles to allocate and those the frame lacks.
+  // of each particle of the frame (where the ids rise: the place of each new slot's particle
+  // in `ids`), particles to allocate and those the frame lacks.
   std::vector<std::pair<std::int64_t, std::int32_t>> byId;
   std::vector<ParticleSlot> slots;
   std::vector<std::int32_t> slotOf;
   std::vector<std::int32_t> fresh;
   std::vector<std::int32_t> absent;
-  // At the end of a matched transfer: the held host particles and whether each lives.
+  // At the end of a matched transfer: the held host particles and whether each lives
+  // (before: the host particles allocated for the new slots).
   std::vector<std::int32_t> held;
   std::vector<HxBool> alive;
   // The "id_high" words of one round, and the first id handed over that does not fit the
