@@ -1,12 +1,13 @@
-// Feeds arbitrary bytes to one cache reader, chosen when the target is built
-// (HYXEL_FUZZ_READER, see fuzz/CMakeLists.txt), so that each reader gets a whole run. A
-// reader may refuse the file, but must never crash, read out of bounds or allocate without
-// bound.
+// Feeds arbitrary bytes to one cache reader (and to the statistics taken over its frames), chosen
+// when the target is built (HYXEL_FUZZ_READER, see fuzz/CMakeLists.txt), so that each reader gets a
+// whole run. A reader may refuse the file, but must never crash, read out of bounds or allocate
+// without bound.
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -15,12 +16,14 @@
 #include <vector>
 
 #include "formats/meshes/mesh_handle.h"
+#include "formats/particles/bin_particle_columns.h"
 #include "formats/particles/particle_file.h"
 #include "formats/sd/sd_file.h"
 #include "formats/sd/sd_object_cursor.h"
 #include "formats/sd/sd_read.h"
 #include "formats/sd/sd_stream.h"
 #include "formats/sequence_type.h"
+#include "sequences/frame_statistics.h"
 
 namespace {
 
@@ -56,6 +59,28 @@ void ReadParticles(const std::string& path, std::int32_t type) {
       }
     }
   }
+}
+
+// The field-selective read of a BIN frame: every field, vectors through a turn between axes
+// and a scale, as a viewer asks for them.
+void ReadBinColumns(const std::string& path) {
+  std::vector<hyxel::BinColumnRequest> fields;
+  for (std::size_t f = 0; f < hyxel::kBinFieldCount; ++f) {
+    fields.push_back({static_cast<hyxel::BinField>(f),
+                      std::array<std::array<float, 3>, 3>{{{1, 0, 0}, {0, 0, -2}, {0, 1, 0}}}});
+  }
+  for (float percent : {100.0f, 50.0f}) {
+    auto record = hyxel::OpenBinParticleFile(path, false);
+    if (record == nullptr) return;
+    hyxel::BinParticleColumns columns;
+    hyxel::ReadBinParticleColumns(record.get(), percent, fields, columns);
+  }
+}
+
+// The statistics of a frame, which take BIN records straight from the read's buffer.
+void TakeStatistics(const std::string& path, std::int32_t type) {
+  std::string error;
+  hyxel::ReadFrameStatistics(path, type, error);
 }
 
 void ReadMesh(const std::string& path, std::int32_t type) {
@@ -106,18 +131,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   switch (HYXEL_FUZZ_READER) {
     case 0:
       ReadParticles(path, hyxel::SEQ_PARTICLE_BIN);
+      ReadBinColumns(path);
+      TakeStatistics(path, hyxel::SEQ_PARTICLE_BIN);
       break;
     case 1:
       ReadParticles(path, hyxel::SEQ_PARTICLE_PXY);
+      TakeStatistics(path, hyxel::SEQ_PARTICLE_PXY);
       break;
     case 2:
       ReadParticles(path, hyxel::SEQ_PARTICLE_HXC);
+      TakeStatistics(path, hyxel::SEQ_PARTICLE_HXC);
       break;
     case 3:
       ReadMesh(path, hyxel::SEQ_MESH_BIN);
+      TakeStatistics(path, hyxel::SEQ_MESH_BIN);
       break;
     case 4:
       ReadMesh(path, hyxel::SEQ_MESH_MD);
+      TakeStatistics(path, hyxel::SEQ_MESH_MD);
       break;
     default:
       ReadScene(path);

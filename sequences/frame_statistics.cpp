@@ -430,7 +430,9 @@ FrameStatistics MeshBinStatistics(const MeshBinRecord& mesh) {
   s.faces = mesh.keptFaceCount;
   const bool hasVelocity = mesh.velocityChunkCode == MESH_CHUNK_VELOCITY;
   const auto weights = static_cast<std::size_t>(std::max(mesh.weightCount, 0));
-  const bool hasWeights = mesh.weights.size() == weights * mesh.vertices.size() && weights > 0;
+  // A mesh without vertices has no weights to measure, whatever count its header claims.
+  const bool hasWeights = !mesh.vertices.empty() && weights > 0 &&
+                          mesh.weights.size() == weights * mesh.vertices.size();
   CheckedMotion motion;
   CheckedRange texture;
   std::vector<CheckedRange> weight(hasWeights ? weights : 0);

@@ -138,6 +138,19 @@ TEST(FrameStatisticsTest, MdVerticesWithTheirChannels) {
   EXPECT_EQ(s->fields[0].range.mean, 7.0);
 }
 
+// A mesh without vertices stores no weights, so a weight count in its header costs nothing to
+// read; its statistics must not make a range for each weight it claims.
+TEST(FrameStatisticsTest, AnEmptyMeshClaimingManyWeightsHasNoWeightFields) {
+  TempDir dir;
+  testing::WriteMeshBinFixture(dir.File("w_0001.bin"), {0, 0, 2'000'000'000, false});
+  std::string error;
+  const auto s = ReadFrameStatistics(dir.File("w_0001.bin"), SEQ_MESH_BIN, error);
+  ASSERT_TRUE(s) << error;
+  EXPECT_EQ(s->count, 0);
+  ASSERT_EQ(s->fields.size(), 1u);
+  EXPECT_EQ(s->fields[0].name, "texture");
+}
+
 TEST(FrameStatisticsTest, AFrameThatDoesNotReadGivesTheReadersReason) {
   TempDir dir;
   testing::WriteFileBytes(dir.File("t_1.hxc"), {0xDA, 0xBA, 0xFA, 0x70, 3, 0});

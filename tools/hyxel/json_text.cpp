@@ -184,14 +184,24 @@ Json Utf8Safe(const Json& value) {
     return array;
   }
   if (value.is_object()) {
-    Json object = Json::object();
-    for (const auto& [key, item] : value.items()) object[ValidUtf8(key)] = Utf8Safe(item);
-    return object;
+    JsonObjectBuilder object;
+    for (const auto& [key, item] : value.items()) object.Set(ValidUtf8(key), Utf8Safe(item));
+    return object.Take();
   }
   return value;
 }
 
 }  // namespace
+
+void JsonObjectBuilder::Set(std::string key, Json value) {
+  auto& members = static_cast<Json::object_t::Container&>(object_.get_ref<Json::object_t&>());
+  const auto [it, fresh] = at_.try_emplace(key, members.size());
+  if (fresh) {
+    members.emplace_back(std::move(key), std::move(value));
+  } else {
+    members[it->second].second = std::move(value);
+  }
+}
 
 std::string ValidUtf8(std::string_view text) {
   std::string out;

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "tools/hyxel/file_format.h"
 
@@ -42,6 +43,19 @@ Json FloatsJson(const float (&values)[N]) {
   for (float value : values) array.push_back(FloatJson(value));
   return array;
 }
+
+// Builds a JSON object member by member in one pass: the object's own insertion looks each key
+// up from its first member, quadratic for the many members a damaged file's header can claim.
+// A key set again keeps its first place and takes the new value, as insertion does.
+class JsonObjectBuilder {
+ public:
+  void Set(std::string key, Json value);
+  Json Take() { return std::move(object_); }
+
+ private:
+  Json object_ = Json::object();
+  std::unordered_map<std::string, std::size_t> at_;
+};
 
 // A 32-bit magic or marker word as "0x00FABADA".
 Json MagicJson(std::uint32_t magic);

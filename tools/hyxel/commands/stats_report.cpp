@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-
 #include "tools/hyxel/frame_jobs.h"
+#include "tools/hyxel/json_text.h"
 #include "tools/hyxel/progress_bar.h"
 
 namespace hyxel::tool {
@@ -21,6 +21,13 @@ Json RangeJson(const ValueRange& r) {
           {"max", NumberJson(r.max)},
           {"mean", NumberJson(r.mean)},
           {"nonFinite", r.nonFinite}};
+}
+
+// The fields by name in their order (a frame may have very many channels or weights).
+Json FieldsJson(const std::vector<FieldStatistics>& fields) {
+  JsonObjectBuilder object;
+  for (const FieldStatistics& field : fields) object.Set(field.name, RangeJson(field.range));
+  return object.Take();
 }
 
 Json FrameJson(const FrameOutcome& f) {
@@ -40,9 +47,7 @@ Json FrameJson(const FrameOutcome& f) {
   frame["nonFinitePositions"] = s.nonFinitePositions;
   frame["nonFiniteVelocities"] = s.nonFiniteVelocities;
   frame["repeatedIds"] = s.repeatedIds >= 0 ? Json(s.repeatedIds) : Json(nullptr);
-  Json fields = Json::object();
-  for (const FieldStatistics& field : s.fields) fields[field.name] = RangeJson(field.range);
-  frame["fields"] = std::move(fields);
+  frame["fields"] = FieldsJson(s.fields);
   return frame;
 }
 
@@ -169,7 +174,7 @@ void PrintStatsTable(const StatsReport& report, std::ostream& out) {
       {"frame", mesh ? "vertices" : "count", "min x", "min y", "min z", "max x", "max y", "max z",
        "speed min", "mean", "max", "NaN pos", "NaN vel", mesh ? "" : "repeated ids"}};
   if (mesh) rows.front().back() = "faces";
-  std::vector<std::string> fieldNames;
+  bool anyFields = false;
   for (const FrameOutcome& f : report.frames) {
     if (!f.statistics) {
       rows.push_back({std::to_string(f.frame), "unreadable"});
@@ -187,17 +192,13 @@ void PrintStatsTable(const StatsReport& report, std::ostream& out) {
                     mesh                ? std::to_string(s.faces)
                     : s.repeatedIds < 0 ? "-"
                                         : std::to_string(s.repeatedIds)});
-    for (const FieldStatistics& field : s.fields) {
-      if (std::find(fieldNames.begin(), fieldNames.end(), field.name) == fieldNames.end()) {
-        fieldNames.push_back(field.name);
-      }
-    }
+    anyFields |= !s.fields.empty();
   }
   PrintTable(rows, out);
   out << "(NaN pos, NaN vel: positions and velocities with a NaN or infinite component"
       << (mesh ? "" : "; repeated ids: particles whose id an earlier one has") << ")\n";
 
-  if (!fieldNames.empty()) {
+  if (anyFields) {
     out << "\nfields by frame (vectors by their length):\n";
     std::vector<std::vector<std::string>> fieldRows = {
         {"frame", "field", "min", "mean", "max", "NaN"}};
