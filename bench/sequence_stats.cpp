@@ -60,8 +60,9 @@ const std::string& BinFirstFrame() {
 void Run(benchmark::State& state, const std::string& command) {
   const std::string& first = state.range(0) == 0 ? HxcFirstFrame() : BinFirstFrame();
   const char* other = std::getenv("HYXEL_BENCH_TOOL");
-  const std::string line = std::string(other != nullptr ? other : HYXEL_TOOL) + " " + command + " --sequence --jobs " +
-                           std::to_string(state.range(1)) + " " + first + " >/dev/null 2>&1";
+  const std::string line = std::string(other != nullptr ? other : HYXEL_TOOL) + " " + command +
+                           " --sequence --jobs " + std::to_string(state.range(1)) + " " + first +
+                           " >/dev/null 2>&1";
   for (auto _ : state) {
     if (std::system(line.c_str()) != 0) {
       state.SkipWithError(("failed: " + line).c_str());
