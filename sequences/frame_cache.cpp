@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace hyxel {
 
@@ -67,7 +68,11 @@ CachedFrame LoadFrame(FrameCache& cache, const FrameSequence& sequence, std::int
     case SEQ_PARTICLE_HXC: {
       ++cache.loadCount;
       std::unique_ptr<ParticleFile> handle = OpenParticleFile(*name, false, sequence.type);
-      if (handle != nullptr && cache.watcher) handle->WatchDecodedRecords(cache.watcher);
+      if (handle != nullptr && cache.watcher) {
+        handle->WatchDecodedRecords(cache.watcher, sequence.cacheMode == CACHE_CURRENT_FRAME
+                                                       ? cache.watched
+                                                       : WatchedRecords::kKept);
+      }
       return ReadOpenedFrame(std::move(handle), sequence.loadPercent, ReadParticleFrame,
                              CloseParticleFile, FreeParticleFile);
     }
@@ -95,6 +100,13 @@ void LoadSlots(FrameCache& cache, const FrameSequence& sequence, std::int32_t fi
   cache.lastCached =
       Saturate(std::int64_t{first} + static_cast<std::int64_t>(cache.slots.size()) - 1);
   cache.holdsFrames = true;
+}
+
+// A slot whose frame handed its records over holds only the header: that frame is read again
+// the next time it is asked for.
+bool HandedOver(const CachedFrame& slot) {
+  const ParticleFile* frame = slot.particles();
+  return frame != nullptr && frame->RecordsHandedOver();
 }
 
 bool InWindow(const FrameCache& cache, std::int32_t frame) {
@@ -249,6 +261,12 @@ const CachedFrame* GetCachedFrame(FrameCache& cache, const FrameSequence& sequen
       case CACHE_CURRENT_FRAME:
         if (fileFrame != cache.currentFrame || !cache.holdsFrames) {
           LoadSlots(cache, sequence, fileFrame);
+        } else if (HandedOver(cache.slots[0])) {
+          // Asked for again (held past the range, frozen, shown by the display): it is likely
+          // to be asked for again, so this read keeps its records.
+          const WatchedRecords watched = std::exchange(cache.watched, WatchedRecords::kKept);
+          LoadSlots(cache, sequence, fileFrame);
+          cache.watched = watched;
         }
         found = Slot(cache, fileFrame);
         break;

@@ -71,17 +71,26 @@ struct FrameCache {
   // a set-up); never goes back, so a frame borrowed under one value is safe while it holds.
   std::uint64_t generation = 0;
   // While set, told of the records of every particle frame the cache reads (see
-  // ParticleFile::WatchDecodedRecords).
+  // ParticleFile::WatchDecodedRecords). In Current Frame mode the watcher may take the records
+  // instead of the frame keeping them: the frame is then read again when it is asked for the
+  // next time.
   DecodedRecordsWatcher watcher;
+  WatchedRecords watched = WatchedRecords::kKept;
 };
 
 // Sets a cache's watcher for as long as it lives.
 class ScopedFrameWatcher {
  public:
-  ScopedFrameWatcher(FrameCache& cache, DecodedRecordsWatcher watcher) : cache_(cache) {
+  ScopedFrameWatcher(FrameCache& cache, DecodedRecordsWatcher watcher,
+                     WatchedRecords watched = WatchedRecords::kKept)
+      : cache_(cache) {
     cache_.watcher = std::move(watcher);
+    cache_.watched = watched;
   }
-  ~ScopedFrameWatcher() { cache_.watcher = nullptr; }
+  ~ScopedFrameWatcher() {
+    cache_.watcher = nullptr;
+    cache_.watched = WatchedRecords::kKept;
+  }
   ScopedFrameWatcher(const ScopedFrameWatcher&) = delete;
   ScopedFrameWatcher& operator=(const ScopedFrameWatcher&) = delete;
 

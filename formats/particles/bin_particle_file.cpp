@@ -139,13 +139,17 @@ namespace {
 bool ReadParticles(BinaryReader& reader, BinParticleFile& f, std::uint64_t countOffset,
                    float percentage) {
   const bool wideId = f.version >= 12;
+  const bool handOver =
+      f.watched == WatchedRecords::kHandedOver && f.onDecoded && IdSelection(percentage).all();
   if (!ReadFixedRecords(
           reader, f.particleCount, countOffset, BinParticleRecordSize(f.version),
           kBinParticleIdOffset, percentage, f.particles,
-          [wideId](const std::byte* r) { return DecodeRecord(r, wideId); }, f.onDecoded)) {
+          [wideId](const std::byte* r) { return DecodeRecord(r, wideId); }, f.onDecoded,
+          kDecodedBlockRecords, !handOver)) {
     return false;
   }
   f.loadedCount = static_cast<std::int32_t>(f.particles.size());
+  f.recordsHandedOver = handOver && f.particleCount > 0;
   return true;
 }
 
@@ -191,6 +195,7 @@ int ReadBinParticleFrame(BinParticleFile* record, float loadPercent) {
       [record] {
         record->particles.clear();  // the storage serves this read
         record->loadedCount = 0;
+        record->recordsHandedOver = false;
       },
       [record, loadPercent](BinaryReader& reader) {
         std::uint64_t countOffset = 0;

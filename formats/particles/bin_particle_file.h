@@ -53,11 +53,18 @@ struct BinParticle {
   std::int64_t id = 0;  // 32-bit ids of older files are sign-extended
 };
 
-// Told while a read decodes the records of a frame it keeps whole: records[0 .. decoded - 1]
-// are final and stay where they are, and `total` records will be kept. A consumer can take
-// each part while the read still has it in the cache.
-using DecodedRecordsWatcher =
-    std::function<void(const BinParticle* records, std::size_t decoded, std::size_t total)>;
+// Told while a read that keeps every particle decodes the records of a frame, block by block
+// in file order: block[0 .. n - 1] are records first .. first + n - 1 of `total`. Every block
+// holds kDecodedBlockRecords records but the last, which holds the rest. A consumer can take
+// each block while the read still has it in the cache.
+using DecodedRecordsWatcher = std::function<void(const BinParticle* block, std::size_t first,
+                                                 std::size_t n, std::size_t total)>;
+inline constexpr std::size_t kDecodedBlockRecords = 1024;
+
+// Whether a read keeps the records it tells its watcher of. A consumer that takes every record
+// as it is told may leave them to the read: the frame then holds its header and no particle,
+// and a frame of a million particles needs 120 MB less.
+enum class WatchedRecords { kKept, kHandedOver };
 
 struct BinParticleFile {
   std::string path;
@@ -84,6 +91,9 @@ struct BinParticleFile {
   std::vector<BinParticle> particles;
   std::int32_t loadedCount = 0;     // particles.size() after a read
   DecodedRecordsWatcher onDecoded;  // told by reads that keep every particle; may be empty
+  WatchedRecords watched = WatchedRecords::kKept;  // what the next read does with them
+  // The last read told its watcher of every record and kept none (particles is empty).
+  bool recordsHandedOver = false;
 
   std::string error;  // why the last read or write failed
 };

@@ -24,6 +24,7 @@ BinParticleReader::~BinParticleReader() {
 int BinParticleReader::Read(float loadPercent) {
   const int status = ReadBinParticleFrame(record_.get(), loadPercent);
   record_->onDecoded = nullptr;  // serves one read: what it captured may not outlive it
+  record_->watched = WatchedRecords::kKept;
   return status;
 }
 

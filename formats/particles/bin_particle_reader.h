@@ -20,9 +20,11 @@ class BinParticleReader final : public FixedRecordReader<BinParticleFile> {
   float Property(std::size_t index, std::int32_t code) const override;
   bool StoredRecord(std::size_t index, BinParticle& out) const override;
   const BinParticle* BinRecords() const override { return record_->particles.data(); }
-  void WatchDecodedRecords(DecodedRecordsWatcher watcher) override {
+  void WatchDecodedRecords(DecodedRecordsWatcher watcher, WatchedRecords watched) override {
     record_->onDecoded = std::move(watcher);
+    record_->watched = watched;
   }
+  bool RecordsHandedOver() const override { return record_->recordsHandedOver; }
 };
 
 }  // namespace hyxel

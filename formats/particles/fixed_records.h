@@ -32,11 +32,13 @@ std::size_t ExpectedKeptCount(std::size_t count, float percentage);
 // from the reader's buffer. False, with the reader's error set, for a negative count (named
 // at `countOffset`, where the file holds it) or a file too short for the records (the error
 // names the first incomplete one); then nothing was visited. `chunkDone(count)`, when given,
-// is told after each chunk of records.
+// is told after each chunk of records: `recordsPerChunk` of them (0: as many as
+// kRecordChunkBytes holds), the last chunk the rest.
 template <typename Visit, typename ChunkDone = std::nullptr_t>
 bool VisitFixedRecords(BinaryReader& reader, std::int32_t particleCount, std::uint64_t countOffset,
                        std::size_t recordSize, std::size_t idOffset, const IdSelection& selection,
-                       Visit visit, const ChunkDone& chunkDone = nullptr) {
+                       Visit visit, const ChunkDone& chunkDone = nullptr,
+                       std::size_t recordsPerChunk = 0) {
   if (particleCount < 0) {
     return reader.Fail("the particle count " + std::to_string(particleCount) + " is negative",
                        countOffset);
@@ -48,7 +50,9 @@ bool VisitFixedRecords(BinaryReader& reader, std::int32_t particleCount, std::ui
     return reader.Require(
         recordSize, "particle record " + std::to_string(complete) + " of " + std::to_string(count));
   }
-  const std::size_t perChunk = std::max<std::size_t>(1, kRecordChunkBytes / recordSize);
+  const std::size_t perChunk = recordsPerChunk != 0
+                                   ? recordsPerChunk
+                                   : std::max<std::size_t>(1, kRecordChunkBytes / recordSize);
   for (std::size_t done = 0; done < count;) {
     const std::size_t n = std::min(perChunk, count - done);
     const std::byte* bytes = reader.Take(n * recordSize, "particle record " + std::to_string(done));
@@ -68,14 +72,20 @@ bool VisitFixedRecords(BinaryReader& reader, std::int32_t particleCount, std::ui
 }
 
 // Decodes the records that VisitFixedRecords visits with `decode(const std::byte*)` into
-// `out`. When the percentage keeps every particle, `decoded(out.data(), decoded, count)` is
-// told after each chunk (a callable that tests false is not called).
+// `out`. When the percentage keeps every particle and `decoded` tests true, it is told of the
+// records in blocks of `blockRecords` (see DecodedRecordsWatcher); with `keep` false the
+// blocks are decoded into one block's room and `out` stays empty.
 template <typename Particle, typename Decode, typename Decoded = std::nullptr_t>
 bool ReadFixedRecords(BinaryReader& reader, std::int32_t particleCount, std::uint64_t countOffset,
                       std::size_t recordSize, std::size_t idOffset, float percentage,
-                      std::vector<Particle>& out, Decode decode, const Decoded& decoded = nullptr) {
+                      std::vector<Particle>& out, Decode decode, const Decoded& decoded = nullptr,
+                      std::size_t blockRecords = 0, bool keep = true) {
   const IdSelection selection(percentage);
-  if (particleCount > 0) {
+  bool watched = false;
+  if constexpr (!std::is_same_v<Decoded, std::nullptr_t>) {
+    watched = selection.all() && decoded && blockRecords > 0;
+  }
+  if (particleCount > 0 && (keep || !watched)) {
     const auto count = static_cast<std::size_t>(particleCount);
     // Reserved only for records the file holds, so a bad count allocates nothing.
     if (reader.remaining() / recordSize >= count) {
@@ -83,18 +93,37 @@ bool ReadFixedRecords(BinaryReader& reader, std::int32_t particleCount, std::uin
       ReserveFromSpares(out, selection.all() ? count : ExpectedKeptCount(count, percentage));
     }
   }
-  const auto keep = [&out, &decode](const std::byte* record) { out.push_back(decode(record)); };
-  if constexpr (std::is_same_v<Decoded, std::nullptr_t>) {
-    return VisitFixedRecords(reader, particleCount, countOffset, recordSize, idOffset, selection,
-                             keep);
-  } else {
-    // Reserved for every particle: the records stay where they are told to lie.
-    const auto told = [&out, &decoded, &selection](std::size_t count) {
-      if (selection.all() && decoded) decoded(out.data(), out.size(), count);
-    };
-    return VisitFixedRecords(reader, particleCount, countOffset, recordSize, idOffset, selection,
-                             keep, told);
+  const auto keepRecord = [&out, &decode](const std::byte* record) {
+    out.push_back(decode(record));
+  };
+  if constexpr (!std::is_same_v<Decoded, std::nullptr_t>) {
+    if (watched && keep) {
+      // Reserved for every particle: the blocks told stay where they are.
+      const auto told = [&out, &decoded, blockRecords](std::size_t count) {
+        const std::size_t first = (out.size() - 1) / blockRecords * blockRecords;
+        decoded(out.data() + first, first, out.size() - first, count);
+      };
+      return VisitFixedRecords(reader, particleCount, countOffset, recordSize, idOffset, selection,
+                               keepRecord, told, blockRecords);
+    }
+    if (watched) {
+      // One block's room, decoded into again for every block: it stays in the cache.
+      std::vector<Particle> block(
+          std::min(blockRecords, static_cast<std::size_t>(std::max(particleCount, 0))));
+      std::size_t filled = 0;
+      std::size_t first = 0;
+      const auto put = [&](const std::byte* record) { block[filled++] = decode(record); };
+      const auto told = [&](std::size_t count) {
+        decoded(block.data(), first, filled, count);
+        first += filled;
+        filled = 0;
+      };
+      return VisitFixedRecords(reader, particleCount, countOffset, recordSize, idOffset, selection,
+                               put, told, blockRecords);
+    }
   }
+  return VisitFixedRecords(reader, particleCount, countOffset, recordSize, idOffset, selection,
+                           keepRecord);
 }
 
 }  // namespace hyxel

@@ -72,9 +72,12 @@ class ParticleFile {
   // Null for the others, which answer StoredRecord one at a time.
   virtual const BinParticle* BinRecords() const { return nullptr; }
   // A format that holds BIN records in place tells `watcher` of the records its next read
-  // decodes, when that read keeps every particle, and then forgets it. The others never
-  // call it.
-  virtual void WatchDecodedRecords(DecodedRecordsWatcher) {}
+  // decodes, when that read keeps every particle, and then forgets it; with
+  // WatchedRecords::kHandedOver that read keeps none of them. The others never call it.
+  virtual void WatchDecodedRecords(DecodedRecordsWatcher, WatchedRecords) {}
+  // True when the last read handed every record to its watcher and kept none: the handle then
+  // holds the header and no particle (LoadedCount() is 0).
+  virtual bool RecordsHandedOver() const { return false; }
   // Formats of named channels: the channels, for consumers that route them by name.
   virtual const HxcParticleFile* Channels() const { return nullptr; }
 };

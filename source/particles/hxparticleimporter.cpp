@@ -266,12 +266,21 @@ void HXParticleImporter::UpdateFrame(HostObject op, double seconds, std::int32_t
     if (sequence.cacheMode == CACHE_CURRENT_FRAME) stream.emplace(transfer, sources, op);
     const CachedFrame* cached = nullptr;
     {
-      const ScopedFrameWatcher watching(cacheHolder->cache,
-                                        stream ? stream->Watcher() : DecodedRecordsWatcher());
+      const ScopedFrameWatcher watching(
+          cacheHolder->cache, stream ? stream->Watcher() : DecodedRecordsWatcher(),
+          // Copies sharing the cache may ask for the same frame: it keeps its records then.
+          stream && cacheHolder->useCount == 1 ? stream->Watched() : WatchedRecords::kKept);
       cached = GetFrameAtTime(cacheHolder->cache, sequence, frame);
     }
     const ParticleFile* handle = cached ? cached->particles() : nullptr;
-    if (!stream || !stream->Finish(handle)) TransferFrame(transfer, sources, handle, op);
+    if (!stream || !stream->Finish(handle)) {
+      // A frame that left its records to a hand-over that did not end is read again, whole.
+      if (handle != nullptr && handle->RecordsHandedOver()) {
+        cached = GetFrameAtTime(cacheHolder->cache, sequence, frame);
+        handle = cached ? cached->particles() : nullptr;
+      }
+      TransferFrame(transfer, sources, handle, op);
+    }
     nextFrame = nullptr;
     if (transfer.buffers.firstWideId && !toldWideIds) {
       toldWideIds = true;

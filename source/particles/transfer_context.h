@@ -79,10 +79,11 @@ inline RecordOptions HeldIdsOptions(ParticleTransfer& transfer) {
 // the records of one round stay in cache between the calls.
 inline constexpr std::size_t kHandOverChunk = 1024;
 
-// Hands over the round of c.ids that starts at `first`: kHandOverChunk particles or the rest.
-// `records` are a frame's BIN records in place, picked by c.indices. False, handing nothing
-// over, when options.expected lists other file ids for the round.
-bool HandOverRecordRound(TransferContext& c, std::size_t first, const BinParticle* records,
+// Hands over the round of c.ids that starts at `first`: kHandOverChunk particles or the rest,
+// whose BIN records are round[0], round[1], ... in order (where c.indices follows the frame's
+// order from `first` on). False, handing nothing over, when options.expected lists other file
+// ids for the round.
+bool HandOverRecordRound(TransferContext& c, std::size_t first, const BinParticle* round,
                          const RecordOptions& options);
 
 // Hands the particles of a format of fixed records over, one attribute per call. Answers

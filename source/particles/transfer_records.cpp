@@ -363,9 +363,9 @@ bool HandOverCheckedRound(TransferContext& c, std::size_t first, const BinPartic
 
 }  // namespace
 
-bool HandOverRecordRound(TransferContext& c, std::size_t first, const BinParticle* records,
+bool HandOverRecordRound(TransferContext& c, std::size_t first, const BinParticle* round,
                          const RecordOptions& options) {
-  return HandOverCheckedRound(c, first, records, c.indices.data() + first, options);
+  return HandOverCheckedRound(c, first, round, nullptr, options);
 }
 
 // Each particle still gets every attribute, and a host particle handed over twice keeps the
@@ -378,7 +378,9 @@ std::size_t HandOverRecords(TransferContext& c, const ParticleFile& frame,
   if (inPlace == nullptr) stored.resize(std::min(c.count(), kHandOverChunk));
   for (std::size_t first = 0; first < c.count(); first += kHandOverChunk) {
     if (inPlace != nullptr) {
-      if (!HandOverRecordRound(c, first, inPlace, options)) return first;
+      if (!HandOverCheckedRound(c, first, inPlace, c.indices.data() + first, options)) {
+        return first;
+      }
       continue;
     }
     const std::int32_t* rows = c.indices.data() + first;

@@ -17,6 +17,10 @@ FrameStream::FrameStream(ParticleTransfer& transfer, const ValueSources& sources
       group_(transfer.particleGroup.Get()),
       matched_(op.Container().GetBool(PI_MATCH_IDS, false)) {
   if (!system_ || !group_) return;  // the transfer finds or tells what is missing
+  const HostContainer bc = op.Container();
+  if (!matched_ && bc.GetInt32(PI_DISPLAY) == 0 && !bc.GetBool(PI_RENDERING)) {
+    watched_ = WatchedRecords::kHandedOver;
+  }
   if (matched_ && (transfer.particleSlots.empty() ||
                    !TakeHeldParticles(transfer.buffers, transfer.particleSlots))) {
     return;
@@ -26,8 +30,8 @@ FrameStream::FrameStream(ParticleTransfer& transfer, const ValueSources& sources
 
 DecodedRecordsWatcher FrameStream::Watcher() {
   if (state_ != State::kReady) return {};
-  return [this](const BinParticle* records, std::size_t decoded, std::size_t total) {
-    Take(records, decoded, total);
+  return [this](const BinParticle* block, std::size_t first, std::size_t n, std::size_t total) {
+    Take(block, first, n, total);
   };
 }
 
@@ -53,19 +57,22 @@ bool FrameStream::Begin(std::size_t total) {
   return true;
 }
 
-void FrameStream::Take(const BinParticle* records, std::size_t decoded, std::size_t total) {
+// Each block is whole rounds but for the frame's last one.
+static_assert(kDecodedBlockRecords % kHandOverChunk == 0);
+
+void FrameStream::Take(const BinParticle* block, std::size_t first, std::size_t n,
+                       std::size_t total) {
   if (state_ == State::kReady) {
     state_ = Begin(total) ? State::kTaking : State::kStopped;
-    records_ = records;
+    records_ = block;
   }
   if (state_ != State::kTaking) return;
-  if (total != context_->count() || records != records_) {
+  if (total != context_->count() || first != handed_ || n > total - first) {
     state_ = State::kStopped;
     return;
   }
-  // Whole rounds as they come, and the last one once every record is decoded.
-  while (handed_ < total && (decoded - handed_ >= kHandOverChunk || decoded == total)) {
-    if (!HandOverRecordRound(*context_, handed_, records, options_)) {
+  for (std::size_t k = 0; k < n; k += kHandOverChunk) {
+    if (!HandOverRecordRound(*context_, handed_, block + k, options_)) {
       state_ = State::kStopped;
       return;
     }
@@ -75,10 +82,16 @@ void FrameStream::Take(const BinParticle* records, std::size_t decoded, std::siz
 }
 
 bool FrameStream::Finish(const ParticleFile* frame) {
-  if (state_ != State::kTaken || frame == nullptr || frame->BinRecords() != records_ ||
-      static_cast<std::size_t>(std::max(frame->LoadedCount(), 0)) != handed_) {
-    return false;
-  }
+  if (state_ != State::kTaken || frame == nullptr) return false;
+  // The frame the read ends in must be the one handed over: its records where the blocks
+  // were told, or none kept by a read that handed them over.
+  const bool same =
+      frame->RecordsHandedOver()
+          ? watched_ == WatchedRecords::kHandedOver &&
+                static_cast<std::size_t>(std::max(frame->FileCount(), 0)) == handed_
+          : frame->BinRecords() == records_ &&
+                static_cast<std::size_t>(std::max(frame->LoadedCount(), 0)) == handed_;
+  if (!same) return false;
   transfer_.matchIds = matched_;
   if (matched_) EndMatchedTransfer(transfer_, system_, true);
   return true;

@@ -26,14 +26,19 @@ class FrameStream {
   // What the read of the frame is to tell (see ParticleFile::WatchDecodedRecords); empty
   // when idle.
   DecodedRecordsWatcher Watcher();
+  // Whether the read may leave the records to the stream: without matching (which may stop
+  // part way and then match the frame in full), when nothing of the importer reads the frame
+  // after the hand-over (its own display and render copies).
+  WatchedRecords Watched() const { return watched_; }
   // After the read: true when `frame` is the frame handed over whole while it was read; the
-  // transfer is then complete. False when the frame still needs TransferFrame.
+  // transfer is then complete. False when the frame still needs TransferFrame (a frame whose
+  // records were handed over must then be read again).
   bool Finish(const ParticleFile* frame);
 
  private:
   enum class State { kIdle, kReady, kTaking, kStopped, kTaken };
   bool Begin(std::size_t total);
-  void Take(const BinParticle* records, std::size_t decoded, std::size_t total);
+  void Take(const BinParticle* block, std::size_t first, std::size_t n, std::size_t total);
 
   ParticleTransfer& transfer_;
   const ValueSources& sources_;
@@ -41,11 +46,12 @@ class FrameStream {
   HostParticleSystem system_;
   HostNode group_;
   bool matched_ = false;
+  WatchedRecords watched_ = WatchedRecords::kKept;
   DataChannelIndices channels_{};
   std::optional<TransferContext> context_;  // from the first records on
   RecordOptions options_;
   State state_ = State::kIdle;
-  const BinParticle* records_ = nullptr;
+  const BinParticle* records_ = nullptr;  // the first block: where kept records start
   std::size_t handed_ = 0;
 };
 

@@ -191,45 +191,79 @@ TEST(ParticleFileTest, AnswersHxcPropertiesFromTheirNamedChannels) {
   }
 }
 
-TEST(ParticleFileTest, ABinReadTellsItsWatcherOfTheRecordsDecodedSoFar) {
+TEST(ParticleFileTest, ABinReadTellsItsWatcherOfEveryRecordBlockByBlock) {
   TempDir dir;
-  // Enough records for several chunks of the reader.
+  // Two whole blocks and a part.
+  constexpr std::size_t kCount = 2 * kDecodedBlockRecords + 7;
   std::vector<BinParticle> particles;
-  for (std::int64_t id = 1; id <= 2000; ++id) particles.push_back(MakeBinParticle(id));
+  for (std::int64_t id = 1; id <= static_cast<std::int64_t>(kCount); ++id) {
+    particles.push_back(MakeBinParticle(id));
+  }
   const std::string path = dir.File("frame.bin");
   testing::WriteBinFrame(path, 12, particles);
 
   struct Told {
-    const BinParticle* records;
-    std::size_t decoded, total;
-    std::int64_t lastId;  // of the last record told decoded, read when told
+    const BinParticle* block;
+    std::size_t first, n, total;
+    bool idsInOrder;  // the block's records are first + 1, first + 2, ... when told
   };
   std::vector<Told> told;
-  const DecodedRecordsWatcher watcher = [&](const BinParticle* records, std::size_t decoded,
-                                            std::size_t total) {
-    told.push_back({records, decoded, total, records[decoded - 1].id});
+  const DecodedRecordsWatcher watcher = [&](const BinParticle* block, std::size_t first,
+                                            std::size_t n, std::size_t total) {
+    bool inOrder = true;
+    for (std::size_t k = 0; k < n; ++k) {
+      inOrder &= block[k].id == static_cast<std::int64_t>(first + k + 1);
+    }
+    told.push_back({block, first, n, total, inOrder});
+  };
+  const auto expectBlocks = [&] {
+    ASSERT_EQ(told.size(), 3u);
+    for (std::size_t k = 0; k < told.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(told[k].first, k * kDecodedBlockRecords);
+      EXPECT_EQ(told[k].n, k < 2 ? kDecodedBlockRecords : 7);
+      EXPECT_EQ(told[k].total, kCount);
+      EXPECT_TRUE(told[k].idsInOrder);
+    }
   };
   auto handle = OpenParticleFile(path, false, SEQ_PARTICLE_BIN);
   ASSERT_NE(handle, nullptr);
-  handle->WatchDecodedRecords(watcher);
-  ASSERT_EQ(ReadParticleFrame(handle.get(), 100.0f), 1);
-  ASSERT_GT(told.size(), 2u);
-  for (std::size_t k = 0; k < told.size(); ++k) {
-    SCOPED_TRACE(k);
-    EXPECT_EQ(told[k].records, handle->BinRecords());  // in place from the first call on
-    EXPECT_EQ(told[k].total, 2000u);
-    EXPECT_GT(told[k].decoded, k == 0 ? 0 : told[k - 1].decoded);
-    EXPECT_EQ(told[k].lastId, static_cast<std::int64_t>(told[k].decoded));  // ids 1, 2, ...
-  }
-  EXPECT_EQ(told.back().decoded, 2000u);
 
-  // A watcher serves one read; a read that keeps only some particles tells none.
+  // Kept: every block lies where the frame keeps it.
+  handle->WatchDecodedRecords(watcher, WatchedRecords::kKept);
+  ASSERT_EQ(ReadParticleFrame(handle.get(), 100.0f), 1);
+  expectBlocks();
+  for (const Told& t : told) EXPECT_EQ(t.block, handle->BinRecords() + t.first);
+  EXPECT_EQ(LoadedParticleCount(handle.get()), static_cast<std::int32_t>(kCount));
+  EXPECT_FALSE(handle->RecordsHandedOver());
+
+  // Handed over: the same records, and the frame keeps its header but none of them.
+  told.clear();
+  handle->WatchDecodedRecords(watcher, WatchedRecords::kHandedOver);
+  ASSERT_EQ(ReadParticleFrame(handle.get(), 100.0f), 1);
+  expectBlocks();
+  EXPECT_TRUE(handle->RecordsHandedOver());
+  EXPECT_EQ(LoadedParticleCount(handle.get()), 0);
+  EXPECT_EQ(FileParticleCount(handle.get()), static_cast<std::int32_t>(kCount));
+
+  // A watcher serves one read: the next read keeps every record again.
   told.clear();
   ASSERT_EQ(ReadParticleFrame(handle.get(), 100.0f), 1);
-  handle->WatchDecodedRecords(watcher);
-  ASSERT_EQ(ReadParticleFrame(handle.get(), 50.0f), 1);
-  EXPECT_LT(LoadedParticleCount(handle.get()), 2000);
   EXPECT_TRUE(told.empty());
+  EXPECT_FALSE(handle->RecordsHandedOver());
+  ASSERT_EQ(LoadedParticleCount(handle.get()), static_cast<std::int32_t>(kCount));
+  EXPECT_EQ(ParticleId(handle.get(), static_cast<std::int32_t>(kCount) - 1),
+            static_cast<std::int32_t>(kCount));
+
+  // A read that keeps only some particles tells none and keeps what it selects.
+  for (const WatchedRecords watched : {WatchedRecords::kKept, WatchedRecords::kHandedOver}) {
+    handle->WatchDecodedRecords(watcher, watched);
+    ASSERT_EQ(ReadParticleFrame(handle.get(), 50.0f), 1);
+    EXPECT_GT(LoadedParticleCount(handle.get()), 0);
+    EXPECT_LT(LoadedParticleCount(handle.get()), static_cast<std::int32_t>(kCount));
+    EXPECT_FALSE(handle->RecordsHandedOver());
+    EXPECT_TRUE(told.empty());
+  }
   CloseParticleFile(handle.get());
   FreeParticleFile(std::move(handle));
 }

@@ -215,6 +215,7 @@ TEST_F(ParticleImporterTest, EvaluatesOnceAFrameAndStepsBetweenFrames) {
 }
 
 TEST_F(ParticleImporterTest, CopiesShareOneCacheAndEachLetsGoOfIt) {
+  WriteFrame(1, Particles({1, 2, 3}));
   host::Node* op = AddImporter(WriteFrame(0, Particles({1, 2, 3})));
   EvaluateAt(0);
   host::Node* copy = host.Copy(op);
@@ -224,14 +225,18 @@ TEST_F(ParticleImporterTest, CopiesShareOneCacheAndEachLetsGoOfIt) {
   ASSERT_NE(holder, nullptr);
   EXPECT_EQ(copy->data().GetPointer(PI_SHARED_CACHE), holder);
   EXPECT_EQ(holder->useCount, 2);
-  EXPECT_EQ(holder->cache.loadCount, 1);  // the copy found the frame loaded
-  EXPECT_EQ(GroupIds().size(), 6u);       // both fill the group of their name
+  // Alone, the first left the frame's records to its hand-over: the copy read it again.
+  EXPECT_EQ(holder->cache.loadCount, 2);
+  EXPECT_EQ(GroupIds().size(), 6u);  // both fill the group of their name
+  EvaluateAt(1);
+  EXPECT_EQ(holder->cache.loadCount, 3);  // shared, the frame keeps them: one read for both
+  EXPECT_EQ(GroupIds().size(), 6u);
 
   host.Free(op);  // frees its particles and the shared group
   EXPECT_EQ(holder->useCount, 1);
   EXPECT_EQ(system().FindGroup("HX_fluid"), nullptr);
   EXPECT_EQ(system().AllocatedCount(), 3);
-  EvaluateAt(1);  // the copy still plays, without the freed group
+  EvaluateAt(2);  // the copy still plays, without the freed group
   EXPECT_EQ(system().AllocatedCount(), 0);
   host.Free(copy);
   EXPECT_EQ(system().AllocatedCount(), 0);
@@ -484,7 +489,8 @@ TEST_F(ParticleImporterTest, PlaybackAndCacheParametersReachTheFrameCache) {
       {"past the range", {}, -1, {}, 12, -1, 1, 0, 0},
       {"hold", {{PI_HOLD_LAST, true}}, -1, {}, 12, 9, 1, 1, 40},
       {"hold and reverse", {{PI_HOLD_LAST, true}, {PI_REVERSE, true}}, -1, {}, 12, 0, 1, 1, 40},
-      {"freeze", {}, 4, {{PI_FREEZE, true}}, 7, 4, 1, 1, 40},
+      // Frame 4 left its records to the hand-over: frozen, it is read once more, and kept.
+      {"freeze", {}, 4, {{PI_FREEZE, true}}, 7, 4, 1, 2, 40},
   };
   // The first importer in a document makes the system's channels and evaluates time 0 once
   // on the way: let that happen before the cases count loads.

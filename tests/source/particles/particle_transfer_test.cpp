@@ -697,5 +697,68 @@ TEST_F(ParticleTransferTest, EveryWayOfHandingOverGivesTheHostTheSameBits) {
   host.SetParticleServiceSize(full);
 }
 
+TEST_F(ParticleTransferTest, AFrameThatLeavesItsRecordsToTheHandOverGivesTheSameBits) {
+  // Three blocks of the read, the last one short.
+  std::vector<std::int64_t> ids(2 * kDecodedBlockRecords + 100);
+  for (std::size_t k = 0; k < ids.size(); ++k) ids[k] = static_cast<std::int64_t>(k) + 1;
+  std::vector<BinParticle> particles = Particles(ids);
+  for (std::size_t k = 0; k < particles.size(); ++k) {
+    particles[k].velocity[2] = static_cast<float>(k) * 0.25f;
+    particles[k].density = 1000.0f - static_cast<float>(k);
+  }
+  const std::string path = WriteFrame(0, particles);
+  WriteFrame(1, particles);
+  struct Case {
+    const char* name;
+    std::int32_t cacheMode;
+    std::int32_t display;
+    bool handedOver;  // the frame the cache holds kept no record
+  };
+  const Case cases[] = {
+      {"after the read", CACHE_CORE_FRAMES, 0, false},
+      {"while it is read, kept for the display", CACHE_CURRENT_FRAME, 1, false},
+      {"while it is read, left to the hand-over", CACHE_CURRENT_FRAME, 0, true},
+  };
+  std::map<std::int32_t, std::vector<std::uint64_t>> expected;  // by file id
+  const auto expectGroupBits = [&] {
+    const std::vector<std::int32_t> group = GroupIds();
+    ASSERT_EQ(group.size(), ids.size());
+    for (const std::int32_t id : group) {
+      const std::int32_t fileId = IntChannel(id, 11);
+      if (expected.count(fileId) == 0) expected[fileId] = HeldBits(*this, id);
+      EXPECT_EQ(HeldBits(*this, id), expected[fileId]) << fileId;
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host::Node* op = AddImporter(path);
+    Set(op, PI_CACHE_MODE, c.cacheMode);
+    Set(op, PI_DISPLAY, c.display);
+    Set(op, PI_HOLD_LAST, true);
+    EvaluateAt(1);
+    const auto* holder = static_cast<SharedFrameCache*>(op->data().GetPointer(PI_SHARED_CACHE));
+    ASSERT_NE(holder, nullptr);
+    const auto shown = [&] {
+      const std::size_t slot = c.cacheMode == CACHE_CURRENT_FRAME ? 0 : 1;
+      return holder->cache.slots.at(slot).particles();
+    };
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(shown()->RecordsHandedOver(), c.handedOver);
+    expectGroupBits();
+
+    // Held past the range, the frame is asked for again: read once more and kept.
+    const std::int64_t loads = holder->cache.loadCount;
+    EvaluateAt(2);
+    EvaluateAt(3);
+    EXPECT_EQ(holder->cache.loadCount, loads + (c.handedOver ? 1 : 0));
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_FALSE(shown()->RecordsHandedOver());
+    EXPECT_EQ(LoadedParticleCount(shown()), static_cast<std::int32_t>(ids.size()));
+    expectGroupBits();
+    host.Free(op);
+  }
+  EXPECT_EQ(expected.size(), ids.size());
+}
+
 }  // namespace
 }  // namespace hyxel::testing

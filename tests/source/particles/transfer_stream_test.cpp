@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -53,6 +54,14 @@ class FrameStreamTest : public ::testing::Test {
     return frame;
   }
 
+  // Tells `watcher` of records[0 .. upTo - 1] of `total`, block by block as a read does.
+  static void TellBlocks(const DecodedRecordsWatcher& watcher, const BinParticle* records,
+                         std::size_t upTo, std::size_t total) {
+    for (std::size_t first = 0; first < upTo; first += kDecodedBlockRecords) {
+      watcher(records + first, first, std::min(kDecodedBlockRecords, upTo - first), total);
+    }
+  }
+
   testing::TempDir dir;
   host::Host host;
   host::Document& document = host.NewDocument({.fps = 25, .particleSystem = true, .folder = ""});
@@ -76,7 +85,7 @@ TEST_F(FrameStreamTest, AFrameTheReadDidNotEndInIsHandedOverAgainAndLeavesNothin
       FrameStream stream(transfer, sources, object());
       const DecodedRecordsWatcher watcher = stream.Watcher();
       ASSERT_TRUE(watcher);
-      watcher(shown->BinRecords(), 2048, kCount);
+      TellBlocks(watcher, shown->BinRecords(), 2 * kDecodedBlockRecords, kCount);
       EXPECT_FALSE(stream.Finish(nullptr));
     }
     TransferFrame(transfer, sources, nullptr, object());
@@ -88,7 +97,7 @@ TEST_F(FrameStreamTest, AFrameTheReadDidNotEndInIsHandedOverAgainAndLeavesNothin
     const std::unique_ptr<ParticleFile> other = ReadFrame(kCount, 1.0f);
     {
       FrameStream stream(transfer, sources, object());
-      stream.Watcher()(shown->BinRecords(), kCount, kCount);
+      TellBlocks(stream.Watcher(), shown->BinRecords(), kCount, kCount);
       if (!stream.Finish(other.get())) TransferFrame(transfer, sources, other.get(), object());
     }
     EXPECT_EQ(Allocated(), static_cast<std::int32_t>(kCount));
