@@ -37,7 +37,8 @@ constexpr bool kRecordsLieAsStored =
     offsetof(BinParticle, neighbors) == 60 && offsetof(BinParticle, id) == 112 &&
     sizeof(BinParticle) == 120;
 
-BinParticle DecodeRecord(const std::byte* r, bool wideId) {
+// Inlined where each record is stored: the record then goes straight to its place.
+[[gnu::always_inline]] inline BinParticle DecodeRecord(const std::byte* r, bool wideId) {
   // Where the processor has them, from whole 16-byte pieces of the record, each stored once
   // at its place: the copy of the record into the frame then reads back what was stored
   // whole. A record pieced together from smaller stores stalls the processor on every record
