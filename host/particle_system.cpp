@@ -7,6 +7,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "host/node.h"
 #include "utilities/huge_pages.h"
 
@@ -113,6 +117,74 @@ void FillBits(std::vector<std::uint64_t>& words, std::size_t begin, std::size_t 
   }
   for (; begin < end; ++begin) put(begin);
 }
+
+// Running bounds of the coordinates of blocks of kParticles positions (3 x kParticles
+// doubles), one lane per double, each as the plain loop `lo = v < lo ? v : lo` (and the
+// same for the upper bound) keeps it: a NaN never replaces a bound, and of values that
+// compare equal the one held stays. Lanes over the same coordinate combine to that
+// coordinate's bounds; only which of +0 and -0 came first is lost, since neither replaces
+// the other.
+class BlockBounds {
+ public:
+  static constexpr std::size_t kParticles = 4;
+  static constexpr std::size_t kLanes = 3 * kParticles;
+
+  explicit BlockBounds(const double origin[3]) {
+    double start[kLanes];
+    for (std::size_t i = 0; i < kLanes; ++i) start[i] = origin[i % 3];
+#if defined(__SSE2__)
+    for (std::size_t k = 0; k < kLanes / 2; ++k) low_[k] = high_[k] = _mm_loadu_pd(start + 2 * k);
+#else
+    std::memcpy(low_, start, sizeof start);
+    std::memcpy(high_, start, sizeof start);
+#endif
+  }
+
+  void Take(const double* values) {
+#if defined(__SSE2__)
+    // minpd and maxpd answer their second operand unless the first is smaller (larger).
+    for (std::size_t k = 0; k < kLanes / 2; ++k) {
+      const __m128d v = _mm_loadu_pd(values + 2 * k);
+      low_[k] = _mm_min_pd(v, low_[k]);
+      high_[k] = _mm_max_pd(v, high_[k]);
+    }
+#else
+    for (std::size_t i = 0; i < kLanes; ++i) {
+      low_[i] = values[i] < low_[i] ? values[i] : low_[i];
+      high_[i] = high_[i] < values[i] ? values[i] : high_[i];
+    }
+#endif
+  }
+
+  // Each coordinate's bounds over all lanes.
+  void Combine(double low[3], double high[3]) const {
+    double lows[kLanes], highs[kLanes];
+#if defined(__SSE2__)
+    for (std::size_t k = 0; k < kLanes / 2; ++k) {
+      _mm_storeu_pd(lows + 2 * k, low_[k]);
+      _mm_storeu_pd(highs + 2 * k, high_[k]);
+    }
+#else
+    std::memcpy(lows, low_, sizeof lows);
+    std::memcpy(highs, high_, sizeof highs);
+#endif
+    for (std::size_t c = 0; c < 3; ++c) {
+      low[c] = lows[c];
+      high[c] = highs[c];
+      for (std::size_t i = c + 3; i < kLanes; i += 3) {
+        low[c] = lows[i] < low[c] ? lows[i] : low[c];
+        high[c] = high[c] < highs[i] ? highs[i] : high[c];
+      }
+    }
+  }
+
+ private:
+#if defined(__SSE2__)
+  __m128d low_[kLanes / 2], high_[kLanes / 2];
+#else
+  double low_[kLanes], high_[kLanes];
+#endif
+};
 
 void CollectGroups(const Node* parent, std::vector<Node*>& groups) {
   for (Node* group = parent->down(); group != nullptr; group = group->next()) {
@@ -464,27 +536,104 @@ std::int32_t ParticleSystem::GroupParticleCount(const Node* group) const {
 
 GroupSummary ParticleSystem::SummarizeGroup(const Node* group, bool speeds) const {
   GroupSummary summary;
-  if (group == nullptr) return summary;
+  if (group == nullptr || group->groupParticleCount_ == 0) return summary;
   const std::uint8_t* allocated = allocated_.data();
   const std::uint8_t* written = written_.data();
   Node* const* groups = groups_.data();
   const HxVector* positions = positions_.data();
-  for (std::size_t id = 0; id < groups_.size(); ++id) {
-    if (groups[id] != group || allocated[id] == 0) continue;
-    const HxVector p = (written[id] & kPositionAttribute) != 0 ? positions[id] : HxVector{0, 0, 0};
-    if (summary.count++ == 0) {
-      summary.min = summary.max = p;
-    } else {
-      summary.min = {std::min(summary.min.x, p.x), std::min(summary.min.y, p.y),
-                     std::min(summary.min.z, p.z)};
-      summary.max = {std::max(summary.max.x, p.x), std::max(summary.max.y, p.y),
-                     std::max(summary.max.z, p.z)};
+  const std::size_t size = groups_.size();
+  // A group that holds every particle (as an importer's mostly does) is answered without
+  // reading the group of each.
+  const bool everyParticle = group->groupParticleCount_ == allocatedCount_;
+  const auto member = [&](std::size_t id) {
+    return allocated[id] != 0 && (everyParticle || groups[id] == group);
+  };
+  const auto position = [&](std::size_t id) {
+    return (written[id] & kPositionAttribute) != 0 ? positions[id] : HxVector{0, 0, 0};
+  };
+  std::size_t first = 0;
+  while (first < size && !member(first)) ++first;
+  if (first == size) return summary;
+  const HxVector start = position(first);
+
+  if (speeds) {
+    // The sum of speeds keeps the order of the ids: one particle after the other.
+    summary.min = summary.max = start;
+    for (std::size_t id = first; id < size; ++id) {
+      if (!member(id)) continue;
+      if (summary.count++ > 0) {
+        const HxVector p = position(id);
+        summary.min = {std::min(summary.min.x, p.x), std::min(summary.min.y, p.y),
+                       std::min(summary.min.z, p.z)};
+        summary.max = {std::max(summary.max.x, p.x), std::max(summary.max.y, p.y),
+                       std::max(summary.max.z, p.z)};
+      }
+      if ((written[id] & kVelocityAttribute) != 0) {
+        const HxVector v = velocities_.Get(id);
+        summary.speedSum += std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+      }
     }
-    if (speeds && (written[id] & kVelocityAttribute) != 0) {
-      const HxVector v = velocities_.Get(id);
-      summary.speedSum += std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-    }
+    return summary;
   }
+
+  // The bounds are what std::min and std::max over the positions in id order give, kept in
+  // independent lanes of BlockBounds, a block of particles at a time. A particle outside
+  // the group reads as the first position, which never replaces a bound.
+  static_assert(sizeof(HxVector) == 3 * sizeof(double));
+  const double origin[3] = {start.x, start.y, start.z};
+  BlockBounds bounds(origin);
+  std::int32_t count = 1;
+  // Whether the block from id on holds members only, their positions written.
+  const auto whole = [&](std::size_t id) {
+    std::uint32_t in = 0, set = 0;  // allocated bytes are 0 or 1
+    static_assert(BlockBounds::kParticles == sizeof in);
+    std::memcpy(&in, allocated + id, sizeof in);
+    std::memcpy(&set, written + id, sizeof set);
+    bool all = (in & set & 0x01010101u) == 0x01010101u;
+    for (std::size_t i = 0; i < BlockBounds::kParticles && !everyParticle; ++i) {
+      all &= groups[id + i] == group;
+    }
+    return all;
+  };
+  constexpr std::size_t kBlock = BlockBounds::kParticles;
+  for (std::size_t id = first + 1; id < size; id += kBlock) {
+    if (size - id >= kBlock && whole(id)) {
+      bounds.Take(&positions[id].x);
+      count += static_cast<std::int32_t>(kBlock);
+      continue;
+    }
+    double read[3 * kBlock];
+    for (std::size_t i = 0; i < kBlock; ++i) {
+      const bool in = id + i < size && member(id + i);
+      const HxVector p = in ? position(id + i) : start;
+      count += in ? 1 : 0;
+      read[3 * i] = p.x;
+      read[3 * i + 1] = p.y;
+      read[3 * i + 2] = p.z;
+    }
+    bounds.Take(read);
+  }
+
+  // The first member whose coordinate c is zero: that zero, with its sign.
+  const auto firstZero = [&](std::size_t c) {
+    for (std::size_t id = first; id < size; ++id) {
+      if (!member(id)) continue;
+      const HxVector p = position(id);
+      const double v = c == 0 ? p.x : c == 1 ? p.y : p.z;
+      if (v == 0.0) return v;
+    }
+    return 0.0;  // not reached: a bound of zero is some member's
+  };
+  double low[3], high[3];
+  bounds.Combine(low, high);
+  for (std::size_t c = 0; c < 3; ++c) {
+    // (A first NaN stays in every lane: nothing compares smaller or larger than it.)
+    if (low[c] == 0.0) low[c] = firstZero(c);
+    if (high[c] == 0.0) high[c] = firstZero(c);
+  }
+  summary.count = count;
+  summary.min = {low[0], low[1], low[2]};
+  summary.max = {high[0], high[1], high[2]};
   return summary;
 }
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
+#include <optional>
+#include <random>
 #include <vector>
 
 #include "host/host.h"
@@ -468,6 +472,81 @@ TEST_F(ParticleSystemTest, CompactArraysKeepFloatsExactlyUntilAValueNeedsMore) {
     ASSERT_TRUE(p.attribute_arrays(hook, 0, 4, &wide));
     EXPECT_EQ(wide.velocities[1].y, 1.5f * 2);
     EXPECT_FALSE(p.compact_attribute_arrays(hook, 0, 4, &arrays));
+  }
+}
+
+// The count and bounds of a group as a plain loop over the particles in id order gives them,
+// with std::min and std::max from the first position on.
+GroupSummary PlainSummary(const ParticleSystem& particles, const Node* group, std::int32_t ids) {
+  GroupSummary summary;
+  for (std::int32_t id = 0; id < ids; ++id) {
+    const std::optional<Particle> particle = particles.Find(id);
+    if (!particle || particle->group != group) continue;
+    const HxVector& v = particle->position;
+    if (summary.count++ == 0) {
+      summary.min = summary.max = v;
+      continue;
+    }
+    summary.min = {std::min(summary.min.x, v.x), std::min(summary.min.y, v.y),
+                   std::min(summary.min.z, v.z)};
+    summary.max = {std::max(summary.max.x, v.x), std::max(summary.max.y, v.y),
+                   std::max(summary.max.z, v.z)};
+  }
+  return summary;
+}
+
+TEST_F(ParticleSystemTest, GroupBoundsAreThoseOfThePlainLoopBitForBit) {
+  ParticleSystem& particles = *document.particleSystem();
+  HxNode* water = p.alloc_group(system);
+  HxNode* foam = p.alloc_group(system);
+  p.insert_group(system, water, nullptr, 2);
+  p.insert_group(system, foam, nullptr, 2);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  double payload = 0;  // a NaN of another sign and payload: which NaN stays shows
+  const std::uint64_t payloadBits = 0xFFF8'0000'0000'0123u;
+  std::memcpy(&payload, &payloadBits, sizeof payload);
+  // Pools of coordinates: where the bound is a zero, which zero comes first decides.
+  const std::vector<std::vector<double>> pools = {
+      {0.0, -0.0, 0.0, -0.0, 2.0},
+      {0.0, -0.0, -0.0, 3.0, -3.0},
+      {nan, payload, 1.0, -0.0, 0.0},
+      {nan, -inf, inf, std::numeric_limits<double>::denorm_min(), -1e300, 1e300, -0.0},
+  };
+  // What each particle is: in the group with a position, in it without one (it reads 0),
+  // in the other group, or freed.
+  enum Kind { kWritten, kUnwritten, kOther, kFreed };
+  std::mt19937 random(26);
+  std::vector<std::int32_t> ids(64);
+  for (int round = 0; round < 400; ++round) {
+    SCOPED_TRACE(round);
+    particles.FreeMany(64, ids.data());
+    const auto count = static_cast<std::int32_t>(1 + random() % 40);
+    ASSERT_EQ(p.alloc_particles(system, count, ids.data()), count);
+    const std::vector<double>& pool = pools[static_cast<std::size_t>(round) % pools.size()];
+    const bool everyParticle = round % 3 == 0;  // no other group: the group holds them all
+    for (std::int32_t id = 0; id < count; ++id) {
+      const auto kind = static_cast<Kind>(random() % (everyParticle ? 2 : 4));
+      const auto pick = [&] { return pool[random() % pool.size()]; };
+      if (kind == kFreed) {
+        p.free_particle(system, id);
+        continue;
+      }
+      p.set_group(system, id, kind == kOther ? foam : water);
+      if (kind != kUnwritten) p.set_position(system, id, {pick(), pick(), pick()});
+    }
+    const auto* group = reinterpret_cast<const Node*>(water);
+    const GroupSummary plain = PlainSummary(particles, group, count);
+    for (const bool speeds : {false, true}) {
+      const GroupSummary summary = particles.SummarizeGroup(group, speeds);
+      EXPECT_EQ(summary.count, plain.count);
+      EXPECT_EQ(std::memcmp(&summary.min, &plain.min, sizeof plain.min), 0)
+          << summary.min.x << " " << summary.min.y << " " << summary.min.z << " against "
+          << plain.min.x << " " << plain.min.y << " " << plain.min.z;
+      EXPECT_EQ(std::memcmp(&summary.max, &plain.max, sizeof plain.max), 0)
+          << summary.max.x << " " << summary.max.y << " " << summary.max.z << " against "
+          << plain.max.x << " " << plain.max.y << " " << plain.max.z;
+    }
   }
 }
 
