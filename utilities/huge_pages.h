@@ -12,25 +12,29 @@ namespace hyxel {
 // 4 KiB. Only advice: where it is refused, nothing changes.
 void AdviseHugePages(const void* start, std::size_t bytes);
 
+// Makes room in `column` for `size` elements, advising huge pages for the storage it gets
+// when it has to grow.
+template <typename T, typename Allocator>
+void ReserveWithHugePages(std::vector<T, Allocator>& column, std::size_t size) {
+  if (size > column.capacity()) {
+    column.reserve(size);
+    AdviseHugePages(column.data(), column.capacity() * sizeof(T));
+  }
+}
+
 // Resizes `column` to `size` elements, new ones as the container's allocator makes them
 // (left uninitialised with DefaultInitAllocator), advising huge pages for the storage it gets
 // when it has to grow.
 template <typename T, typename Allocator>
 void ResizeWithHugePages(std::vector<T, Allocator>& column, std::size_t size) {
-  if (size > column.capacity()) {
-    column.reserve(size);
-    AdviseHugePages(column.data(), column.capacity() * sizeof(T));
-  }
+  ReserveWithHugePages(column, size);
   column.resize(size);
 }
 
 // The same with new elements `value`.
 template <typename T, typename Allocator>
 void ResizeWithHugePages(std::vector<T, Allocator>& column, std::size_t size, const T& value) {
-  if (size > column.capacity()) {
-    column.reserve(size);
-    AdviseHugePages(column.data(), column.capacity() * sizeof(T));
-  }
+  ReserveWithHugePages(column, size);
   column.resize(size, value);
 }
 

@@ -39,21 +39,26 @@ void ReadFileIds(const ParticleFile& frame, std::vector<std::int64_t>& out) {
   frame.Ids(out);
 }
 
-// What decides whether a frame is matched: the largest of its ids that fit 32 bits (the
-// budget bounds those, as it always has), and whether any whole id is at least 1.
+// What decides whether and how a frame is matched: the largest of its ids that fit 32 bits
+// (the budget bounds those, as it always has), whether any whole id is at least 1, and
+// whether those rise strictly in file order.
 struct FileIdRange {
   std::int32_t largestNarrow = -1;
   bool anyMatched = false;
+  bool rising = false;
 };
 
 FileIdRange RangeOfFileIds(const std::vector<std::int64_t>& ids) {
   std::int64_t largestNarrow = -1;
-  std::int64_t largest = -1;
+  std::int64_t last = 0;  // the last id of at least 1
+  bool rising = true;
   for (const std::int64_t id : ids) {
-    largest = std::max(largest, id);
     if (id <= std::numeric_limits<std::int32_t>::max()) largestNarrow = std::max(largestNarrow, id);
+    if (id < 1) continue;
+    rising &= id > last;
+    last = std::max(last, id);
   }
-  return {static_cast<std::int32_t>(largestNarrow), largest >= 1};
+  return {static_cast<std::int32_t>(largestNarrow), last >= 1, rising};
 }
 
 }  // namespace
@@ -215,7 +220,7 @@ void TransferFrame(ParticleTransfer& transfer, const ValueSources& sources,
   const bool idsWithRecords = !transfer.matchIds && fixedRecords;
   const std::size_t loaded = static_cast<std::size_t>(std::max(frame->LoadedCount(), 0));
   if (!idsWithRecords) ReadFileIds(*frame, buffers.fileIds);
-  bool complete = true;
+  MatchOutcome matched{.complete = true};
   if (transfer.matchIds) {
     const FileIdRange range = RangeOfFileIds(buffers.fileIds);
     if (range.largestNarrow > kParticleBudget) {
@@ -227,7 +232,7 @@ void TransferFrame(ParticleTransfer& transfer, const ValueSources& sources,
       transfer.matchIds = false;
       FreeTransferredParticles(transfer);
     } else {
-      complete = MatchFrameParticles(transfer, system);
+      matched = MatchFrameParticles(transfer, system, range.rising);
     }
   }
   const std::size_t wanted = idsWithRecords ? loaded : buffers.fileIds.size();
@@ -238,16 +243,22 @@ void TransferFrame(ParticleTransfer& transfer, const ValueSources& sources,
     return;
   }
 
+  // Matched particles listed once each in slot order are asked whether they live as their
+  // records are handed over.
+  const bool aliveWithRecords = transfer.matchIds && fixedRecords && matched.inSlotOrder;
   if (idsWithRecords) {
     // Held before the hand-over, which writes each slot's file id.
     HoldFrameParticles(transfer);
     handOver({.slots = transfer.particleSlots.data()});
+  } else if (aliveWithRecords) {
+    buffers.alive.resize(buffers.ids.size());
+    handOver({.alive = buffers.alive.data()});
   } else {
     handOver({});
     if (!transfer.matchIds) KeepFrameSlots(transfer);
   }
-  if (transfer.matchIds) EndMatchedTransfer(transfer, system);
-  if (!complete) ShowMessage("Could not allocate particle");
+  if (transfer.matchIds) EndMatchedTransfer(transfer, system, aliveWithRecords);
+  if (!matched.complete) ShowMessage("Could not allocate particle");
 }
 
 }  // namespace hyxel

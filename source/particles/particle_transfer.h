@@ -33,6 +33,14 @@ struct ParticleSlot {
   std::int32_t hostId = -1;  // -1: none
 };
 
+// Identity matching: new host particles that follow one another both in the list of host
+// particles handed over (from `at`) and among the slots (from `slot`).
+struct FreshRun {
+  std::size_t at;
+  std::size_t slot;
+  std::size_t length;
+};
+
 // Arrays of one attribute for the particles of a frame, handed to the host in one call each;
 // kept between transfers so that each frame reuses them.
 struct TransferBuffers {
@@ -58,10 +66,12 @@ struct TransferBuffers {
   std::vector<std::int32_t> slotOf;
   std::vector<std::int32_t> fresh;
   std::vector<std::int32_t> absent;
-  // At the end of a matched transfer: the held host particles and whether each lives
-  // (before: the host particles allocated for the new slots).
+  std::vector<FreshRun> freshRuns;
+  // At the end of a matched transfer: whether each host particle handed over (or each held
+  // one) lives, and each absent one (before: the host particles allocated for new slots).
   std::vector<std::int32_t> held;
   std::vector<HxBool> alive;
+  std::vector<HxBool> absentAlive;
   // The "id_high" words of one round, and the first id handed over that does not fit the
   // 32-bit "id" channel (kept across transfers, for the importer to tell once).
   std::vector<std::int32_t> idHighs;

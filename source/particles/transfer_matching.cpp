@@ -4,23 +4,32 @@
 
 #include <algorithm>
 
+#include "utilities/huge_pages.h"
+
 namespace hyxel {
 
 namespace {
 
-// Allocates the host particles of the new slots listed in `fresh`: in one call, then one at
-// a time for any the bulk call did not give; stops at the first the host refuses.
+// Allocates `count` host particles into out[0..]: in one call, then one at a time for any the
+// bulk call did not give; stops at the first the host refuses. Answers how many it gave.
+std::size_t AllocateMany(HostParticleSystem& system, std::size_t count, std::int32_t* out) {
+  if (count == 0) return 0;
+  const auto bulk = static_cast<std::size_t>(
+      std::max(system.AllocParticles(static_cast<std::int32_t>(count), out), 0));
+  for (std::size_t k = bulk; k < count; ++k) {
+    out[k] = system.AllocParticle();
+    if (out[k] < 0) return k;
+  }
+  return count;
+}
+
+// Allocates the host particles of the new slots listed in `fresh`, as AllocateMany does.
 void AllocateFresh(std::vector<ParticleSlot>& slots, const std::vector<std::int32_t>& fresh,
                    HostParticleSystem& system, std::vector<std::int32_t>& made) {
-  made.assign(fresh.size(), -1);
-  const std::int32_t bulk =
-      fresh.empty() ? 0
-                    : system.AllocParticles(static_cast<std::int32_t>(fresh.size()), made.data());
-  for (std::size_t k = 0; k < fresh.size(); ++k) {
-    std::int32_t id = k < static_cast<std::size_t>(std::max(bulk, 0)) ? made[k] : -1;
-    if (id < 0) id = system.AllocParticle();
-    if (id < 0) return;
-    slots[static_cast<std::size_t>(fresh[k])].hostId = id;
+  made.resize(fresh.size());
+  const std::size_t given = AllocateMany(system, fresh.size(), made.data());
+  for (std::size_t k = 0; k < given; ++k) {
+    slots[static_cast<std::size_t>(fresh[k])].hostId = made[k];
   }
 }
 
@@ -50,18 +59,6 @@ bool TakeHeldParticles(TransferBuffers& b, const std::vector<ParticleSlot>& held
 }
 
 namespace {
-
-// True when the frame's ids of at least 1 rise strictly in file order, as files mostly
-// store them: each such particle then has a slot of its own, in file order.
-bool MatchedIdsRise(const std::vector<std::int64_t>& ids) {
-  std::int64_t last = 0;
-  for (const std::int64_t id : ids) {
-    if (id < 1) continue;
-    if (id <= last) return false;
-    last = id;
-  }
-  return true;
-}
 
 // Merges the held slots (sorted, one per id) with the frame's ids in rising order into
 // buffers.slots: idOf(k), k < count, is the k-th id (ids below 1 are left out, an id equal
@@ -99,44 +96,107 @@ void MergeWithHeld(TransferBuffers& b, const std::vector<ParticleSlot>& held, st
   for (; h < held.size(); ++h) keepAbsent(held[h]);
 }
 
+// Where the frame's ids of at least 1 rise: the held slots and the frame's ids merged in
+// one pass into buffers.slots, with buffers.ids and buffers.indices written as it goes (-1
+// for each new host particle, in runs), then the new ones allocated in one call.
+bool MatchRisingIds(ParticleTransfer& transfer, HostParticleSystem& system,
+                    std::vector<FreshRun>& runs) {
+  TransferBuffers& b = transfer.buffers;
+  const std::vector<ParticleSlot>& held = transfer.particleSlots;
+  const std::vector<std::int64_t>& fileIds = b.fileIds;
+  std::vector<ParticleSlot>& slots = b.slots;
+  ReserveWithHugePages(slots, held.size() + fileIds.size());
+  ReserveWithHugePages(b.ids, fileIds.size());
+  ReserveWithHugePages(b.indices, fileIds.size());
+  slots.clear();
+  b.ids.clear();
+  b.indices.clear();
+  b.absent.clear();
+  runs.clear();
+  const auto addFresh = [&](std::int64_t id) {
+    if (!runs.empty() && runs.back().at + runs.back().length == b.ids.size() &&
+        runs.back().slot + runs.back().length == slots.size()) {
+      ++runs.back().length;
+    } else {
+      runs.push_back({b.ids.size(), slots.size(), 1});
+    }
+    slots.push_back({id, -1});
+    b.ids.push_back(-1);
+  };
+  const ParticleSlot* h = held.data();
+  const ParticleSlot* const heldEnd = h + held.size();
+  std::size_t i = 0;
+  for (; i < fileIds.size() && h != heldEnd; ++i) {
+    const std::int64_t id = fileIds[i];
+    if (id < 1) continue;
+    for (; h != heldEnd && h->fileId < id; ++h) {
+      if (h->hostId < 0) continue;
+      b.absent.push_back(h->hostId);
+      slots.push_back(*h);
+    }
+    if (h != heldEnd && h->fileId == id && h->hostId >= 0) {
+      slots.push_back(*h);
+      b.ids.push_back(h->hostId);
+    } else {
+      addFresh(id);
+    }
+    if (h != heldEnd && h->fileId == id) ++h;
+    b.indices.push_back(static_cast<std::int32_t>(i));
+  }
+  // Past the last held slot every particle is new.
+  for (; i < fileIds.size(); ++i) {
+    const std::int64_t id = fileIds[i];
+    if (id < 1) continue;
+    addFresh(id);
+    b.indices.push_back(static_cast<std::int32_t>(i));
+  }
+  for (; h != heldEnd; ++h) {
+    if (h->hostId < 0) continue;
+    b.absent.push_back(h->hostId);
+    slots.push_back(*h);
+  }
+
+  std::size_t wanted = 0;
+  for (const FreshRun& run : runs) wanted += run.length;
+  // A single run takes its host particles straight into the list.
+  std::int32_t* made = nullptr;
+  if (runs.size() == 1) {
+    made = b.ids.data() + runs.front().at;
+  } else {
+    ResizeWithHugePages(b.held, wanted);
+    made = b.held.data();
+  }
+  const std::size_t given = AllocateMany(system, wanted, made);
+  std::size_t k = 0;
+  for (const FreshRun& run : runs) {
+    const std::size_t n = std::min(run.length, given - k);
+    if (runs.size() != 1) std::copy_n(made + k, n, b.ids.data() + run.at);
+    for (std::size_t j = 0; j < n; ++j) slots[run.slot + j].hostId = made[k + j];
+    k += n;
+    if (n < run.length) {  // the particles before this one are still handed over
+      b.ids.resize(run.at + n);
+      b.indices.resize(run.at + n);
+      break;
+    }
+  }
+  transfer.particleSlots.swap(slots);
+  return given == wanted;
+}
+
 }  // namespace
 
-bool MatchFrameParticles(ParticleTransfer& transfer, HostParticleSystem& system) {
+MatchOutcome MatchFrameParticles(ParticleTransfer& transfer, HostParticleSystem& system,
+                                 bool idsRise) {
   TransferBuffers& b = transfer.buffers;
   if (SameIdsAsHeld(b, transfer.particleSlots) && TakeHeldParticles(b, transfer.particleSlots)) {
-    return true;
+    return {.complete = true, .inSlotOrder = true};
   }
-  const std::vector<std::int64_t>& fileIds = b.fileIds;
-  if (MatchedIdsRise(fileIds)) {
-    // File order is slot order: the list of host particles is written as the merge goes,
-    // with -1 for each new slot, whose place in the list b.slotOf keeps.
-    b.ids.clear();
-    b.indices.clear();
-    b.slotOf.clear();
-    MergeWithHeld(
-        b, transfer.particleSlots, fileIds.size(), [&](std::size_t i) { return fileIds[i]; },
-        [&](std::size_t i, std::int32_t at) {
-          const std::int32_t hostId = b.slots[static_cast<std::size_t>(at)].hostId;
-          if (hostId < 0) b.slotOf.push_back(static_cast<std::int32_t>(b.ids.size()));
-          b.ids.push_back(hostId);
-          b.indices.push_back(static_cast<std::int32_t>(i));
-        });
-    AllocateFresh(b.slots, b.fresh, system, b.held);
-    transfer.particleSlots.swap(b.slots);
-    for (std::size_t k = 0; k < b.fresh.size(); ++k) {
-      const std::int32_t hostId =
-          transfer.particleSlots[static_cast<std::size_t>(b.fresh[k])].hostId;
-      const auto place = static_cast<std::size_t>(b.slotOf[k]);
-      if (hostId < 0) {  // the particles before this one are still handed over
-        b.ids.resize(place);
-        b.indices.resize(place);
-        return false;
-      }
-      b.ids[place] = hostId;
-    }
-    return true;
+  if (idsRise) {
+    const bool complete = MatchRisingIds(transfer, system, b.freshRuns);
+    return {.complete = complete, .inSlotOrder = complete};
   }
 
+  const std::vector<std::int64_t>& fileIds = b.fileIds;
   b.byId.clear();
   for (std::size_t i = 0; i < fileIds.size(); ++i) {
     if (fileIds[i] >= 1) b.byId.emplace_back(fileIds[i], static_cast<std::int32_t>(i));
@@ -161,11 +221,11 @@ bool MatchFrameParticles(ParticleTransfer& transfer, HostParticleSystem& system)
     const std::int32_t at = b.slotOf[i];
     if (at < 0) continue;
     const std::int32_t id = transfer.particleSlots[static_cast<std::size_t>(at)].hostId;
-    if (id < 0) return false;  // the particles before this one are still handed over
+    if (id < 0) return {};  // the particles before this one are still handed over
     b.ids.push_back(id);
     b.indices.push_back(static_cast<std::int32_t>(i));
   }
-  return true;
+  return {.complete = true};
 }
 
 void EndMatchedTransfer(ParticleTransfer& transfer, HostParticleSystem& system, bool aliveKnown) {
@@ -174,28 +234,39 @@ void EndMatchedTransfer(ParticleTransfer& transfer, HostParticleSystem& system, 
   // denominator would cost the host its compact arrays of them for good.
   if (!b.absent.empty()) system.SetLives(b.absent, HostTime(0, HX_TIME_TICKS));
   std::vector<ParticleSlot>& slots = transfer.particleSlots;
-  // Which held particles still live, asked in one call.
-  const std::vector<std::int32_t>* held = &b.ids;
+  // The particles whose answers b.alive holds, in slot order.
+  const std::vector<std::int32_t>* listed = &b.ids;
   if (!aliveKnown) {
+    // Every held particle, asked in one call; none counts as absent then.
     b.held.clear();
     for (const ParticleSlot& slot : slots) {
       if (slot.hostId >= 0) b.held.push_back(slot.hostId);
     }
-    held = &b.held;
-    b.alive.resize(held->size());
-    system.Alive(*held, b.alive.data());
+    listed = &b.held;
+    b.alive.resize(listed->size());
+    system.Alive(*listed, b.alive.data());
+    b.absent.clear();
   }
-  if (held->size() == slots.size() &&
-      std::find(b.alive.begin(), b.alive.end(), HxBool{0}) == b.alive.end()) {
+  b.absentAlive.resize(b.absent.size());
+  if (!b.absent.empty()) system.Alive(b.absent, b.absentAlive.data());
+  const auto allLive = [](const std::vector<HxBool>& alive) {
+    return std::find(alive.begin(), alive.end(), HxBool{0}) == alive.end();
+  };
+  if (listed->size() + b.absent.size() == slots.size() && allLive(b.alive) &&
+      allLive(b.absentAlive)) {
     return;  // every held particle lives on
   }
-  std::vector<std::int32_t>& gone = b.absent;
+  // The slots hold the listed particles in their order, with the absent ones (in their
+  // order) between them.
+  std::vector<std::int32_t>& gone = b.fresh;
   gone.clear();
   std::size_t kept = 0;
   std::size_t asked = 0;
+  std::size_t absent = 0;
   for (const ParticleSlot& slot : slots) {
     if (slot.hostId < 0) continue;
-    if (b.alive[asked++] == 0) {
+    const bool isAbsent = absent < b.absent.size() && b.absent[absent] == slot.hostId;
+    if ((isAbsent ? b.absentAlive[absent++] : b.alive[asked++]) == 0) {
       gone.push_back(slot.hostId);
       continue;
     }

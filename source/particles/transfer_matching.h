@@ -6,12 +6,21 @@
 
 namespace hyxel {
 
+struct MatchOutcome {
+  // False when a particle could not be allocated: the list then stops before the first
+  // particle without one.
+  bool complete = false;
+  // buffers.ids lists, once each, the host particle of every held slot not absent, in the
+  // slots' order: which live can be asked as they are handed over (RecordOptions::alive).
+  bool inSlotOrder = false;
+};
+
 // Finds or allocates the host particle of every particle of the frame whose file id
 // (buffers.fileIds) is at least 1, and lists them in file order in buffers.ids and
-// buffers.indices. Particles held for ids the frame lacks go to buffers.absent. Answers false
-// when a particle could not be allocated: the list then stops before the first particle
-// without one.
-bool MatchFrameParticles(ParticleTransfer& transfer, HostParticleSystem& system);
+// buffers.indices. Particles held for ids the frame lacks go to buffers.absent. `idsRise`:
+// the frame's ids of at least 1 rise strictly in file order, as files mostly store them.
+MatchOutcome MatchFrameParticles(ParticleTransfer& transfer, HostParticleSystem& system,
+                                 bool idsRise);
 
 // While a sequence plays, a frame mostly holds just the ids held already, in rising order:
 // each particle then keeps its host particle and nothing is allocated or freed. Lists the
@@ -21,7 +30,7 @@ bool TakeHeldParticles(TransferBuffers& b, const std::vector<ParticleSlot>& held
 
 // After the hand-over: the absent particles lose their life, and every held particle that is
 // no longer alive is freed and forgotten. `aliveKnown`: buffers.ids lists the host particle of
-// every held slot in the slots' order (as TakeHeldParticles leaves it), none is absent, and
+// every held slot but the absent ones in the slots' order (MatchOutcome::inSlotOrder), and
 // buffers.alive already tells whether each lives.
 void EndMatchedTransfer(ParticleTransfer& transfer, HostParticleSystem& system,
                         bool aliveKnown = false);
