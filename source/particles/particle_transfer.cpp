@@ -4,13 +4,13 @@
 #include "source/particles/particle_transfer.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "plugin/host_utilities.h"
 #include "source/particles/particle_id_words.h"
 #include "source/particles/particle_importer_ids.h"
 #include "source/particles/transfer_context.h"
 #include "source/particles/transfer_matching.h"
+#include "utilities/huge_pages.h"
 
 namespace hyxel {
 
@@ -35,42 +35,26 @@ void FindOrCreateGroup(ParticleTransfer& transfer, HostParticleSystem& system, H
 
 // The whole file id of every particle of the frame.
 void ReadFileIds(const ParticleFile& frame, std::vector<std::int64_t>& out) {
-  out.resize(static_cast<std::size_t>(std::max(frame.LoadedCount(), 0)));
+  ResizeWithHugePages(out, static_cast<std::size_t>(std::max(frame.LoadedCount(), 0)));
   frame.Ids(out);
-}
-
-// What decides whether and how a frame is matched: the largest of its ids that fit 32 bits
-// (the budget bounds those, as it always has), whether any whole id is at least 1, and
-// whether those rise strictly in file order.
-struct FileIdRange {
-  std::int32_t largestNarrow = -1;
-  bool anyMatched = false;
-  bool rising = false;
-};
-
-FileIdRange RangeOfFileIds(const std::vector<std::int64_t>& ids) {
-  std::int64_t largestNarrow = -1;
-  std::int64_t last = 0;  // the last id of at least 1
-  bool rising = true;
-  for (const std::int64_t id : ids) {
-    if (id <= std::numeric_limits<std::int32_t>::max()) largestNarrow = std::max(largestNarrow, id);
-    if (id < 1) continue;
-    rising &= id > last;
-    last = std::max(last, id);
-  }
-  return {static_cast<std::int32_t>(largestNarrow), last >= 1, rising};
 }
 
 }  // namespace
 
 bool AllocateFrameParticles(TransferBuffers& b, HostParticleSystem& system, std::size_t count) {
-  b.ids.resize(count);
+  ResizeWithHugePages(b.ids, count);
   const std::int32_t made =
       std::max(system.AllocParticles(static_cast<std::int32_t>(count), b.ids.data()), 0);
   b.ids.resize(static_cast<std::size_t>(made));
-  b.indices.resize(b.ids.size());
-  for (std::size_t i = 0; i < b.indices.size(); ++i) b.indices[i] = static_cast<std::int32_t>(i);
+  IndicesInFileOrder(b, b.ids.size());
   return b.ids.size() == count;
+}
+
+void IndicesInFileOrder(TransferBuffers& b, std::size_t count) {
+  const std::size_t known = b.indicesInOrder ? b.indices.size() : 0;
+  ResizeWithHugePages(b.indices, count);
+  for (std::size_t i = known; i < count; ++i) b.indices[i] = static_cast<std::int32_t>(i);
+  b.indicesInOrder = true;
 }
 
 void KeepFrameSlots(ParticleTransfer& transfer) {
@@ -78,7 +62,7 @@ void KeepFrameSlots(ParticleTransfer& transfer) {
   std::vector<ParticleSlot>& slots = transfer.particleSlots;
   // Each slot written once: no default values first.
   slots.clear();
-  slots.reserve(b.ids.size());
+  ReserveWithHugePages(slots, b.ids.size());
   for (std::size_t i = 0; i < b.ids.size(); ++i) slots.push_back({b.fileIds[i], b.ids[i]});
 }
 
@@ -86,7 +70,7 @@ void HoldFrameParticles(ParticleTransfer& transfer) {
   const TransferBuffers& b = transfer.buffers;
   std::vector<ParticleSlot>& slots = transfer.particleSlots;
   slots.clear();
-  slots.reserve(b.ids.size());
+  ReserveWithHugePages(slots, b.ids.size());
   for (const std::int32_t id : b.ids) slots.push_back({-1, id});
 }
 
@@ -154,11 +138,15 @@ void SetupParticleSystem(ParticleTransfer& transfer, HostObject op) {
 
 void FreeTransferredParticles(ParticleTransfer& transfer) {
   // Every held particle goes, whether or not the group still counts it.
+  const std::vector<ParticleSlot>& slots = transfer.particleSlots;
   std::vector<std::int32_t>& ids = transfer.buffers.absent;
-  ids.clear();
-  for (const ParticleSlot& slot : transfer.particleSlots) {
-    if (slot.hostId >= 0) ids.push_back(slot.hostId);
+  ResizeWithHugePages(ids, slots.size());
+  std::size_t n = 0;
+  for (const ParticleSlot& slot : slots) {
+    ids[n] = slot.hostId;
+    n += slot.hostId >= 0 ? 1 : 0;  // a select, not a branch
   }
+  ids.resize(n);
   transfer.System().FreeParticles(ids);
   transfer.particleSlots.clear();  // keeps its memory for the next frame
 }
@@ -222,7 +210,7 @@ void TransferFrame(ParticleTransfer& transfer, const ValueSources& sources,
   if (!idsWithRecords) ReadFileIds(*frame, buffers.fileIds);
   MatchOutcome matched{.complete = true};
   if (transfer.matchIds) {
-    const FileIdRange range = RangeOfFileIds(buffers.fileIds);
+    const FrameIdRange range = RangeOfFileIds(buffers.fileIds);
     if (range.largestNarrow > kParticleBudget) {
       FreeTransferredParticles(transfer);
       ShowMessage("Could not allocate %d particles", range.largestNarrow);
@@ -232,7 +220,7 @@ void TransferFrame(ParticleTransfer& transfer, const ValueSources& sources,
       transfer.matchIds = false;
       FreeTransferredParticles(transfer);
     } else {
-      matched = MatchFrameParticles(transfer, system, range.rising);
+      matched = MatchFrameParticles(transfer, system, range);
     }
   }
   const std::size_t wanted = idsWithRecords ? loaded : buffers.fileIds.size();

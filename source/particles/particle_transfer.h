@@ -46,6 +46,9 @@ struct FreshRun {
 struct TransferBuffers {
   std::vector<std::int32_t> ids;      // host particles handed over, in file order
   std::vector<std::int32_t> indices;  // their index in the frame
+  // indices holds 0, 1, 2, ... (the particles are handed over in file order): kept from
+  // frame to frame, so that only new entries are written, and read as such.
+  bool indicesInOrder = false;
   std::vector<std::int64_t> fileIds;  // the whole id of every particle of the frame
   std::vector<HxVector> positions, velocities;
   std::vector<double> masses;

@@ -39,6 +39,9 @@ TransferContext ImporterTransferContext(HostParticleSystem& system, const ValueS
                                         const DataChannelIndices& channels,
                                         TransferBuffers& buffers);
 
+// buffers.indices becomes 0 .. count - 1, the particles of a frame in file order.
+void IndicesInFileOrder(TransferBuffers& b, std::size_t count);
+
 // Without matching: fresh host particles for `count` particles of a frame, in file order, in
 // buffers.ids and buffers.indices. False when the host could not give them all (those it
 // gave are listed).

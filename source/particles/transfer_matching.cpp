@@ -3,7 +3,9 @@
 #include "source/particles/transfer_matching.h"
 
 #include <algorithm>
+#include <limits>
 
+#include "source/particles/transfer_context.h"
 #include "utilities/huge_pages.h"
 
 namespace hyxel {
@@ -43,6 +45,21 @@ bool SameIdsAsHeld(const TransferBuffers& b, const std::vector<ParticleSlot>& he
 
 }  // namespace
 
+FrameIdRange RangeOfFileIds(const std::vector<std::int64_t>& ids) {
+  std::int64_t largestNarrow = -1;
+  std::int64_t last = 0;  // the last id of at least 1
+  bool rising = true;
+  bool allMatched = true;
+  for (const std::int64_t id : ids) {
+    if (id <= std::numeric_limits<std::int32_t>::max()) largestNarrow = std::max(largestNarrow, id);
+    allMatched &= id >= 1;
+    if (id < 1) continue;
+    rising &= id > last;
+    last = std::max(last, id);
+  }
+  return {static_cast<std::int32_t>(largestNarrow), last >= 1, allMatched, rising};
+}
+
 bool TakeHeldParticles(TransferBuffers& b, const std::vector<ParticleSlot>& held) {
   b.ids.resize(held.size());
   bool complete = true;
@@ -51,8 +68,7 @@ bool TakeHeldParticles(TransferBuffers& b, const std::vector<ParticleSlot>& held
     b.ids[i] = held[i].hostId;
   }
   if (!complete) return false;
-  b.indices.resize(held.size());
-  for (std::size_t i = 0; i < held.size(); ++i) b.indices[i] = static_cast<std::int32_t>(i);
+  IndicesInFileOrder(b, held.size());
   b.fresh.clear();
   b.absent.clear();
   return true;
@@ -97,20 +113,19 @@ void MergeWithHeld(TransferBuffers& b, const std::vector<ParticleSlot>& held, st
 }
 
 // Where the frame's ids of at least 1 rise: the held slots and the frame's ids merged in
-// one pass into buffers.slots, with buffers.ids and buffers.indices written as it goes (-1
-// for each new host particle, in runs), then the new ones allocated in one call.
+// one pass into buffers.slots, with buffers.ids written as it goes (-1 for each new host
+// particle, in runs), then the new ones allocated in one call. `allMatched`: every id is at
+// least 1, so the particles are handed over in file order.
 bool MatchRisingIds(ParticleTransfer& transfer, HostParticleSystem& system,
-                    std::vector<FreshRun>& runs) {
+                    std::vector<FreshRun>& runs, bool allMatched) {
   TransferBuffers& b = transfer.buffers;
   const std::vector<ParticleSlot>& held = transfer.particleSlots;
   const std::vector<std::int64_t>& fileIds = b.fileIds;
   std::vector<ParticleSlot>& slots = b.slots;
   ReserveWithHugePages(slots, held.size() + fileIds.size());
   ReserveWithHugePages(b.ids, fileIds.size());
-  ReserveWithHugePages(b.indices, fileIds.size());
   slots.clear();
   b.ids.clear();
-  b.indices.clear();
   b.absent.clear();
   runs.clear();
   const auto addFresh = [&](std::int64_t id) {
@@ -141,19 +156,27 @@ bool MatchRisingIds(ParticleTransfer& transfer, HostParticleSystem& system,
       addFresh(id);
     }
     if (h != heldEnd && h->fileId == id) ++h;
-    b.indices.push_back(static_cast<std::int32_t>(i));
   }
   // Past the last held slot every particle is new.
   for (; i < fileIds.size(); ++i) {
     const std::int64_t id = fileIds[i];
     if (id < 1) continue;
     addFresh(id);
-    b.indices.push_back(static_cast<std::int32_t>(i));
   }
   for (; h != heldEnd; ++h) {
     if (h->hostId < 0) continue;
     b.absent.push_back(h->hostId);
     slots.push_back(*h);
+  }
+
+  if (allMatched) {
+    IndicesInFileOrder(b, b.ids.size());
+  } else {
+    b.indicesInOrder = false;
+    b.indices.clear();
+    for (std::size_t k = 0; k < fileIds.size(); ++k) {
+      if (fileIds[k] >= 1) b.indices.push_back(static_cast<std::int32_t>(k));
+    }
   }
 
   std::size_t wanted = 0;
@@ -186,13 +209,13 @@ bool MatchRisingIds(ParticleTransfer& transfer, HostParticleSystem& system,
 }  // namespace
 
 MatchOutcome MatchFrameParticles(ParticleTransfer& transfer, HostParticleSystem& system,
-                                 bool idsRise) {
+                                 const FrameIdRange& range) {
   TransferBuffers& b = transfer.buffers;
   if (SameIdsAsHeld(b, transfer.particleSlots) && TakeHeldParticles(b, transfer.particleSlots)) {
     return {.complete = true, .inSlotOrder = true};
   }
-  if (idsRise) {
-    const bool complete = MatchRisingIds(transfer, system, b.freshRuns);
+  if (range.rising) {
+    const bool complete = MatchRisingIds(transfer, system, b.freshRuns, range.allMatched);
     return {.complete = complete, .inSlotOrder = complete};
   }
 
@@ -217,6 +240,7 @@ MatchOutcome MatchFrameParticles(ParticleTransfer& transfer, HostParticleSystem&
 
   b.ids.clear();
   b.indices.clear();
+  b.indicesInOrder = false;
   for (std::size_t i = 0; i < fileIds.size(); ++i) {
     const std::int32_t at = b.slotOf[i];
     if (at < 0) continue;

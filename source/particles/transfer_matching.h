@@ -2,9 +2,23 @@
 // Identity matching: the same host particle for the same file id from frame to frame, with
 // memory in proportion to the ids a frame holds, not to the largest of them.
 
+#include <cstdint>
+#include <vector>
+
 #include "source/particles/particle_transfer.h"
 
 namespace hyxel {
+
+// What decides whether and how a frame is matched: the largest of its ids that fit 32 bits
+// (the budget bounds those, as it always has), whether any whole id is at least 1 (and every
+// one), and whether those rise strictly in file order, as files mostly store them.
+struct FrameIdRange {
+  std::int32_t largestNarrow = -1;
+  bool anyMatched = false;
+  bool allMatched = false;
+  bool rising = false;
+};
+FrameIdRange RangeOfFileIds(const std::vector<std::int64_t>& ids);
 
 struct MatchOutcome {
   // False when a particle could not be allocated: the list then stops before the first
@@ -17,10 +31,10 @@ struct MatchOutcome {
 
 // Finds or allocates the host particle of every particle of the frame whose file id
 // (buffers.fileIds) is at least 1, and lists them in file order in buffers.ids and
-// buffers.indices. Particles held for ids the frame lacks go to buffers.absent. `idsRise`:
-// the frame's ids of at least 1 rise strictly in file order, as files mostly store them.
+// buffers.indices. Particles held for ids the frame lacks go to buffers.absent. `range`
+// describes buffers.fileIds.
 MatchOutcome MatchFrameParticles(ParticleTransfer& transfer, HostParticleSystem& system,
-                                 bool idsRise);
+                                 const FrameIdRange& range);
 
 // While a sequence plays, a frame mostly holds just the ids held already, in rising order:
 // each particle then keeps its host particle and nothing is allocated or freed. Lists the

@@ -12,11 +12,14 @@ namespace hyxel {
 namespace {
 
 // GCC splits the conversion loop into several, each reading the records again: one pass
-// over them is much faster.
+// over them is much faster. And its default cost model at -O2 leaves loops that need a
+// remainder scalar, such as the checks of a round's rows and host particles.
 #if defined(__GNUC__) && !defined(__clang__)
 #define HYXEL_ONE_PASS __attribute__((optimize("no-tree-loop-distribution")))
+#define HYXEL_VECTORIZED __attribute__((optimize("vect-cost-model=cheap")))
 #else
 #define HYXEL_ONE_PASS
+#define HYXEL_VECTORIZED
 #endif
 
 // The records of one round in file order: record(k) is the k-th particle handed over in it.
@@ -149,7 +152,7 @@ bool EverySourceReadsTheFile(const ValueSources& sources) {
 }
 
 // True when values[k] is values[0] + k for every k < n.
-bool FollowOneAnother(const std::int32_t* values, std::size_t n) {
+HYXEL_VECTORIZED bool FollowOneAnother(const std::int32_t* values, std::size_t n) {
   // An or of differences rather than an early exit: the compiler vectorises it.
   std::uint32_t differs = 0;
   for (std::size_t k = 0; k < n; ++k) {
@@ -323,6 +326,11 @@ void HandOverInRuns(TransferContext& c, std::span<const std::int32_t> ids,
                   rows != nullptr ? rows + begin : nullptr,
                   slots != nullptr ? slots + begin : nullptr);
   };
+  // Without matching, and mostly with it, the whole round is one run.
+  if (FollowOneAnother(ids.data(), ids.size())) {
+    piece(0, ids.size());
+    return;
+  }
   std::size_t pending = 0;  // the first particle not handed over yet
   for (std::size_t k = 0; k < ids.size();) {
     const std::size_t run = RunLength(ids.subspan(k));
@@ -378,9 +386,12 @@ std::size_t HandOverRecords(TransferContext& c, const ParticleFile& frame,
   if (inPlace == nullptr) stored.resize(std::min(c.count(), kHandOverChunk));
   for (std::size_t first = 0; first < c.count(); first += kHandOverChunk) {
     if (inPlace != nullptr) {
-      if (!HandOverCheckedRound(c, first, inPlace, c.indices.data() + first, options)) {
-        return first;
-      }
+      // Particles in file order are read straight from their records.
+      const bool handed =
+          c.buffers.indicesInOrder
+              ? HandOverCheckedRound(c, first, inPlace + first, nullptr, options)
+              : HandOverCheckedRound(c, first, inPlace, c.indices.data() + first, options);
+      if (!handed) return first;
       continue;
     }
     const std::int32_t* rows = c.indices.data() + first;
