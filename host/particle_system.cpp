@@ -552,6 +552,10 @@ GroupSummary ParticleSystem::SummarizeGroup(const Node* group, bool speeds) cons
     return (written[id] & kPositionAttribute) != 0 ? positions[id] : HxVector{0, 0, 0};
   };
   std::size_t first = 0;
+  for (std::uint64_t word = 0; first + sizeof word <= size; first += sizeof word) {
+    std::memcpy(&word, allocated + first, sizeof word);
+    if (word != 0) break;  // free ids before the first allocated one go eight at a time
+  }
   while (first < size && !member(first)) ++first;
   if (first == size) return summary;
   const HxVector start = position(first);
@@ -584,23 +588,31 @@ GroupSummary ParticleSystem::SummarizeGroup(const Node* group, bool speeds) cons
   BlockBounds bounds(origin);
   std::int32_t count = 1;
   // Whether the block from id on holds members only, their positions written.
-  const auto whole = [&](std::size_t id) {
+  // Blocks of free ids (a frame that moved its particles to other ids leaves many) are
+  // skipped; blocks of members only, their positions written, go over in one copy.
+  enum class Block { kFree, kWhole, kMixed };
+  const auto classify = [&](std::size_t id) {
     std::uint32_t in = 0, set = 0;  // allocated bytes are 0 or 1
     static_assert(BlockBounds::kParticles == sizeof in);
     std::memcpy(&in, allocated + id, sizeof in);
     std::memcpy(&set, written + id, sizeof set);
+    if (in == 0) return Block::kFree;
     bool all = (in & set & 0x01010101u) == 0x01010101u;
     for (std::size_t i = 0; i < BlockBounds::kParticles && !everyParticle; ++i) {
       all &= groups[id + i] == group;
     }
-    return all;
+    return all ? Block::kWhole : Block::kMixed;
   };
   constexpr std::size_t kBlock = BlockBounds::kParticles;
   for (std::size_t id = first + 1; id < size; id += kBlock) {
-    if (size - id >= kBlock && whole(id)) {
-      bounds.Take(&positions[id].x);
-      count += static_cast<std::int32_t>(kBlock);
-      continue;
+    if (size - id >= kBlock) {
+      const Block block = classify(id);
+      if (block == Block::kFree) continue;
+      if (block == Block::kWhole) {
+        bounds.Take(&positions[id].x);
+        count += static_cast<std::int32_t>(kBlock);
+        continue;
+      }
     }
     double read[3 * kBlock];
     for (std::size_t i = 0; i < kBlock; ++i) {

@@ -1,10 +1,12 @@
 #pragma once
-// An allocator for the particle columns that starts each array at a different offset inside
-// its page. Large arrays are mapped afresh by the system allocator, so every column would
-// begin at the same offset in a page: writing element i of fifteen columns in one pass then
-// hits the same cache set fifteen times, more than the cache holds at once, and the stores
-// evict one another. Staggered by whole cache lines, the columns' elements fall into
-// different sets. Elements are left default-initialised, as DefaultInitAllocator leaves them.
+// An allocator for the particle columns. Large columns lie on whole huge pages of their own
+// (MapHugePages): a column of a million particles then faults in one page per 2 MiB when it
+// is first written, none of it left in small pages at its ends. Each array starts at a
+// different offset inside its page: otherwise every column would begin at the same offset,
+// writing element i of fifteen columns in one pass would hit the same cache set fifteen
+// times, more than the cache holds at once, and the stores would evict one another.
+// Staggered by whole cache lines, the columns' elements fall into different sets. Elements
+// are left default-initialised, as DefaultInitAllocator leaves them.
 
 #include <atomic>
 #include <cstddef>
@@ -13,6 +15,7 @@
 #include <new>
 
 #include "utilities/default_init_allocator.h"
+#include "utilities/huge_pages.h"
 
 namespace hyxel::host {
 
@@ -35,15 +38,21 @@ class StaggeredAllocator : public DefaultInitAllocator<T> {
     // array).
     static std::atomic<std::uint32_t> next{0};
     const std::size_t offset = kLine * (1 + next.fetch_add(1, std::memory_order_relaxed) % 63);
-    auto* base = static_cast<std::byte*>(::operator new(n * sizeof(T) + kRoom));
+    const std::size_t bytes = n * sizeof(T) + kRoom;
+    auto* base = static_cast<std::byte*>(bytes >= kHugePagesFrom ? MapHugePages(bytes)
+                                                                 : ::operator new(bytes));
     std::memcpy(base + offset - sizeof offset, &offset, sizeof offset);
     return reinterpret_cast<T*>(base + offset);
   }
-  void deallocate(T* p, std::size_t) noexcept {
+  void deallocate(T* p, std::size_t n) noexcept {
     auto* start = reinterpret_cast<std::byte*>(p);
     std::size_t offset = 0;
     std::memcpy(&offset, start - sizeof offset, sizeof offset);
-    ::operator delete(start - offset);
+    if (const std::size_t bytes = n * sizeof(T) + kRoom; bytes >= kHugePagesFrom) {
+      UnmapHugePages(start - offset, bytes);
+    } else {
+      ::operator delete(start - offset);
+    }
   }
 
   template <typename U>

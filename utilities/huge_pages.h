@@ -22,6 +22,17 @@ void ReserveWithHugePages(std::vector<T, Allocator>& column, std::size_t size) {
   }
 }
 
+// The size of a huge page, and the size from which an array is worth mapping on them.
+inline constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+inline constexpr std::size_t kHugePagesFrom = kHugePageBytes / 2;
+
+// Storage for a large array that starts on a huge page and ends on one: `bytes` rounded up
+// to whole huge pages, advised as huge pages, so that none of it falls in small pages at
+// either end. The system zero-fills it as it is first touched. Throws std::bad_alloc.
+void* MapHugePages(std::size_t bytes);
+// Returns what MapHugePages(bytes) gave.
+void UnmapHugePages(void* start, std::size_t bytes) noexcept;
+
 // Resizes `column` to `size` elements, new ones as the container's allocator makes them
 // (left uninitialised with DefaultInitAllocator), advising huge pages for the storage it gets
 // when it has to grow.

@@ -525,8 +525,12 @@ TEST_F(ParticleSystemTest, GroupBoundsAreThoseOfThePlainLoopBitForBit) {
     ASSERT_EQ(p.alloc_particles(system, count, ids.data()), count);
     const std::vector<double>& pool = pools[static_cast<std::size_t>(round) % pools.size()];
     const bool everyParticle = round % 3 == 0;  // no other group: the group holds them all
+    // Now and then a run of free ids first, as when a frame moved to other ids.
+    const auto freedFirst = static_cast<std::int32_t>(round % 4 == 1 ? random() % 20 : 0);
     for (std::int32_t id = 0; id < count; ++id) {
-      const auto kind = static_cast<Kind>(random() % (everyParticle ? 2 : 4));
+      const Kind kinds[] = {kWritten, kUnwritten, kFreed, kOther};
+      auto kind = kinds[random() % (everyParticle ? 3 : 4)];
+      if (id < freedFirst) kind = kFreed;
       const auto pick = [&] { return pool[random() % pool.size()]; };
       if (kind == kFreed) {
         p.free_particle(system, id);
