@@ -186,6 +186,20 @@ class BlockBounds {
 #endif
 };
 
+// Group slots are gone over in chunks that stay in the first-level cache: a chunk is
+// checked whole (a loop without an exit, which vectorises), then written.
+constexpr std::size_t kSlotChunk = 1024;
+
+// Whether every slot of [begin, end) holds `group`.
+bool AllSlotsAre(Node* const* begin, Node* const* end, const Node* group) {
+  const auto wanted = reinterpret_cast<std::uintptr_t>(group);
+  std::uintptr_t differs = 0;
+  for (Node* const* slot = begin; slot != end; ++slot) {
+    differs |= reinterpret_cast<std::uintptr_t>(*slot) ^ wanted;
+  }
+  return differs == 0;
+}
+
 void CollectGroups(const Node* parent, std::vector<Node*>& groups) {
   for (Node* group = parent->down(); group != nullptr; group = group->next()) {
     groups.push_back(group);
@@ -378,20 +392,32 @@ void ParticleSystem::FreeMany(std::int32_t count, const std::int32_t* ids) {
   Node* leaving = nullptr;
   std::int32_t left = 0;
   Node** groups = groups_.data();
-  const auto leave = [&](std::uint32_t id) {
-    Node*& slot = groups[id];
-    if (slot != leaving) {
+  const auto leaveMany = [&](Node* group, std::int32_t many) {
+    if (group != leaving) {
       if (leaving != nullptr) leaving->groupParticleCount_ -= left;
-      leaving = slot;
+      leaving = group;
       left = 0;
     }
-    ++left;
-    slot = nullptr;
+    left += many;
+  };
+  const auto leave = [&](std::uint32_t id) {
+    leaveMany(groups[id], 1);
+    groups[id] = nullptr;
   };
   if (const std::int64_t first = AllocatedRun(count, ids); first >= 0) {
-    // A run (what a bulk allocation handed out): its bytes are cleared at once.
-    const auto at = static_cast<std::uint32_t>(first);
-    for (std::uint32_t id = at; id < at + static_cast<std::uint32_t>(count); ++id) leave(id);
+    // A run (what a bulk allocation handed out): its bytes are cleared at once, and its
+    // slots a chunk at a time where the chunk is in one group.
+    const auto at = static_cast<std::size_t>(first);
+    for (std::size_t begin = at; begin < at + static_cast<std::size_t>(count);
+         begin += kSlotChunk) {
+      const std::size_t end = std::min(begin + kSlotChunk, at + static_cast<std::size_t>(count));
+      if (AllSlotsAre(groups + begin, groups + end, groups[begin])) {
+        leaveMany(groups[begin], static_cast<std::int32_t>(end - begin));
+        std::fill(groups + begin, groups + end, nullptr);
+        continue;
+      }
+      for (std::size_t id = begin; id < end; ++id) leave(static_cast<std::uint32_t>(id));
+    }
     std::memset(allocated_.data() + at, 0, static_cast<std::size_t>(count));
     allocatedCount_ -= count;
     lowestFree_ = std::min(lowestFree_, static_cast<std::int32_t>(at));
@@ -409,24 +435,31 @@ void ParticleSystem::FreeMany(std::int32_t count, const std::int32_t* ids) {
 void ParticleSystem::SetGroups(std::int32_t count, const std::int32_t* ids, Node* group) {
   std::int32_t joined = 0;
   Node** groups = groups_.data();
-  if (const std::int64_t first = AllocatedRun(count, ids); first >= 0) {
-    // While a sequence plays, a run is mostly in the group already, or fresh and in none.
-    Node** begin = groups + first;
-    Node** end = begin + count;
-    if (std::all_of(begin, end, [group](const Node* slot) { return slot == group; })) return;
-    if (std::all_of(begin, end, [](const Node* slot) { return slot == nullptr; })) {
-      std::fill(begin, end, group);
-      if (group != nullptr) group->groupParticleCount_ += count;
-      return;
-    }
-  }
-  ForEachAllocated(count, ids, [&](std::uint32_t id, std::int32_t) {
+  const auto join = [&](std::uint32_t id) {
     Node*& slot = groups[id];
     if (slot == group) return;
     if (slot != nullptr) --slot->groupParticleCount_;
     slot = group;
     ++joined;
-  });
+  };
+  if (const std::int64_t first = AllocatedRun(count, ids); first >= 0) {
+    // While a sequence plays, a run is mostly in the group already, or fresh and in none:
+    // a chunk at a time.
+    const auto at = static_cast<std::size_t>(first);
+    for (std::size_t begin = at; begin < at + static_cast<std::size_t>(count);
+         begin += kSlotChunk) {
+      const std::size_t end = std::min(begin + kSlotChunk, at + static_cast<std::size_t>(count));
+      if (AllSlotsAre(groups + begin, groups + end, group)) continue;
+      if (AllSlotsAre(groups + begin, groups + end, nullptr)) {
+        std::fill(groups + begin, groups + end, group);
+        joined += static_cast<std::int32_t>(end - begin);
+        continue;
+      }
+      for (std::size_t id = begin; id < end; ++id) join(static_cast<std::uint32_t>(id));
+    }
+  } else {
+    ForEachAllocated(count, ids, [&](std::uint32_t id, std::int32_t) { join(id); });
+  }
   if (group != nullptr) group->groupParticleCount_ += joined;
 }
 
@@ -650,9 +683,11 @@ GroupSummary ParticleSystem::SummarizeGroup(const Node* group, bool speeds) cons
 }
 
 void ParticleSystem::ForgetGroup(const Node* group) {
+  // The group's count says how many slots hold it (free ids hold none): the pass ends at
+  // the last of them, and a group without particles (the most that go) needs none.
   if (group == nullptr) return;
-  for (std::size_t id = 0; id < groups_.size(); ++id) {
-    if (allocated_[id] != 0 && groups_[id] == group) Join(groups_[id], nullptr);
+  for (std::size_t id = 0; id < groups_.size() && group->groupParticleCount_ > 0; ++id) {
+    if (groups_[id] == group) Join(groups_[id], nullptr);
   }
 }
 

@@ -475,6 +475,61 @@ TEST_F(ParticleSystemTest, CompactArraysKeepFloatsExactlyUntilAValueNeedsMore) {
   }
 }
 
+TEST_F(ParticleSystemTest, LongRunsChangeGroupsAsOneByOneCallsDo) {
+  // The same calls on two systems: bulk calls over a run of consecutive ids on one, one id
+  // at a time on the other; the run spans several chunks of group slots, some mixed.
+  Document& other = host.NewDocument();
+  HxNode* single = InterfaceTable().document->find_scene_hook(reinterpret_cast<HxDocument*>(&other),
+                                                              HX_TYPE_PARTICLE_SYSTEM);
+  constexpr std::int32_t kCount = 3000;
+  std::vector<std::int32_t> ids(kCount);
+  ASSERT_EQ(p.alloc_particles(system, kCount, ids.data()), kCount);
+  ASSERT_EQ(p.alloc_particles(single, kCount, ids.data()), kCount);
+  HxNode* groups[2][2] = {{p.alloc_group(system), p.alloc_group(system)},
+                          {p.alloc_group(single), p.alloc_group(single)}};
+  const auto setGroup = [&](std::int32_t id, int group) {  // -1: none
+    p.set_group(system, id, group < 0 ? nullptr : groups[0][group]);
+    p.set_group(single, id, group < 0 ? nullptr : groups[1][group]);
+  };
+  const auto setAll = [&](int group) {
+    p.set_groups(system, kCount, ids.data(), groups[0][group]);
+    for (const std::int32_t id : ids) p.set_group(single, id, groups[1][group]);
+  };
+  const auto same = [&] {
+    for (int g = 0; g < 2; ++g) {
+      EXPECT_EQ(p.group_particle_count(system, groups[0][g]),
+                p.group_particle_count(single, groups[1][g]));
+    }
+    for (const std::int32_t id : ids) {
+      const HxNode* bulk = p.get_group(system, id);
+      const HxNode* one = p.get_group(single, id);
+      const int bulkIndex = bulk == nullptr ? -1 : bulk == groups[0][0] ? 0 : 1;
+      const int oneIndex = one == nullptr ? -1 : one == groups[1][0] ? 0 : 1;
+      ASSERT_EQ(bulkIndex, oneIndex) << id;
+    }
+  };
+  for (const std::int32_t id : {5, 1500, 2047, 2048}) setGroup(id, 1);
+  setAll(0);
+  same();
+  EXPECT_EQ(p.group_particle_count(system, groups[0][0]), kCount);
+  for (const std::int32_t id : {1023, 1024, 2999}) setGroup(id, 0);
+  setGroup(7, -1);
+  setAll(1);
+  same();
+  for (std::int32_t id = 100; id < 1000; ++id) setGroup(id, 0);  // ids 1024 on stay in one
+  setGroup(2500, -1);
+  same();
+  p.free_particles(system, kCount, ids.data());
+  for (const std::int32_t id : ids) p.free_particle(single, id);
+  same();
+  EXPECT_EQ(p.group_particle_count(system, groups[0][0]), 0);
+  EXPECT_EQ(p.group_particle_count(system, groups[0][1]), 0);
+  ASSERT_EQ(p.alloc_particles(system, kCount, ids.data()), kCount);
+  ASSERT_EQ(p.alloc_particles(single, kCount, ids.data()), kCount);
+  same();  // every fresh particle is in no group
+  EXPECT_EQ(p.get_group(system, 1500), nullptr);
+}
+
 // The count and bounds of a group as a plain loop over the particles in id order gives them,
 // with std::min and std::max from the first position on.
 GroupSummary PlainSummary(const ParticleSystem& particles, const Node* group, std::int32_t ids) {
