@@ -140,17 +140,16 @@ namespace {
 bool ReadParticles(BinaryReader& reader, BinParticleFile& f, std::uint64_t countOffset,
                    float percentage) {
   const bool wideId = f.version >= 12;
-  const bool handOver =
-      f.watched == WatchedRecords::kHandedOver && f.onDecoded && IdSelection(percentage).all();
+  bool handedOver = false;
   if (!ReadFixedRecords(
           reader, f.particleCount, countOffset, BinParticleRecordSize(f.version),
           kBinParticleIdOffset, percentage, f.particles,
           [wideId](const std::byte* r) { return DecodeRecord(r, wideId); }, f.onDecoded,
-          kDecodedBlockRecords, !handOver)) {
+          kDecodedBlockRecords, f.watched == WatchedRecords::kKept, &handedOver)) {
     return false;
   }
   f.loadedCount = static_cast<std::int32_t>(f.particles.size());
-  f.recordsHandedOver = handOver && f.particleCount > 0;
+  f.recordsHandedOver = handedOver;
   return true;
 }
 

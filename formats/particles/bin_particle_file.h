@@ -56,14 +56,17 @@ struct BinParticle {
 // Told while a read that keeps every particle decodes the records of a frame, block by block
 // in file order: block[0 .. n - 1] are records first .. first + n - 1 of `total`. Every block
 // holds kDecodedBlockRecords records but the last, which holds the rest. A consumer can take
-// each block while the read still has it in the cache.
-using DecodedRecordsWatcher = std::function<void(const BinParticle* block, std::size_t first,
+// each block while the read still has it in the cache. It answers whether it took the block;
+// once it answers false it is told no more.
+using DecodedRecordsWatcher = std::function<bool(const BinParticle* block, std::size_t first,
                                                  std::size_t n, std::size_t total)>;
 inline constexpr std::size_t kDecodedBlockRecords = 1024;
 
 // Whether a read keeps the records it tells its watcher of. A consumer that takes every record
 // as it is told may leave them to the read: the frame then holds its header and no particle,
-// and a frame of a million particles needs 120 MB less.
+// and a frame of a million particles needs 120 MB less. A consumer that does not take the
+// first block leaves the read to keep every record as usual; one that stops later leaves a
+// frame without records (see ParticleFile::RecordsHandedOver), to be read again.
 enum class WatchedRecords { kKept, kHandedOver };
 
 struct BinParticleFile {
@@ -92,7 +95,7 @@ struct BinParticleFile {
   std::int32_t loadedCount = 0;     // particles.size() after a read
   DecodedRecordsWatcher onDecoded;  // told by reads that keep every particle; may be empty
   WatchedRecords watched = WatchedRecords::kKept;  // what the next read does with them
-  // The last read told its watcher of every record and kept none (particles is empty).
+  // The last read left its records to the watcher and kept none (particles is empty).
   bool recordsHandedOver = false;
 
   std::string error;  // why the last read or write failed

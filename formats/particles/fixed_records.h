@@ -73,13 +73,16 @@ bool VisitFixedRecords(BinaryReader& reader, std::int32_t particleCount, std::ui
 
 // Decodes the records that VisitFixedRecords visits with `decode(const std::byte*)` into
 // `out`. When the percentage keeps every particle and `decoded` tests true, it is told of the
-// records in blocks of `blockRecords` (see DecodedRecordsWatcher); with `keep` false the
-// blocks are decoded into one block's room and `out` stays empty.
+// records in blocks of `blockRecords` (see DecodedRecordsWatcher) until it answers false.
+// With `keep` false the blocks are decoded into one block's room and `out` stays empty,
+// unless `decoded` does not take the first block: every record is then kept. `handedOver`
+// receives whether the records went to `decoded` and not to `out`.
 template <typename Particle, typename Decode, typename Decoded = std::nullptr_t>
 bool ReadFixedRecords(BinaryReader& reader, std::int32_t particleCount, std::uint64_t countOffset,
                       std::size_t recordSize, std::size_t idOffset, float percentage,
                       std::vector<Particle>& out, Decode decode, const Decoded& decoded = nullptr,
-                      std::size_t blockRecords = 0, bool keep = true) {
+                      std::size_t blockRecords = 0, bool keep = true, bool* handedOver = nullptr) {
+  if (handedOver != nullptr) *handedOver = false;
   const IdSelection selection(percentage);
   bool watched = false;
   if constexpr (!std::is_same_v<Decoded, std::nullptr_t>) {
@@ -99,27 +102,45 @@ bool ReadFixedRecords(BinaryReader& reader, std::int32_t particleCount, std::uin
   if constexpr (!std::is_same_v<Decoded, std::nullptr_t>) {
     if (watched && keep) {
       // Reserved for every particle: the blocks told stay where they are.
-      const auto told = [&out, &decoded, blockRecords](std::size_t count) {
+      bool taking = true;
+      const auto told = [&out, &decoded, blockRecords, &taking](std::size_t count) {
         const std::size_t first = (out.size() - 1) / blockRecords * blockRecords;
-        decoded(out.data() + first, first, out.size() - first, count);
+        if (taking) taking = decoded(out.data() + first, first, out.size() - first, count);
       };
       return VisitFixedRecords(reader, particleCount, countOffset, recordSize, idOffset, selection,
                                keepRecord, told, blockRecords);
     }
     if (watched) {
       // One block's room, decoded into again for every block: it stays in the cache.
-      std::vector<Particle> block(
-          std::min(blockRecords, static_cast<std::size_t>(std::max(particleCount, 0))));
+      const auto count = static_cast<std::size_t>(std::max(particleCount, 0));
+      std::vector<Particle> block(std::min(blockRecords, count));
+      enum class Records { kHandedOver, kKept, kDropped } records = Records::kHandedOver;
       std::size_t filled = 0;
       std::size_t first = 0;
-      const auto put = [&](const std::byte* record) { block[filled++] = decode(record); };
-      const auto told = [&](std::size_t count) {
-        decoded(block.data(), first, filled, count);
+      const auto put = [&](const std::byte* record) {
+        if (records == Records::kHandedOver) {
+          block[filled++] = decode(record);
+        } else if (records == Records::kKept) {
+          out.push_back(decode(record));
+        }
+      };
+      const auto told = [&](std::size_t total) {
+        if (records == Records::kHandedOver && !decoded(block.data(), first, filled, total)) {
+          // Not taken from the start: the frame keeps its records after all. Later, those
+          // handed over are gone: the rest is not decoded.
+          records = first == 0 ? Records::kKept : Records::kDropped;
+          if (records == Records::kKept) {
+            ReserveFromSpares(out, count);
+            out.assign(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(filled));
+          }
+        }
         first += filled;
         filled = 0;
       };
-      return VisitFixedRecords(reader, particleCount, countOffset, recordSize, idOffset, selection,
-                               put, told, blockRecords);
+      const bool ok = VisitFixedRecords(reader, particleCount, countOffset, recordSize, idOffset,
+                                        selection, put, told, blockRecords);
+      if (handedOver != nullptr) *handedOver = count > 0 && records != Records::kKept;
+      return ok;
     }
   }
   return VisitFixedRecords(reader, particleCount, countOffset, recordSize, idOffset, selection,

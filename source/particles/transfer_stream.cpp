@@ -18,7 +18,7 @@ FrameStream::FrameStream(ParticleTransfer& transfer, const ValueSources& sources
       matched_(op.Container().GetBool(PI_MATCH_IDS, false)) {
   if (!system_ || !group_) return;  // the transfer finds or tells what is missing
   const HostContainer bc = op.Container();
-  if (!matched_ && bc.GetInt32(PI_DISPLAY) == 0 && !bc.GetBool(PI_RENDERING)) {
+  if (bc.GetInt32(PI_DISPLAY) == 0 && !bc.GetBool(PI_RENDERING)) {
     watched_ = WatchedRecords::kHandedOver;
   }
   if (matched_ && (transfer.particleSlots.empty() ||
@@ -31,7 +31,7 @@ FrameStream::FrameStream(ParticleTransfer& transfer, const ValueSources& sources
 DecodedRecordsWatcher FrameStream::Watcher() {
   if (state_ != State::kReady) return {};
   return [this](const BinParticle* block, std::size_t first, std::size_t n, std::size_t total) {
-    Take(block, first, n, total);
+    return Take(block, first, n, total);
   };
 }
 
@@ -60,25 +60,26 @@ bool FrameStream::Begin(std::size_t total) {
 // Each block is whole rounds but for the frame's last one.
 static_assert(kDecodedBlockRecords % kHandOverChunk == 0);
 
-void FrameStream::Take(const BinParticle* block, std::size_t first, std::size_t n,
+bool FrameStream::Take(const BinParticle* block, std::size_t first, std::size_t n,
                        std::size_t total) {
   if (state_ == State::kReady) {
     state_ = Begin(total) ? State::kTaking : State::kStopped;
     records_ = block;
   }
-  if (state_ != State::kTaking) return;
+  if (state_ != State::kTaking) return false;
   if (total != context_->count() || first != handed_ || n > total - first) {
     state_ = State::kStopped;
-    return;
+    return false;
   }
   for (std::size_t k = 0; k < n; k += kHandOverChunk) {
     if (!HandOverRecordRound(*context_, handed_, block + k, options_)) {
       state_ = State::kStopped;
-      return;
+      return false;
     }
     handed_ += std::min(kHandOverChunk, total - handed_);
   }
   if (handed_ == total) state_ = State::kTaken;
+  return true;
 }
 
 bool FrameStream::Finish(const ParticleFile* frame) {

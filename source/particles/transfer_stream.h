@@ -26,9 +26,10 @@ class FrameStream {
   // What the read of the frame is to tell (see ParticleFile::WatchDecodedRecords); empty
   // when idle.
   DecodedRecordsWatcher Watcher();
-  // Whether the read may leave the records to the stream: without matching (which may stop
-  // part way and then match the frame in full), when nothing of the importer reads the frame
-  // after the hand-over (its own display and render copies).
+  // Whether the read may leave the records to the stream: when nothing of the importer reads
+  // the frame after the hand-over (its own display and render copies). A frame the stream
+  // does not take from its first block keeps its records; one it stops taking part way (a
+  // matched frame whose ids differ from those held) is read again.
   WatchedRecords Watched() const { return watched_; }
   // After the read: true when `frame` is the frame handed over whole while it was read; the
   // transfer is then complete. False when the frame still needs TransferFrame (a frame whose
@@ -38,7 +39,7 @@ class FrameStream {
  private:
   enum class State { kIdle, kReady, kTaking, kStopped, kTaken };
   bool Begin(std::size_t total);
-  void Take(const BinParticle* block, std::size_t first, std::size_t n, std::size_t total);
+  bool Take(const BinParticle* block, std::size_t first, std::size_t n, std::size_t total);
 
   ParticleTransfer& transfer_;
   const ValueSources& sources_;

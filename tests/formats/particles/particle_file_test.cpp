@@ -215,6 +215,7 @@ TEST(ParticleFileTest, ABinReadTellsItsWatcherOfEveryRecordBlockByBlock) {
       inOrder &= block[k].id == static_cast<std::int64_t>(first + k + 1);
     }
     told.push_back({block, first, n, total, inOrder});
+    return true;
   };
   const auto expectBlocks = [&] {
     ASSERT_EQ(told.size(), 3u);
@@ -254,6 +255,23 @@ TEST(ParticleFileTest, ABinReadTellsItsWatcherOfEveryRecordBlockByBlock) {
   ASSERT_EQ(LoadedParticleCount(handle.get()), static_cast<std::int32_t>(kCount));
   EXPECT_EQ(ParticleId(handle.get(), static_cast<std::int32_t>(kCount) - 1),
             static_cast<std::int32_t>(kCount));
+
+  // A watcher that does not take the first block leaves every record kept; one that stops
+  // later leaves the frame without records, and is told no more.
+  for (const std::size_t takes : {std::size_t{0}, std::size_t{1}}) {
+    SCOPED_TRACE(takes);
+    std::size_t calls = 0;
+    handle->WatchDecodedRecords(
+        [&](const BinParticle*, std::size_t, std::size_t, std::size_t) { return calls++ < takes; },
+        WatchedRecords::kHandedOver);
+    ASSERT_EQ(ReadParticleFrame(handle.get(), 100.0f), 1);
+    EXPECT_EQ(calls, takes + 1);
+    EXPECT_EQ(handle->RecordsHandedOver(), takes > 0);
+    EXPECT_EQ(LoadedParticleCount(handle.get()), takes > 0 ? 0 : static_cast<std::int32_t>(kCount));
+    if (takes == 0) {
+      EXPECT_EQ(handle->BinRecords()[kCount - 1].id, static_cast<std::int64_t>(kCount));
+    }
+  }
 
   // A read that keeps only some particles tells none and keeps what it selects.
   for (const WatchedRecords watched : {WatchedRecords::kKept, WatchedRecords::kHandedOver}) {

@@ -705,6 +705,7 @@ TEST_F(ParticleTransferTest, AFrameThatLeavesItsRecordsToTheHandOverGivesTheSame
   for (std::size_t k = 0; k < particles.size(); ++k) {
     particles[k].velocity[2] = static_cast<float>(k) * 0.25f;
     particles[k].density = 1000.0f - static_cast<float>(k);
+    particles[k].age = 0.5f;  // the stored ages grow with the id
   }
   const std::string path = WriteFrame(0, particles);
   WriteFrame(1, particles);
@@ -712,12 +713,14 @@ TEST_F(ParticleTransferTest, AFrameThatLeavesItsRecordsToTheHandOverGivesTheSame
     const char* name;
     std::int32_t cacheMode;
     std::int32_t display;
+    bool match;
     bool handedOver;  // the frame the cache holds kept no record
   };
   const Case cases[] = {
-      {"after the read", CACHE_CORE_FRAMES, 0, false},
-      {"while it is read, kept for the display", CACHE_CURRENT_FRAME, 1, false},
-      {"while it is read, left to the hand-over", CACHE_CURRENT_FRAME, 0, true},
+      {"after the read", CACHE_CORE_FRAMES, 0, false, false},
+      {"while it is read, kept for the display", CACHE_CURRENT_FRAME, 1, false, false},
+      {"while it is read, left to the hand-over", CACHE_CURRENT_FRAME, 0, false, true},
+      {"matched, left to the hand-over", CACHE_CURRENT_FRAME, 0, true, true},
   };
   std::map<std::int32_t, std::vector<std::uint64_t>> expected;  // by file id
   const auto expectGroupBits = [&] {
@@ -735,6 +738,8 @@ TEST_F(ParticleTransferTest, AFrameThatLeavesItsRecordsToTheHandOverGivesTheSame
     Set(op, PI_CACHE_MODE, c.cacheMode);
     Set(op, PI_DISPLAY, c.display);
     Set(op, PI_HOLD_LAST, true);
+    Set(op, PI_MATCH_IDS, c.match);
+    EvaluateAt(0);
     EvaluateAt(1);
     const auto* holder = static_cast<SharedFrameCache*>(op->data().GetPointer(PI_SHARED_CACHE));
     ASSERT_NE(holder, nullptr);
