@@ -209,13 +209,6 @@ void CollectGroups(const Node* parent, std::vector<Node*>& groups) {
 
 }  // namespace
 
-void ParticleSystem::Join(Node*& slot, Node* group) {
-  if (slot == group) return;
-  if (slot != nullptr) --slot->groupParticleCount_;
-  slot = group;
-  if (group != nullptr) ++group->groupParticleCount_;
-}
-
 void ParticleSystem::Grow(std::size_t size) {
   // Columns of a million particles take hundreds of megabytes: on huge pages, filling them
   // the first time costs a fraction of the page faults.
@@ -289,6 +282,7 @@ std::int32_t ParticleSystem::Allocate(std::int32_t count, std::int32_t* ids) {
     ClearChannelBits(id, end);                       // and so does every channel value
     // The group slots of free ids are null already: a free clears them.
     allocatedCount_ += static_cast<std::int32_t>(end - id);
+    ungrouped_ += static_cast<std::int32_t>(end - id);
     for (; id < end; ++id) ids[made++] = static_cast<std::int32_t>(id);
   }
   lowestFree_ = static_cast<std::int32_t>(id);
@@ -391,12 +385,15 @@ void ParticleSystem::FreeMany(std::int32_t count, const std::int32_t* ids) {
   // Particles mostly leave the same group one after another: its count changes once.
   Node* leaving = nullptr;
   std::int32_t left = 0;
+  const auto flush = [&] {
+    (leaving != nullptr ? leaving->groupParticleCount_ : ungrouped_) -= left;
+    left = 0;
+  };
   Node** groups = groups_.data();
   const auto leaveMany = [&](Node* group, std::int32_t many) {
     if (group != leaving) {
-      if (leaving != nullptr) leaving->groupParticleCount_ -= left;
+      flush();
       leaving = group;
-      left = 0;
     }
     left += many;
   };
@@ -405,18 +402,25 @@ void ParticleSystem::FreeMany(std::int32_t count, const std::int32_t* ids) {
     groups[id] = nullptr;
   };
   if (const std::int64_t first = AllocatedRun(count, ids); first >= 0) {
-    // A run (what a bulk allocation handed out): its bytes are cleared at once, and its
-    // slots a chunk at a time where the chunk is in one group.
+    // A run (what a bulk allocation handed out): its bytes are cleared at once. Where its
+    // first particle's group (or none) holds every particle, so does it the whole run;
+    // else its slots go a chunk at a time where the chunk is in one group.
     const auto at = static_cast<std::size_t>(first);
-    for (std::size_t begin = at; begin < at + static_cast<std::size_t>(count);
-         begin += kSlotChunk) {
-      const std::size_t end = std::min(begin + kSlotChunk, at + static_cast<std::size_t>(count));
-      if (AllSlotsAre(groups + begin, groups + end, groups[begin])) {
-        leaveMany(groups[begin], static_cast<std::int32_t>(end - begin));
-        std::fill(groups + begin, groups + end, nullptr);
-        continue;
+    const std::size_t last = at + static_cast<std::size_t>(count);
+    Node* group = groups[at];
+    if ((group != nullptr ? group->groupParticleCount_ : ungrouped_) == allocatedCount_) {
+      leaveMany(group, count);
+      if (group != nullptr) std::fill(groups + at, groups + last, nullptr);
+    } else {
+      for (std::size_t begin = at; begin < last; begin += kSlotChunk) {
+        const std::size_t end = std::min(begin + kSlotChunk, last);
+        if (AllSlotsAre(groups + begin, groups + end, groups[begin])) {
+          leaveMany(groups[begin], static_cast<std::int32_t>(end - begin));
+          std::fill(groups + begin, groups + end, nullptr);
+          continue;
+        }
+        for (std::size_t id = begin; id < end; ++id) leave(static_cast<std::uint32_t>(id));
       }
-      for (std::size_t id = begin; id < end; ++id) leave(static_cast<std::uint32_t>(id));
     }
     std::memset(allocated_.data() + at, 0, static_cast<std::size_t>(count));
     allocatedCount_ -= count;
@@ -429,7 +433,7 @@ void ParticleSystem::FreeMany(std::int32_t count, const std::int32_t* ids) {
       lowestFree_ = std::min(lowestFree_, static_cast<std::int32_t>(id));
     });
   }
-  if (leaving != nullptr) leaving->groupParticleCount_ -= left;
+  flush();
 }
 
 void ParticleSystem::SetGroups(std::int32_t count, const std::int32_t* ids, Node* group) {
@@ -438,14 +442,22 @@ void ParticleSystem::SetGroups(std::int32_t count, const std::int32_t* ids, Node
   const auto join = [&](std::uint32_t id) {
     Node*& slot = groups[id];
     if (slot == group) return;
-    if (slot != nullptr) --slot->groupParticleCount_;
+    --(slot != nullptr ? slot->groupParticleCount_ : ungrouped_);
     slot = group;
     ++joined;
   };
   if (const std::int64_t first = AllocatedRun(count, ids); first >= 0) {
-    // While a sequence plays, a run is mostly in the group already, or fresh and in none:
-    // a chunk at a time.
+    // While a sequence plays, a run is mostly in the group already, or fresh and in none.
+    // Where the group (or none) holds every particle, the run is in it; where no particle
+    // is in a group, the run joins at once; else a chunk at a time.
     const auto at = static_cast<std::size_t>(first);
+    if ((group != nullptr ? group->groupParticleCount_ : ungrouped_) == allocatedCount_) return;
+    if (ungrouped_ == allocatedCount_) {
+      std::fill(groups + at, groups + at + count, group);
+      ungrouped_ -= count;
+      group->groupParticleCount_ += count;
+      return;
+    }
     for (std::size_t begin = at; begin < at + static_cast<std::size_t>(count);
          begin += kSlotChunk) {
       const std::size_t end = std::min(begin + kSlotChunk, at + static_cast<std::size_t>(count));
@@ -453,6 +465,7 @@ void ParticleSystem::SetGroups(std::int32_t count, const std::int32_t* ids, Node
       if (AllSlotsAre(groups + begin, groups + end, nullptr)) {
         std::fill(groups + begin, groups + end, group);
         joined += static_cast<std::int32_t>(end - begin);
+        ungrouped_ -= static_cast<std::int32_t>(end - begin);
         continue;
       }
       for (std::size_t id = begin; id < end; ++id) join(static_cast<std::uint32_t>(id));
@@ -460,7 +473,7 @@ void ParticleSystem::SetGroups(std::int32_t count, const std::int32_t* ids, Node
   } else {
     ForEachAllocated(count, ids, [&](std::uint32_t id, std::int32_t) { join(id); });
   }
-  if (group != nullptr) group->groupParticleCount_ += joined;
+  (group != nullptr ? group->groupParticleCount_ : ungrouped_) += joined;
 }
 
 template <class T>
@@ -687,7 +700,11 @@ void ParticleSystem::ForgetGroup(const Node* group) {
   // the last of them, and a group without particles (the most that go) needs none.
   if (group == nullptr) return;
   for (std::size_t id = 0; id < groups_.size() && group->groupParticleCount_ > 0; ++id) {
-    if (groups_[id] == group) Join(groups_[id], nullptr);
+    Node*& slot = groups_[id];
+    if (slot != group) continue;
+    --slot->groupParticleCount_;
+    slot = nullptr;
+    ++ungrouped_;
   }
 }
 

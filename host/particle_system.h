@@ -162,8 +162,6 @@ class ParticleSystem {
 
  private:
   void Grow(std::size_t size);
-  // Moves a particle's group slot to `group`, keeping both groups' counts.
-  static void Join(Node*& slot, Node* group);
   // Writes values[i] into the column at ids[i] and marks the attribute `bit` written.
   template <class T>
   void SetColumn(Column<T>& column, std::uint8_t bit, std::int32_t count, const std::int32_t* ids,
@@ -223,6 +221,7 @@ class ParticleSystem {
   Column<std::uint8_t> allocated_;  // by id, beside the columns: lookups stay small
   std::vector<Channel> channels_;
   std::int32_t allocatedCount_ = 0;
+  std::int32_t ungrouped_ = 0;   // allocated particles in no group
   std::int32_t lowestFree_ = 0;  // no free id lies below it
   std::int32_t capacity_ = INT32_MAX;
   std::int32_t groupAllowance_ = -1;

@@ -530,6 +530,95 @@ TEST_F(ParticleSystemTest, LongRunsChangeGroupsAsOneByOneCallsDo) {
   EXPECT_EQ(p.get_group(system, 1500), nullptr);
 }
 
+TEST_F(ParticleSystemTest, BulkGroupCallsKeepEveryGroupAsOneByOneCallsDo) {
+  // Random frames of calls on two systems, in bulk on one and one id at a time on the
+  // other: whole frames freed and allocated, runs and single ids moved between groups,
+  // a group freed.
+  Document& other = host.NewDocument();
+  HxNode* single = InterfaceTable().document->find_scene_hook(reinterpret_cast<HxDocument*>(&other),
+                                                              HX_TYPE_PARTICLE_SYSTEM);
+  HxNode* systems[2] = {system, single};
+  HxNode* groups[2][2];
+  for (int s = 0; s < 2; ++s) {
+    for (HxNode*& group : groups[s]) group = p.alloc_group(systems[s]);
+  }
+  const auto group = [&](int s, int g) { return g < 0 ? nullptr : groups[s][g]; };
+  const auto indexOf = [&](int s, const HxNode* node) {
+    return node == nullptr ? -1 : node == groups[s][0] ? 0 : 1;
+  };
+  std::mt19937 random(4);
+  constexpr std::int32_t kIds = 5000;
+  const auto uniform = [&](std::int32_t n) { return static_cast<std::int32_t>(random() % n); };
+  for (int step = 0; step < 200; ++step) {
+    SCOPED_TRACE(step);
+    std::vector<std::int32_t> ids;
+    for (std::int32_t id = 0; id < kIds; ++id) {
+      if (p.alive(system, id)) ids.push_back(id);  // no life spans: alive is allocated
+    }
+    const int g = uniform(3) - 1;
+    const std::int32_t a = uniform(kIds), length = 1 + uniform(2500);
+    std::vector<std::int32_t> run;
+    for (std::int32_t id = a; id < std::min(kIds, a + length); ++id) run.push_back(id);
+    const auto bulkAndSingle = [&](const auto& bulk, const auto& one,
+                                   const std::vector<std::int32_t>& targets) {
+      bulk(system, static_cast<std::int32_t>(targets.size()), targets.data());
+      for (const std::int32_t id : targets) one(single, id);
+    };
+    switch (uniform(6)) {
+      case 0: {
+        const std::int32_t count = 1 + uniform(3000);
+        std::vector<std::int32_t> made(static_cast<std::size_t>(count)), also(made);
+        const std::int32_t room = kIds - static_cast<std::int32_t>(ids.size());
+        ASSERT_EQ(p.alloc_particles(system, std::min(count, room), made.data()),
+                  p.alloc_particles(single, std::min(count, room), also.data()));
+        break;
+      }
+      case 1:  // the whole frame, as an importer frees it
+        bulkAndSingle(p.free_particles, p.free_particle, ids);
+        break;
+      case 2:
+        bulkAndSingle(p.free_particles, p.free_particle, run);
+        break;
+      case 3:
+        for (int s = 0; s < 2; ++s) {
+          if (s == 0) {
+            p.set_groups(system, static_cast<std::int32_t>(ids.size()), ids.data(), group(0, g));
+          } else {
+            for (const std::int32_t id : ids) p.set_group(single, id, group(1, g));
+          }
+        }
+        break;
+      case 4:
+        p.set_groups(system, static_cast<std::int32_t>(run.size()), run.data(), group(0, g));
+        for (const std::int32_t id : run) p.set_group(single, id, group(1, g));
+        break;
+      default:
+        if (uniform(4) == 0) {
+          for (int s = 0; s < 2; ++s) {
+            p.free_group(systems[s], groups[s][1]);
+            groups[s][1] = p.alloc_group(systems[s]);
+          }
+        } else {
+          p.set_group(system, a, group(0, g));
+          p.set_group(single, a, group(1, g));
+        }
+    }
+    ASSERT_EQ(p.particle_count(system), p.particle_count(single));
+    for (int h = 0; h < 2; ++h) {
+      ASSERT_EQ(p.group_particle_count(system, groups[0][h]),
+                p.group_particle_count(single, groups[1][h]));
+      // The summary counts the group's particles one by one.
+      EXPECT_EQ(document.particleSystem()
+                    ->SummarizeGroup(reinterpret_cast<const Node*>(groups[0][h]), false)
+                    .count,
+                p.group_particle_count(system, groups[0][h]));
+    }
+    for (std::int32_t id = 0; id < kIds; ++id) {
+      ASSERT_EQ(indexOf(0, p.get_group(system, id)), indexOf(1, p.get_group(single, id))) << id;
+    }
+  }
+}
+
 // The count and bounds of a group as a plain loop over the particles in id order gives them,
 // with std::min and std::max from the first position on.
 GroupSummary PlainSummary(const ParticleSystem& particles, const Node* group, std::int32_t ids) {
