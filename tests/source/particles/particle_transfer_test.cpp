@@ -124,6 +124,7 @@ TEST_F(ParticleTransferTest, MatchingGoesByTheWholeId) {
   struct Case {
     const char* name;
     std::vector<std::vector<std::int64_t>> frames;  // the ids of each frame, played in order
+    std::vector<std::int64_t> pastLifeSpan = {};    // ids as old as 2000 s in every frame
   };
   const std::vector<Case> cases = {
       {"ids of 32 bits", {{1, -3, 0, 2}, {2, 1}, {2, 1, 5}}},
@@ -133,13 +134,23 @@ TEST_F(ParticleTransferTest, MatchingGoesByTheWholeId) {
        {{3}, {3, 5000000000}, {3, 5000000000}, {5000000000, 4}, {4}}},
       // Below 1 as a whole: left out, though the low word of -2^32 + 1 is 1.
       {"negative wide ids", {{1, -k32 + 1, -(k32 << 8)}, {1}}},
+      // New ids on both sides of ids that stay and ids that leave, and ids of 0 between.
+      {"new ids between held ones", {{2, 4, 6, 8}, {1, 3, 4, 5, 7, 9}, {0, 3, 0, 9, 10}}},
+      {"ids past their life span among new and leaving ones",
+       {{2, 4, 6, 8, 10}, {1, 3, 4, 5, 7, 9, 10}, {3, 4, 7, 11}},
+       {4, 7}},
   };
   for (const std::int32_t mode : {CACHE_CURRENT_FRAME, CACHE_CORE_FRAMES}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(::testing::Message() << c.name << ", cache mode " << mode);
+      const auto pastLifeSpan = [&](std::int64_t id) {
+        return std::find(c.pastLifeSpan.begin(), c.pastLifeSpan.end(), id) != c.pastLifeSpan.end();
+      };
       for (std::size_t f = 0; f < c.frames.size(); ++f) {
         std::vector<BinParticle> particles = Particles(c.frames[f]);
-        for (BinParticle& p : particles) p.age = 0.0f;  // the stored ages grow with the id
+        for (BinParticle& p : particles) {
+          p.age = pastLifeSpan(p.id) ? 2000.0f : 0.0f;  // the stored ages grow with the id
+        }
         WriteFrame(static_cast<std::int32_t>(f), particles);
       }
       host::Node* op = AddImporter(FramePath(0));
@@ -165,7 +176,7 @@ TEST_F(ParticleTransferTest, MatchingGoesByTheWholeId) {
         }
         std::vector<std::int64_t> wanted;
         for (const std::int64_t id : c.frames[f]) {
-          if (id >= 1) wanted.push_back(id);
+          if (id >= 1 && !pastLifeSpan(id)) wanted.push_back(id);
         }
         std::vector<std::int64_t> held;
         for (const auto& [whole, id] : now) held.push_back(whole);
@@ -407,6 +418,8 @@ TEST_F(ParticleTransferTest, FramesThatFailEmptyTheGroupAndSayWhyWhenTheHostRefu
   WriteFileBytes(broken, bytes);
   WriteFileBytes(dir.File("fluid_00003.bin"), {0xDA, 0xFA, 0, 0});
   WriteFrame(4, Particles({200000000}));
+  WriteFrame(5, Particles({2, 4}));
+  WriteFrame(6, Particles({1, 2, 3, 4, 5}));  // new ids before, between and after held ones
   host::Node* op = AddImporter(WriteFrame(0, Particles({1, 2, 3})));
 
   struct Case {
@@ -424,6 +437,8 @@ TEST_F(ParticleTransferTest, FramesThatFailEmptyTheGroupAndSayWhyWhenTheHostRefu
       {1, false, 2, 0, {"Could not allocate 3 particles"}},
       {1, true, 2, 2, {"Could not allocate particle"}},
       {4, true, INT32_MAX, 0, {"Could not allocate 200000000 particles"}},
+      {5, true, INT32_MAX, 2, {}},
+      {6, true, 4, 4, {"Could not allocate particle"}},  // ids 1 to 4: 5 gets none
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frame);
