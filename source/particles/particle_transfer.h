@@ -33,14 +33,6 @@ struct ParticleSlot {
   std::int32_t hostId = -1;  // -1: none
 };
 
-// Identity matching: new host particles that follow one another both in the list of host
-// particles handed over (from `at`) and among the slots (from `slot`).
-struct FreshRun {
-  std::size_t at;
-  std::size_t slot;
-  std::size_t length;
-};
-
 // Arrays of one attribute for the particles of a frame, handed to the host in one call each;
 // kept between transfers so that each frame reuses them.
 struct TransferBuffers {
@@ -69,7 +61,6 @@ struct TransferBuffers {
   std::vector<std::int32_t> slotOf;
   std::vector<std::int32_t> fresh;
   std::vector<std::int32_t> absent;
-  std::vector<FreshRun> freshRuns;
   // At the end of a matched transfer: whether each host particle handed over (or each held
   // one) lives, and each absent one (before: the host particles allocated for new slots).
   std::vector<std::int32_t> held;

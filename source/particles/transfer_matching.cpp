@@ -112,32 +112,14 @@ void MergeWithHeld(TransferBuffers& b, const std::vector<ParticleSlot>& held, st
   for (; h < held.size(); ++h) keepAbsent(held[h]);
 }
 
-// Where the frame's ids of at least 1 rise: the held slots and the frame's ids merged in
-// one pass into buffers.slots, with buffers.ids written as it goes (-1 for each new host
-// particle, in runs), then the new ones allocated in one call. `allMatched`: every id is at
-// least 1, so the particles are handed over in file order.
-bool MatchRisingIds(ParticleTransfer& transfer, HostParticleSystem& system,
-                    std::vector<FreshRun>& runs, bool allMatched) {
-  TransferBuffers& b = transfer.buffers;
-  const std::vector<ParticleSlot>& held = transfer.particleSlots;
-  const std::vector<std::int64_t>& fileIds = b.fileIds;
-  std::vector<ParticleSlot>& slots = b.slots;
-  ReserveWithHugePages(slots, held.size() + fileIds.size());
-  ReserveWithHugePages(b.ids, fileIds.size());
-  slots.clear();
-  b.ids.clear();
-  b.absent.clear();
-  runs.clear();
-  const auto addFresh = [&](std::int64_t id) {
-    if (!runs.empty() && runs.back().at + runs.back().length == b.ids.size() &&
-        runs.back().slot + runs.back().length == slots.size()) {
-      ++runs.back().length;
-    } else {
-      runs.push_back({b.ids.size(), slots.size(), 1});
-    }
-    slots.push_back({id, -1});
-    b.ids.push_back(-1);
-  };
+// Walks the held slots (sorted, one per id) and the frame's ids of at least 1, which rise in
+// file order, in id order, and tells `to` of each new slot: Held(slot) for a held slot the
+// frame holds too, Absent(slot) for one it lacks, Fresh(i) for particle i of the frame, new
+// (or held without a host particle), and Fresh(begin, end) for particles begin .. end - 1,
+// all new. `allMatched`: every id is at least 1.
+template <typename Visitor>
+void MergeRisingIds(const std::vector<ParticleSlot>& held, const std::vector<std::int64_t>& fileIds,
+                    bool allMatched, Visitor& to) {
   const ParticleSlot* h = held.data();
   const ParticleSlot* const heldEnd = h + held.size();
   std::size_t i = 0;
@@ -145,65 +127,107 @@ bool MatchRisingIds(ParticleTransfer& transfer, HostParticleSystem& system,
     const std::int64_t id = fileIds[i];
     if (id < 1) continue;
     for (; h != heldEnd && h->fileId < id; ++h) {
-      if (h->hostId < 0) continue;
-      b.absent.push_back(h->hostId);
-      slots.push_back(*h);
+      if (h->hostId >= 0) to.Absent(*h);
     }
-    if (h != heldEnd && h->fileId == id && h->hostId >= 0) {
-      slots.push_back(*h);
-      b.ids.push_back(h->hostId);
+    if (h != heldEnd && h->fileId == id) {
+      if (h->hostId >= 0) {
+        to.Held(*h);
+      } else {
+        to.Fresh(i);
+      }
+      ++h;
     } else {
-      addFresh(id);
+      to.Fresh(i);
     }
-    if (h != heldEnd && h->fileId == id) ++h;
   }
   // Past the last held slot every particle is new.
-  for (; i < fileIds.size(); ++i) {
-    const std::int64_t id = fileIds[i];
-    if (id < 1) continue;
-    addFresh(id);
+  if (allMatched) {
+    if (i < fileIds.size()) to.Fresh(i, fileIds.size());
+  } else {
+    for (; i < fileIds.size(); ++i) {
+      if (fileIds[i] >= 1) to.Fresh(i);
+    }
   }
   for (; h != heldEnd; ++h) {
-    if (h->hostId < 0) continue;
-    b.absent.push_back(h->hostId);
-    slots.push_back(*h);
+    if (h->hostId >= 0) to.Absent(*h);
   }
+}
 
+// Counts the new slots of a merge.
+struct FreshCount {
+  std::size_t n = 0;
+  void Held(const ParticleSlot&) {}
+  void Absent(const ParticleSlot&) {}
+  void Fresh(std::size_t) { ++n; }
+  void Fresh(std::size_t begin, std::size_t end) { n += end - begin; }
+};
+
+// Writes the new slots of a merge, and the list of host particles in file order: the new
+// ones take made[0], made[1], ... of the `given` the host gave; the list stops before the
+// first new one without a host particle (its slot and those after it are still kept).
+struct SlotWriter {
+  std::vector<ParticleSlot>& slots;
+  std::vector<std::int32_t>& ids;
+  std::vector<std::int32_t>& absent;
+  const std::vector<std::int64_t>& fileIds;
+  const std::int32_t* made;
+  std::size_t given;
+  std::size_t taken = 0;
+  bool listing = true;
+
+  void Held(const ParticleSlot& slot) {
+    slots.push_back(slot);
+    if (listing) ids.push_back(slot.hostId);
+  }
+  void Absent(const ParticleSlot& slot) {
+    absent.push_back(slot.hostId);
+    slots.push_back(slot);
+  }
+  void Fresh(std::size_t i) {
+    const std::int32_t hostId = taken < given ? made[taken++] : -1;
+    listing &= hostId >= 0;
+    slots.push_back({fileIds[i], hostId});
+    if (listing) ids.push_back(hostId);
+  }
+  void Fresh(std::size_t begin, std::size_t end) {
+    const std::size_t n = std::min(end - begin, given - taken);
+    if (listing) ids.insert(ids.end(), made + taken, made + taken + n);
+    for (std::size_t k = 0; k < n; ++k) slots.push_back({fileIds[begin + k], made[taken + k]});
+    taken += n;
+    for (std::size_t i = begin + n; i < end; ++i) Fresh(i);  // none left to give
+  }
+};
+
+// Where the frame's ids of at least 1 rise: the new slots are counted, allocated in one
+// call, then written in a second walk with the list of host particles, each once.
+// `allMatched`: every id is at least 1, so the particles are handed over in file order.
+bool MatchRisingIds(ParticleTransfer& transfer, HostParticleSystem& system, bool allMatched) {
+  TransferBuffers& b = transfer.buffers;
+  const std::vector<ParticleSlot>& held = transfer.particleSlots;
+  const std::vector<std::int64_t>& fileIds = b.fileIds;
+  FreshCount fresh;
+  MergeRisingIds(held, fileIds, allMatched, fresh);
+  ResizeWithHugePages(b.held, fresh.n);
+  const std::size_t given = AllocateMany(system, fresh.n, b.held.data());
+
+  ReserveWithHugePages(b.slots, held.size() + fileIds.size());
+  ReserveWithHugePages(b.ids, fileIds.size());
+  b.slots.clear();
+  b.ids.clear();
+  b.absent.clear();
+  SlotWriter writer{b.slots, b.ids, b.absent, fileIds, b.held.data(), given};
+  MergeRisingIds(held, fileIds, allMatched, writer);
   if (allMatched) {
     IndicesInFileOrder(b, b.ids.size());
   } else {
     b.indicesInOrder = false;
     b.indices.clear();
-    for (std::size_t k = 0; k < fileIds.size(); ++k) {
+    for (std::size_t k = 0; k < fileIds.size() && b.indices.size() < b.ids.size(); ++k) {
       if (fileIds[k] >= 1) b.indices.push_back(static_cast<std::int32_t>(k));
     }
   }
-
-  std::size_t wanted = 0;
-  for (const FreshRun& run : runs) wanted += run.length;
-  // A single run takes its host particles straight into the list.
-  std::int32_t* made = nullptr;
-  if (runs.size() == 1) {
-    made = b.ids.data() + runs.front().at;
-  } else {
-    ResizeWithHugePages(b.held, wanted);
-    made = b.held.data();
-  }
-  const std::size_t given = AllocateMany(system, wanted, made);
-  std::size_t k = 0;
-  for (const FreshRun& run : runs) {
-    const std::size_t n = std::min(run.length, given - k);
-    if (runs.size() != 1) std::copy_n(made + k, n, b.ids.data() + run.at);
-    for (std::size_t j = 0; j < n; ++j) slots[run.slot + j].hostId = made[k + j];
-    k += n;
-    if (n < run.length) {  // the particles before this one are still handed over
-      b.ids.resize(run.at + n);
-      b.indices.resize(run.at + n);
-      break;
-    }
-  }
-  transfer.particleSlots.swap(slots);
-  return given == wanted;
+  transfer.particleSlots.swap(b.slots);
+  return given == fresh.n;
 }
 
 }  // namespace
@@ -215,7 +239,7 @@ MatchOutcome MatchFrameParticles(ParticleTransfer& transfer, HostParticleSystem&
     return {.complete = true, .inSlotOrder = true};
   }
   if (range.rising) {
-    const bool complete = MatchRisingIds(transfer, system, b.freshRuns, range.allMatched);
+    const bool complete = MatchRisingIds(transfer, system, range.allMatched);
     return {.complete = complete, .inSlotOrder = complete};
   }
 
