@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 #include <variant>
 
 #include "source/particles/particle_id_words.h"
@@ -146,6 +147,20 @@ float Real(const ValueSource& s, float file) {
   return SelectReal(s, file);
 }
 
+// A vector source's value into a target. The file's floats go to a compact target as they
+// are: the host reads them back as the doubles the general way gives, without a conversion
+// to double and back for each component.
+template <bool kFromFile, typename Vec>
+void PutVector(Vec* out, std::size_t k, const ValueSource& s, const float file[3]) {
+  if constexpr (kFromFile && std::is_same_v<Vec, float>) {
+    out[3 * k] = file[0];
+    out[3 * k + 1] = file[1];
+    out[3 * k + 2] = file[2];
+  } else {
+    Put(out, k, Vector<kFromFile>(s, file));
+  }
+}
+
 bool EverySourceReadsTheFile(const ValueSources& sources) {
   return std::all_of(sources.begin(), sources.end(),
                      [](const ValueSource& s) { return s.mode == MODE_FILE; });
@@ -191,14 +206,14 @@ HYXEL_ONE_PASS std::uint64_t ConvertRound(const TransferContext& c, std::size_t 
   for (std::size_t k = 0; k < n; ++k) {
     const BinParticle& p = r.record(k);
     positions[k] = c.Place(p.position);
-    Put(velocities, k, Vector<kFromFile>(s[SOURCE_VELOCITY], p.velocity));
+    PutVector<kFromFile>(velocities, k, s[SOURCE_VELOCITY], p.velocity);
     Put(masses, k, Real<kFromFile>(s[SOURCE_MASS], p.mass));
     Put(lives, k, life);
     Put(ages, k, HostTime::FromSeconds(Real<kFromFile>(s[SOURCE_AGE], p.age)));
-    Put(force, k, Vector<kFromFile>(s[SOURCE_FORCE], p.force));
-    Put(vorticity, k, Vector<kFromFile>(s[SOURCE_VORTICITY], p.vorticity));
-    Put(normal, k, Vector<kFromFile>(s[SOURCE_NORMAL], p.normal));
-    Put(texture, k, Vector<kFromFile>(s[SOURCE_TEXTURE], p.texture));
+    PutVector<kFromFile>(force, k, s[SOURCE_FORCE], p.force);
+    PutVector<kFromFile>(vorticity, k, s[SOURCE_VORTICITY], p.vorticity);
+    PutVector<kFromFile>(normal, k, s[SOURCE_NORMAL], p.normal);
+    PutVector<kFromFile>(texture, k, s[SOURCE_TEXTURE], p.texture);
     neighbors[k] = Integer<kFromFile>(s[SOURCE_NEIGHBORS], p.neighbors);
     infobit[k] = Integer<kFromFile>(s[SOURCE_INFOBIT], p.infobit);
     Put(isolation, k, Real<kFromFile>(s[SOURCE_ISOLATION], p.isolation));

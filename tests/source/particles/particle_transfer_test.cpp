@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -643,6 +644,8 @@ TEST_F(ParticleTransferTest, EveryWayOfHandingOverGivesTheHostTheSameBits) {
   particles[0].position[0] = -0.0f;
   particles[0].velocity[1] = 3.0e38f;
   particles[1].force[2] = 1.0e-45f;  // the smallest subnormal
+  particles[2].normal[1] = std::numeric_limits<float>::signaling_NaN();
+  particles[4].texture[0] = -std::numeric_limits<float>::infinity();
   particles[1].age = 0.5e-9f;
   particles[3].age = 1.0e-9f * 2.5f;
   particles[3].temperature = -273.15f;
