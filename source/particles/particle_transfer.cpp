@@ -207,10 +207,10 @@ void TransferFrame(ParticleTransfer& transfer, const ValueSources& sources,
   // are then read once.
   const bool idsWithRecords = !transfer.matchIds && fixedRecords;
   const std::size_t loaded = static_cast<std::size_t>(std::max(frame->LoadedCount(), 0));
-  if (!idsWithRecords) ReadFileIds(*frame, buffers.fileIds);
   MatchOutcome matched{.complete = true};
+  if (!transfer.matchIds && !idsWithRecords) ReadFileIds(*frame, buffers.fileIds);
   if (transfer.matchIds) {
-    const FrameIdRange range = RangeOfFileIds(buffers.fileIds);
+    const FrameIdRange range = ReadFileIdRange(*frame, buffers.fileIds);
     if (range.largestNarrow > kParticleBudget) {
       FreeTransferredParticles(transfer);
       ShowMessage("Could not allocate %d particles", range.largestNarrow);

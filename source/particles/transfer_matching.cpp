@@ -45,19 +45,51 @@ bool SameIdsAsHeld(const TransferBuffers& b, const std::vector<ParticleSlot>& he
 
 }  // namespace
 
-FrameIdRange RangeOfFileIds(const std::vector<std::int64_t>& ids) {
-  std::int64_t largestNarrow = -1;
-  std::int64_t last = 0;  // the last id of at least 1
-  bool rising = true;
-  bool allMatched = true;
-  for (const std::int64_t id : ids) {
-    if (id <= std::numeric_limits<std::int32_t>::max()) largestNarrow = std::max(largestNarrow, id);
-    allMatched &= id >= 1;
-    if (id < 1) continue;
-    rising &= id > last;
-    last = std::max(last, id);
+namespace {
+
+// Gathers a FrameIdRange one id at a time.
+class IdRangeScan {
+ public:
+  void Add(std::int64_t id) {
+    if (id <= std::numeric_limits<std::int32_t>::max())
+      largestNarrow_ = std::max(largestNarrow_, id);
+    allMatched_ &= id >= 1;
+    if (id < 1) return;
+    rising_ &= id > last_;
+    last_ = std::max(last_, id);
   }
-  return {static_cast<std::int32_t>(largestNarrow), last >= 1, allMatched, rising};
+  FrameIdRange Range() const {
+    return {static_cast<std::int32_t>(largestNarrow_), last_ >= 1, allMatched_, rising_};
+  }
+
+ private:
+  std::int64_t largestNarrow_ = -1;
+  std::int64_t last_ = 0;  // the last id of at least 1
+  bool rising_ = true;
+  bool allMatched_ = true;
+};
+
+FrameIdRange RangeOfFileIds(const std::vector<std::int64_t>& ids) {
+  IdRangeScan scan;
+  for (const std::int64_t id : ids) scan.Add(id);
+  return scan.Range();
+}
+
+}  // namespace
+
+FrameIdRange ReadFileIdRange(const ParticleFile& frame, std::vector<std::int64_t>& ids) {
+  ResizeWithHugePages(ids, static_cast<std::size_t>(std::max(frame.LoadedCount(), 0)));
+  const BinParticle* records = frame.BinRecords();
+  if (records == nullptr) {
+    frame.Ids(ids);
+    return RangeOfFileIds(ids);
+  }
+  IdRangeScan scan;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    ids[i] = records[i].id;
+    scan.Add(ids[i]);
+  }
+  return scan.Range();
 }
 
 bool TakeHeldParticles(TransferBuffers& b, const std::vector<ParticleSlot>& held) {
@@ -307,20 +339,23 @@ void EndMatchedTransfer(ParticleTransfer& transfer, HostParticleSystem& system, 
   // The slots hold the listed particles in their order, with the absent ones (in their
   // order) between them.
   std::vector<std::int32_t>& gone = b.fresh;
-  gone.clear();
+  ResizeWithHugePages(gone, slots.size());
+  std::size_t freed = 0;
   std::size_t kept = 0;
   std::size_t asked = 0;
   std::size_t absent = 0;
   for (const ParticleSlot& slot : slots) {
     if (slot.hostId < 0) continue;
     const bool isAbsent = absent < b.absent.size() && b.absent[absent] == slot.hostId;
-    if ((isAbsent ? b.absentAlive[absent++] : b.alive[asked++]) == 0) {
-      gone.push_back(slot.hostId);
-      continue;
-    }
-    slots[kept++] = slot;
+    const bool lives = (isAbsent ? b.absentAlive[absent++] : b.alive[asked++]) != 0;
+    // Both written, one kept: selections rather than a branch on each particle's life.
+    gone[freed] = slot.hostId;
+    slots[kept] = slot;
+    freed += lives ? 0 : 1;
+    kept += lives ? 1 : 0;
   }
   slots.resize(kept);
+  gone.resize(freed);
   system.FreeParticles(gone);
 }
 

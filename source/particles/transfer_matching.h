@@ -18,7 +18,10 @@ struct FrameIdRange {
   bool allMatched = false;
   bool rising = false;
 };
-FrameIdRange RangeOfFileIds(const std::vector<std::int64_t>& ids);
+
+// The whole id of every particle of the frame into `ids`, and their range: BIN records in
+// place are read once for both.
+FrameIdRange ReadFileIdRange(const ParticleFile& frame, std::vector<std::int64_t>& ids);
 
 struct MatchOutcome {
   // False when a particle could not be allocated: the list then stops before the first
