@@ -53,17 +53,19 @@ struct TransferBuffers {
   std::vector<std::int32_t> otherIntegers;
   std::vector<double> otherReals;
   std::vector<std::int8_t> otherFlags;
-  // Identity matching: the frame's (file id, index) pairs by id, the new slots, the slot
-  // of each particle of the frame (where the ids rise: the place of each new slot's particle
-  // in `ids`), particles to allocate and those the frame lacks.
+  // Identity matching where the ids do not rise: the frame's (file id, index) pairs by id,
+  // and the slot of each particle of the frame. Always: the new slots, the slots to allocate
+  // (at the end of the transfer: the host particles to free), the held particles the frame
+  // lacks, and the host particles allocated for new slots (at the end of a transfer whose
+  // answers are not known yet: the held ones asked whether they live).
   std::vector<std::pair<std::int64_t, std::int32_t>> byId;
-  std::vector<ParticleSlot> slots;
   std::vector<std::int32_t> slotOf;
+  std::vector<ParticleSlot> slots;
   std::vector<std::int32_t> fresh;
   std::vector<std::int32_t> absent;
-  // At the end of a matched transfer: whether each host particle handed over (or each held
-  // one) lives, and each absent one (before: the host particles allocated for new slots).
   std::vector<std::int32_t> held;
+  // At the end of a matched transfer: whether each host particle handed over (or each held
+  // one) lives, and each absent one.
   std::vector<HxBool> alive;
   std::vector<HxBool> absentAlive;
   // The "id_high" words of one round, and the first id handed over that does not fit the
