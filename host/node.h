@@ -144,6 +144,8 @@ class Node {
   std::int32_t groupParticleCount_ = 0;  // particle groups
   std::int32_t graphRuns_ = 0;           // graph tags
   HxTime lastGraphTime_{0, 1};
+  // The particle system a group's particles are in, while it has any.
+  const ParticleSystem* groupSystem_ = nullptr;
   std::unique_ptr<ParticleSystem> particles_;
   std::unique_ptr<Graph> graph_;
   std::shared_ptr<NodeAnchor> anchor_;

@@ -436,7 +436,13 @@ void ParticleSystem::FreeMany(std::int32_t count, const std::int32_t* ids) {
   flush();
 }
 
+bool ParticleSystem::HoldsGroup(const Node* group) const {
+  return group->groupParticleCount_ > 0 && group->groupSystem_ == this;
+}
+
 void ParticleSystem::SetGroups(std::int32_t count, const std::int32_t* ids, Node* group) {
+  // A group holds the particles of one system at a time: its count is theirs.
+  if (group != nullptr && group->groupParticleCount_ > 0 && !HoldsGroup(group)) return;
   std::int32_t joined = 0;
   Node** groups = groups_.data();
   const auto join = [&](std::uint32_t id) {
@@ -456,6 +462,7 @@ void ParticleSystem::SetGroups(std::int32_t count, const std::int32_t* ids, Node
       std::fill(groups + at, groups + at + count, group);
       ungrouped_ -= count;
       group->groupParticleCount_ += count;
+      group->groupSystem_ = this;
       return;
     }
     for (std::size_t begin = at; begin < at + static_cast<std::size_t>(count);
@@ -473,7 +480,12 @@ void ParticleSystem::SetGroups(std::int32_t count, const std::int32_t* ids, Node
   } else {
     ForEachAllocated(count, ids, [&](std::uint32_t id, std::int32_t) { join(id); });
   }
-  (group != nullptr ? group->groupParticleCount_ : ungrouped_) += joined;
+  if (group == nullptr) {
+    ungrouped_ += joined;
+  } else {
+    group->groupParticleCount_ += joined;
+    group->groupSystem_ = this;
+  }
 }
 
 template <class T>
@@ -577,12 +589,12 @@ std::vector<std::int32_t> ParticleSystem::GroupParticles(const Node* group) cons
 }
 
 std::int32_t ParticleSystem::GroupParticleCount(const Node* group) const {
-  return group == nullptr ? 0 : group->groupParticleCount_;
+  return group != nullptr && HoldsGroup(group) ? group->groupParticleCount_ : 0;
 }
 
 GroupSummary ParticleSystem::SummarizeGroup(const Node* group, bool speeds) const {
   GroupSummary summary;
-  if (group == nullptr || group->groupParticleCount_ == 0) return summary;
+  if (group == nullptr || !HoldsGroup(group)) return summary;
   const std::uint8_t* allocated = allocated_.data();
   const std::uint8_t* written = written_.data();
   Node* const* groups = groups_.data();
@@ -698,7 +710,7 @@ GroupSummary ParticleSystem::SummarizeGroup(const Node* group, bool speeds) cons
 void ParticleSystem::ForgetGroup(const Node* group) {
   // The group's count says how many slots hold it (free ids hold none): the pass ends at
   // the last of them, and a group without particles (the most that go) needs none.
-  if (group == nullptr) return;
+  if (group == nullptr || !HoldsGroup(group)) return;
   for (std::size_t id = 0; id < groups_.size() && group->groupParticleCount_ > 0; ++id) {
     Node*& slot = groups_[id];
     if (slot != group) continue;

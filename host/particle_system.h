@@ -162,6 +162,8 @@ class ParticleSystem {
 
  private:
   void Grow(std::size_t size);
+  // Whether the group has particles, and they are this system's.
+  bool HoldsGroup(const Node* group) const;
   // Writes values[i] into the column at ids[i] and marks the attribute `bit` written.
   template <class T>
   void SetColumn(Column<T>& column, std::uint8_t bit, std::int32_t count, const std::int32_t* ids,

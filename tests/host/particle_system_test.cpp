@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <vector>
@@ -617,6 +618,38 @@ TEST_F(ParticleSystemTest, BulkGroupCallsKeepEveryGroupAsOneByOneCallsDo) {
       ASSERT_EQ(indexOf(0, p.get_group(system, id)), indexOf(1, p.get_group(single, id))) << id;
     }
   }
+}
+
+TEST_F(ParticleSystemTest, AGroupHoldsTheParticlesOfOneSystemAtATime) {
+  Document& other = host.NewDocument();
+  HxNode* second = InterfaceTable().document->find_scene_hook(reinterpret_cast<HxDocument*>(&other),
+                                                              HX_TYPE_PARTICLE_SYSTEM);
+  HxNode* water = p.alloc_group(system);
+  std::vector<std::int32_t> ids(10);
+  ASSERT_EQ(p.alloc_particles(system, 5, ids.data()), 5);
+  p.set_groups(system, 5, ids.data(), water);
+  // The other system's particles do not join a group that holds this one's.
+  ASSERT_EQ(p.alloc_particles(second, 10, ids.data()), 10);
+  p.set_groups(second, 5, ids.data(), water);
+  p.set_group(second, 7, water);
+  EXPECT_EQ(p.get_group(second, 0), nullptr);
+  EXPECT_EQ(p.get_group(second, 7), nullptr);
+  EXPECT_EQ(p.group_particle_count(second, water), 0);
+  EXPECT_EQ(
+      document.particleSystem()->SummarizeGroup(reinterpret_cast<const Node*>(water), false).count,
+      5);
+  EXPECT_EQ(
+      other.particleSystem()->SummarizeGroup(reinterpret_cast<const Node*>(water), false).count, 0);
+  p.free_particles(second, 10, ids.data());
+  EXPECT_EQ(p.group_particle_count(system, water), 5);
+  // Once this system's particles have left it, the group may take the other's.
+  std::iota(ids.begin(), ids.end(), 0);
+  p.free_particles(system, 5, ids.data());
+  ASSERT_EQ(p.alloc_particles(second, 4, ids.data()), 4);
+  p.set_groups(second, 4, ids.data(), water);
+  EXPECT_EQ(p.group_particle_count(second, water), 4);
+  EXPECT_EQ(p.group_particle_count(system, water), 0);
+  EXPECT_EQ(p.get_group(second, 3), water);
 }
 
 // The count and bounds of a group as a plain loop over the particles in id order gives them,
