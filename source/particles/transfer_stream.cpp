@@ -3,6 +3,8 @@
 #include "source/particles/transfer_stream.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 
 #include "source/particles/particle_importer_ids.h"
 #include "source/particles/transfer_matching.h"
@@ -21,10 +23,11 @@ FrameStream::FrameStream(ParticleTransfer& transfer, const ValueSources& sources
   if (bc.GetInt32(PI_DISPLAY) == 0 && !bc.GetBool(PI_RENDERING)) {
     watched_ = WatchedRecords::kHandedOver;
   }
-  if (matched_ && (transfer.particleSlots.empty() ||
-                   !TakeHeldParticles(transfer.buffers, transfer.particleSlots))) {
-    return;
-  }
+  // With matching and nothing held, a frame whose ids rise from 1 on gives each particle a
+  // fresh host particle in file order, as without matching; otherwise only a frame that
+  // holds the held ids in their order is taken.
+  fresh_ = matched_ && transfer.particleSlots.empty();
+  if (matched_ && !fresh_ && !TakeHeldParticles(transfer.buffers, transfer.particleSlots)) return;
   state_ = State::kReady;
 }
 
@@ -38,7 +41,7 @@ DecodedRecordsWatcher FrameStream::Watcher() {
 // Lists the host particles of a frame of `total` particles, as TransferFrame would.
 bool FrameStream::Begin(std::size_t total) {
   TransferBuffers& b = transfer_.buffers;
-  if (matched_) {
+  if (matched_ && !fresh_) {
     if (total != b.ids.size()) return false;
     options_ = HeldIdsOptions(transfer_);
   } else {
@@ -51,10 +54,28 @@ bool FrameStream::Begin(std::size_t total) {
     // hand-over writes the file ids of its slots.
     HoldFrameParticles(transfer_);
     options_.slots = transfer_.particleSlots.data();
+    if (fresh_) {
+      b.alive.resize(b.ids.size());
+      options_.alive = b.alive.data();
+    }
   }
   channels_ = ResolveDataChannels(system_);
   context_.emplace(ImporterTransferContext(system_, sources_, op_, group_, channels_, b));
   return true;
+}
+
+// True while the ids of a fresh matched frame rise strictly from 1 on, those of 32 bits within
+// the particle budget: each particle then has a slot of its own in file order. A frame that
+// breaks this is matched in full, which also tells of an id beyond the budget.
+bool FrameStream::IdsRiseFromOne(const BinParticle* block, std::size_t n) {
+  bool rising = true;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::int64_t id = block[k].id;
+    rising &=
+        id > lastId_ && (id > std::numeric_limits<std::int32_t>::max() || id <= kParticleBudget);
+    lastId_ = id;
+  }
+  return rising;
 }
 
 // Each block is whole rounds but for the frame's last one.
@@ -67,7 +88,9 @@ bool FrameStream::Take(const BinParticle* block, std::size_t first, std::size_t 
     records_ = block;
   }
   if (state_ != State::kTaking) return false;
-  if (total != context_->count() || first != handed_ || n > total - first) {
+  if (total != context_->count() || first != handed_ || n > total - first ||
+      (fresh_ && !IdsRiseFromOne(block, n))) {
+    if (fresh_) FreeTransferredParticles(transfer_);  // as it was: nothing held
     state_ = State::kStopped;
     return false;
   }
@@ -94,6 +117,7 @@ bool FrameStream::Finish(const ParticleFile* frame) {
                 static_cast<std::size_t>(std::max(frame->LoadedCount(), 0)) == handed_;
   if (!same) return false;
   transfer_.matchIds = matched_;
+  if (fresh_) transfer_.buffers.absent.clear();  // nothing was held before
   if (matched_) EndMatchedTransfer(transfer_, system_, true);
   return true;
 }

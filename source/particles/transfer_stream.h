@@ -16,9 +16,11 @@ namespace hyxel {
 
 class FrameStream {
  public:
-  // Ready for the next frame read. With matching, only for a frame that holds the ids held
-  // already, in their order (what a playing sequence mostly reads), and when every particle
-  // held has its host particle; idle otherwise. Uses the transfer's buffers until Finish.
+  // Ready for the next frame read. With matching, for a frame that holds the ids held
+  // already, in their order (what a playing sequence mostly reads), when every particle held
+  // has its host particle, or, with nothing held, for a frame whose ids rise (the first
+  // frame played); it stops at the first block that is not such a frame. Uses the transfer's
+  // buffers until Finish.
   FrameStream(ParticleTransfer& transfer, const ValueSources& sources, HostObject op);
   FrameStream(const FrameStream&) = delete;
   FrameStream& operator=(const FrameStream&) = delete;
@@ -40,6 +42,7 @@ class FrameStream {
   enum class State { kIdle, kReady, kTaking, kStopped, kTaken };
   bool Begin(std::size_t total);
   bool Take(const BinParticle* block, std::size_t first, std::size_t n, std::size_t total);
+  bool IdsRiseFromOne(const BinParticle* block, std::size_t n);
 
   ParticleTransfer& transfer_;
   const ValueSources& sources_;
@@ -47,6 +50,8 @@ class FrameStream {
   HostParticleSystem system_;
   HostNode group_;
   bool matched_ = false;
+  bool fresh_ = false;       // matched with nothing held
+  std::int64_t lastId_ = 0;  // the last id of a fresh matched frame seen so far
   WatchedRecords watched_ = WatchedRecords::kKept;
   DataChannelIndices channels_{};
   std::optional<TransferContext> context_;  // from the first records on

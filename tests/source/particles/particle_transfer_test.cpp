@@ -783,5 +783,57 @@ TEST_F(ParticleTransferTest, AFrameThatLeavesItsRecordsToTheHandOverGivesTheSame
   EXPECT_EQ(expected.size(), ids.size());
 }
 
+TEST_F(ParticleTransferTest, AFirstMatchedFrameIsHandedOverWhileReadWhenItsIdsRise) {
+  // Three blocks of the read; with nothing held yet, a frame whose ids rise goes over while it
+  // is read, and one that turns out otherwise is read again and matched in full.
+  const std::size_t count = 2 * kDecodedBlockRecords + 100;
+  const auto frame = [&](std::size_t swapAt) {
+    std::vector<std::int64_t> ids(count);
+    for (std::size_t k = 0; k < count; ++k) ids[k] = 2 * static_cast<std::int64_t>(k) + 1;
+    if (swapAt < count) std::swap(ids[swapAt], ids[swapAt + 1]);
+    std::vector<BinParticle> particles = Particles(ids);
+    for (std::size_t k = 0; k < count; ++k) {
+      particles[k].age = k % 7 == 0 ? 2000.0f : 0.5f;  // every 7th past its life span
+      particles[k].pressure = static_cast<float>(k) * 0.125f;
+    }
+    return particles;
+  };
+  struct Case {
+    const char* name;
+    std::size_t swapAt;  // two ids out of order from here on; count for none
+    bool handedOver;
+  };
+  const Case cases[] = {
+      {"ids that rise", count, true},
+      {"two ids out of order in the first block", 10, false},
+      {"two ids out of order in the last block", count - 20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = WriteFrame(0, frame(c.swapAt));
+    std::map<std::int32_t, std::vector<std::uint64_t>> bits[2];  // read first, streamed
+    for (const std::int32_t mode : {CACHE_CORE_FRAMES, CACHE_CURRENT_FRAME}) {
+      host::Node* op = AddImporter(path);
+      Set(op, PI_MATCH_IDS, true);
+      Set(op, PI_CACHE_MODE, mode);
+      EvaluateAt(0);
+      const auto* holder = static_cast<SharedFrameCache*>(op->data().GetPointer(PI_SHARED_CACHE));
+      ASSERT_NE(holder, nullptr);
+      const ParticleFile* shown = holder->cache.slots.at(0).particles();
+      ASSERT_NE(shown, nullptr);
+      EXPECT_EQ(shown->RecordsHandedOver(), mode == CACHE_CURRENT_FRAME && c.handedOver);
+      const std::vector<std::int32_t> group = GroupIds();
+      EXPECT_EQ(system().AllocatedCount(), static_cast<std::int32_t>(group.size()));
+      for (const std::int32_t id : group) {
+        bits[mode == CACHE_CURRENT_FRAME ? 1 : 0][IntChannel(id, 11)] = HeldBits(*this, id);
+      }
+      host.Free(op);
+      EXPECT_EQ(system().AllocatedCount(), 0);
+    }
+    EXPECT_EQ(bits[0].size(), count - (count + 6) / 7);
+    EXPECT_TRUE(bits[0] == bits[1]);
+  }
+}
+
 }  // namespace
 }  // namespace hyxel::testing
