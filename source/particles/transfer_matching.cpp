@@ -144,45 +144,15 @@ void MergeWithHeld(TransferBuffers& b, const std::vector<ParticleSlot>& held, st
   for (; h < held.size(); ++h) keepAbsent(held[h]);
 }
 
-// Walks the held slots (sorted, one per id) and the frame's ids of at least 1, which rise in
-// file order, in id order, and tells `to` of each new slot: Held(slot) for a held slot the
-// frame holds too, Absent(slot) for one it lacks, Fresh(i) for particle i of the frame, new
-// (or held without a host particle), and Fresh(begin, end) for particles begin .. end - 1,
-// all new. `allMatched`: every id is at least 1.
+// Walks the held slots and the frame's ids of at least 1, which rise in file order (see
+// RisingIdMerge). `allMatched`: every id is at least 1.
 template <typename Visitor>
 void MergeRisingIds(const std::vector<ParticleSlot>& held, const std::vector<std::int64_t>& fileIds,
                     bool allMatched, Visitor& to) {
-  const ParticleSlot* h = held.data();
-  const ParticleSlot* const heldEnd = h + held.size();
-  std::size_t i = 0;
-  for (; i < fileIds.size() && h != heldEnd; ++i) {
-    const std::int64_t id = fileIds[i];
-    if (id < 1) continue;
-    for (; h != heldEnd && h->fileId < id; ++h) {
-      if (h->hostId >= 0) to.Absent(*h);
-    }
-    if (h != heldEnd && h->fileId == id) {
-      if (h->hostId >= 0) {
-        to.Held(*h);
-      } else {
-        to.Fresh(i);
-      }
-      ++h;
-    } else {
-      to.Fresh(i);
-    }
-  }
-  // Past the last held slot every particle is new.
-  if (allMatched) {
-    if (i < fileIds.size()) to.Fresh(i, fileIds.size());
-  } else {
-    for (; i < fileIds.size(); ++i) {
-      if (fileIds[i] >= 1) to.Fresh(i);
-    }
-  }
-  for (; h != heldEnd; ++h) {
-    if (h->hostId >= 0) to.Absent(*h);
-  }
+  RisingIdMerge merge(held);
+  merge.Take(
+      0, fileIds.size(), [&](std::size_t i) { return fileIds[i]; }, allMatched, to);
+  merge.Finish(to);
 }
 
 // Counts the new slots of a merge.

@@ -8,6 +8,7 @@
 
 #include "source/particles/particle_importer_ids.h"
 #include "source/particles/transfer_matching.h"
+#include "utilities/huge_pages.h"
 
 namespace hyxel {
 
@@ -41,9 +42,20 @@ DecodedRecordsWatcher FrameStream::Watcher() {
 // Lists the host particles of a frame of `total` particles, as TransferFrame would.
 bool FrameStream::Begin(std::size_t total) {
   TransferBuffers& b = transfer_.buffers;
-  if (matched_ && !fresh_) {
-    if (total != b.ids.size()) return false;
+  if (matched_ && !fresh_ && total == b.ids.size()) {
     options_ = HeldIdsOptions(transfer_);
+  } else if (matched_ && !fresh_) {
+    // The new slot list is written as the blocks are merged; the held ones stay as they are
+    // until the frame is whole.
+    merge_.emplace(transfer_.particleSlots);
+    ReserveWithHugePages(b.slots, transfer_.particleSlots.size() + total);
+    b.slots.clear();
+    b.absent.clear();
+    made_.clear();
+    ResizeWithHugePages(b.ids, total);
+    IndicesInFileOrder(b, total);
+    b.alive.resize(total);
+    options_ = {.alive = b.alive.data()};
   } else {
     FreeTransferredParticles(transfer_);
     if (!AllocateFrameParticles(b, system_, total)) {
@@ -78,6 +90,75 @@ bool FrameStream::IdsRiseFromOne(const BinParticle* block, std::size_t n) {
   return rising;
 }
 
+namespace {
+
+// Writes what the merge of a block tells: the new slot list, the block's host particles in
+// file order, and the runs of new ones, to be given host particles once allocated.
+struct BlockSlots {
+  TransferBuffers& b;
+  const BinParticle* block;
+  std::size_t first;
+  std::vector<FrameStream::NewRun>& runs;
+  std::size_t place;  // the next particle's place in b.ids
+
+  void Held(const ParticleSlot& slot) {
+    b.ids[place++] = slot.hostId;
+    b.slots.push_back(slot);
+  }
+  void Absent(const ParticleSlot& slot) {
+    b.absent.push_back(slot.hostId);
+    b.slots.push_back(slot);
+  }
+  void Fresh(std::size_t i) { Fresh(i, i + 1); }
+  void Fresh(std::size_t begin, std::size_t end) {
+    const std::size_t n = end - begin;
+    if (!runs.empty() && runs.back().slot + runs.back().n == b.slots.size() &&
+        runs.back().place + runs.back().n == place) {
+      runs.back().n += n;
+    } else {
+      runs.push_back({b.slots.size(), place, n});
+    }
+    for (std::size_t i = begin; i < end; ++i) b.slots.push_back({block[i - first].id, -1});
+    place += n;
+  }
+};
+
+}  // namespace
+
+// Where the count differs from the held one, the merge with the held slots lists the block's
+// host particles, allocating those of new ids in one call. False when the host runs out.
+bool FrameStream::MergeBlock(const BinParticle* block, std::size_t first, std::size_t n) {
+  TransferBuffers& b = transfer_.buffers;
+  runs_.clear();
+  BlockSlots to{b, block, first, runs_, first};
+  merge_->Take(
+      first, n, [&](std::size_t i) { return block[i - first].id; }, true, to);
+  std::size_t wanted = 0;
+  for (const NewRun& run : runs_) wanted += run.n;
+  if (wanted == 0) return true;
+  const std::size_t before = made_.size();
+  made_.resize(before + wanted);
+  const auto given = static_cast<std::size_t>(std::max(
+      system_.AllocParticles(static_cast<std::int32_t>(wanted), made_.data() + before), 0));
+  made_.resize(before + given);
+  if (given < wanted) return false;
+  const std::int32_t* made = made_.data() + before;
+  for (const NewRun& run : runs_) {
+    for (std::size_t k = 0; k < run.n; ++k) b.slots[run.slot + k].hostId = made[k];
+    std::copy_n(made, run.n, b.ids.begin() + static_cast<std::ptrdiff_t>(run.place));
+    made += run.n;
+  }
+  return true;
+}
+
+// A stopped hand-over leaves the transfer as it found it: what it allocated goes, and the
+// frame is matched in full.
+void FrameStream::Abandon() {
+  if (fresh_) FreeTransferredParticles(transfer_);  // nothing was held
+  if (merge_) system_.FreeParticles(made_);         // the held slots are untouched
+  state_ = State::kStopped;
+}
+
 // Each block is whole rounds but for the frame's last one.
 static_assert(kDecodedBlockRecords % kHandOverChunk == 0);
 
@@ -89,14 +170,14 @@ bool FrameStream::Take(const BinParticle* block, std::size_t first, std::size_t 
   }
   if (state_ != State::kTaking) return false;
   if (total != context_->count() || first != handed_ || n > total - first ||
-      (fresh_ && !IdsRiseFromOne(block, n))) {
-    if (fresh_) FreeTransferredParticles(transfer_);  // as it was: nothing held
-    state_ = State::kStopped;
+      ((fresh_ || merge_) && !IdsRiseFromOne(block, n)) ||
+      (merge_ && !MergeBlock(block, first, n))) {
+    Abandon();
     return false;
   }
   for (std::size_t k = 0; k < n; k += kHandOverChunk) {
     if (!HandOverRecordRound(*context_, handed_, block + k, options_)) {
-      state_ = State::kStopped;
+      Abandon();
       return false;
     }
     handed_ += std::min(kHandOverChunk, total - handed_);
@@ -117,7 +198,13 @@ bool FrameStream::Finish(const ParticleFile* frame) {
                 static_cast<std::size_t>(std::max(frame->LoadedCount(), 0)) == handed_;
   if (!same) return false;
   transfer_.matchIds = matched_;
-  if (fresh_) transfer_.buffers.absent.clear();  // nothing was held before
+  TransferBuffers& b = transfer_.buffers;
+  if (fresh_) b.absent.clear();  // nothing was held before
+  if (merge_) {
+    BlockSlots to{b, nullptr, 0, runs_, handed_};
+    merge_->Finish(to);  // only absent ones are left
+    transfer_.particleSlots.swap(b.slots);
+  }
   if (matched_) EndMatchedTransfer(transfer_, system_, true);
   return true;
 }

@@ -5,22 +5,31 @@
 
 #include <cstddef>
 #include <optional>
+#include <vector>
 
 #include "formats/particles/particle_file.h"
 #include "plugin/host_node.h"
 #include "plugin/value_source.h"
 #include "source/particles/particle_transfer.h"
 #include "source/particles/transfer_context.h"
+#include "source/particles/transfer_matching.h"
 
 namespace hyxel {
 
 class FrameStream {
  public:
-  // Ready for the next frame read. With matching, for a frame that holds the ids held
-  // already, in their order (what a playing sequence mostly reads), when every particle held
-  // has its host particle, or, with nothing held, for a frame whose ids rise (the first
-  // frame played); it stops at the first block that is not such a frame. Uses the transfer's
-  // buffers until Finish.
+  // New slots of a merged block that follow one another: slots slot .. slot + n - 1 of the
+  // new list, for the particles at place .. place + n - 1 of the frame.
+  struct NewRun {
+    std::size_t slot, place, n;
+  };
+
+  // Ready for the next frame read. With matching, when every particle held has its host
+  // particle: for a frame as many as those held, taken to hold the held ids in their order
+  // (what a playing sequence mostly reads), and for a frame of another count whose ids rise
+  // from 1, matched to the held ones block by block (particles that come and go); with
+  // nothing held, for a frame whose ids rise from 1 (the first frame played). It stops at the
+  // first block that is not such a frame. Uses the transfer's buffers until Finish.
   FrameStream(ParticleTransfer& transfer, const ValueSources& sources, HostObject op);
   FrameStream(const FrameStream&) = delete;
   FrameStream& operator=(const FrameStream&) = delete;
@@ -43,6 +52,8 @@ class FrameStream {
   bool Begin(std::size_t total);
   bool Take(const BinParticle* block, std::size_t first, std::size_t n, std::size_t total);
   bool IdsRiseFromOne(const BinParticle* block, std::size_t n);
+  bool MergeBlock(const BinParticle* block, std::size_t first, std::size_t n);
+  void Abandon();
 
   ParticleTransfer& transfer_;
   const ValueSources& sources_;
@@ -51,7 +62,12 @@ class FrameStream {
   HostNode group_;
   bool matched_ = false;
   bool fresh_ = false;       // matched with nothing held
-  std::int64_t lastId_ = 0;  // the last id of a fresh matched frame seen so far
+  std::int64_t lastId_ = 0;  // the last id seen so far of a frame whose ids must rise
+  // Matched, a frame of another count than the held: the walk over the held slots, the host
+  // particles allocated for new ids so far, and the new ones of the block.
+  std::optional<RisingIdMerge> merge_;
+  std::vector<std::int32_t> made_;
+  std::vector<NewRun> runs_;
   WatchedRecords watched_ = WatchedRecords::kKept;
   DataChannelIndices channels_{};
   std::optional<TransferContext> context_;  // from the first records on

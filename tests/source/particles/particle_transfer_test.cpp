@@ -835,5 +835,73 @@ TEST_F(ParticleTransferTest, AFirstMatchedFrameIsHandedOverWhileReadWhenItsIdsRi
   }
 }
 
+TEST_F(ParticleTransferTest, AMatchedFrameOfAnotherCountIsMergedWithTheHeldOnesWhileRead) {
+  // Frame 0 holds the odd ids 1 .. 4199; frame 1 loses every 10th of them and gains the even
+  // ids between 2000 and 2600 and new ones past the last: three blocks of the read, held runs
+  // and new runs in each. Frames read first and matched in full give the bits to match.
+  std::vector<std::int64_t> held;
+  for (std::int64_t id = 1; id < 4200; id += 2) held.push_back(id);
+  std::vector<std::int64_t> next;
+  for (std::int64_t id = 1; id < 4400; ++id) {
+    const bool wasHeld = id % 2 == 1 && id < 4200 && (id / 2) % 10 != 0;
+    if (wasHeld || (id % 2 == 0 && id > 2000 && id < 2600) || id > 4300) next.push_back(id);
+  }
+  ASSERT_GT(next.size(), 2 * kDecodedBlockRecords);
+  const auto particles = [](const std::vector<std::int64_t>& ids) {
+    std::vector<BinParticle> p = Particles(ids);
+    for (std::size_t k = 0; k < p.size(); ++k) {
+      p[k].age = k % 9 == 0 ? 2000.0f : 0.5f;  // every 9th past its life span
+      p[k].viscosity = static_cast<float>(k) * 0.5f;
+    }
+    return p;
+  };
+  struct Case {
+    const char* name;
+    std::size_t swapAt;  // two ids out of order from here on; none past the end
+    bool handedOver;
+  };
+  const Case cases[] = {
+      {"ids that rise", next.size(), true},
+      {"two ids out of order in the last block", next.size() - 30, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::int64_t> ids = next;
+    if (c.swapAt < ids.size()) std::swap(ids[c.swapAt], ids[c.swapAt + 1]);
+    const std::string path = WriteFrame(0, particles(held));
+    WriteFrame(1, particles(ids));
+    std::map<std::int32_t, std::vector<std::uint64_t>> bits[2];  // read first, streamed
+    for (const std::int32_t mode : {CACHE_CORE_FRAMES, CACHE_CURRENT_FRAME}) {
+      host::Node* op = AddImporter(path);
+      Set(op, PI_MATCH_IDS, true);
+      Set(op, PI_CACHE_MODE, mode);
+      EvaluateAt(0);
+      std::map<std::int32_t, std::int32_t> hostOf;  // by file id, in frame 0
+      for (const std::int32_t id : GroupIds()) hostOf[IntChannel(id, 11)] = id;
+      EvaluateAt(1);
+      const auto* holder = static_cast<SharedFrameCache*>(op->data().GetPointer(PI_SHARED_CACHE));
+      ASSERT_NE(holder, nullptr);
+      const std::size_t slot = mode == CACHE_CURRENT_FRAME ? 0 : 1;
+      const ParticleFile* shown = holder->cache.slots.at(slot).particles();
+      ASSERT_NE(shown, nullptr);
+      EXPECT_EQ(shown->RecordsHandedOver(), mode == CACHE_CURRENT_FRAME && c.handedOver);
+      const std::vector<std::int32_t> group = GroupIds();
+      EXPECT_EQ(system().AllocatedCount(), static_cast<std::int32_t>(group.size()));
+      for (const std::int32_t id : group) {
+        const std::int32_t fileId = IntChannel(id, 11);
+        bits[mode == CACHE_CURRENT_FRAME ? 1 : 0][fileId] = HeldBits(*this, id);
+        // A particle that lived on keeps its host particle.
+        if (hostOf.count(fileId) != 0) {
+          EXPECT_EQ(hostOf[fileId], id) << fileId;
+        }
+      }
+      host.Free(op);
+      EXPECT_EQ(system().AllocatedCount(), 0);
+    }
+    EXPECT_EQ(bits[0].size(), ids.size() - (ids.size() + 8) / 9);
+    EXPECT_TRUE(bits[0] == bits[1]);
+  }
+}
+
 }  // namespace
 }  // namespace hyxel::testing
