@@ -52,6 +52,7 @@ bool FrameStream::Begin(std::size_t total) {
     b.slots.clear();
     b.absent.clear();
     made_.clear();
+    ReserveWithHugePages(made_, total);
     ResizeWithHugePages(b.ids, total);
     IndicesInFileOrder(b, total);
     b.alive.resize(total);
