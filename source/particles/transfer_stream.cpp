@@ -188,16 +188,20 @@ bool FrameStream::Take(const BinParticle* block, std::size_t first, std::size_t 
 }
 
 bool FrameStream::Finish(const ParticleFile* frame) {
-  if (state_ != State::kTaken || frame == nullptr) return false;
   // The frame the read ends in must be the one handed over: its records where the blocks
   // were told, or none kept by a read that handed them over.
   const bool same =
-      frame->RecordsHandedOver()
-          ? watched_ == WatchedRecords::kHandedOver &&
-                static_cast<std::size_t>(std::max(frame->FileCount(), 0)) == handed_
-          : frame->BinRecords() == records_ &&
-                static_cast<std::size_t>(std::max(frame->LoadedCount(), 0)) == handed_;
-  if (!same) return false;
+      state_ == State::kTaken && frame != nullptr &&
+      (frame->RecordsHandedOver()
+           ? watched_ == WatchedRecords::kHandedOver &&
+                 static_cast<std::size_t>(std::max(frame->FileCount(), 0)) == handed_
+           : frame->BinRecords() == records_ &&
+                 static_cast<std::size_t>(std::max(frame->LoadedCount(), 0)) == handed_);
+  if (!same) {
+    // A hand-over that began (a read that failed part way) gives back what it allocated.
+    if (state_ == State::kTaking || state_ == State::kTaken) Abandon();
+    return false;
+  }
   transfer_.matchIds = matched_;
   TransferBuffers& b = transfer_.buffers;
   if (fresh_) b.absent.clear();  // nothing was held before

@@ -109,5 +109,33 @@ TEST_F(FrameStreamTest, AFrameTheReadDidNotEndInIsHandedOverAgainAndLeavesNothin
   }
 }
 
+TEST_F(FrameStreamTest, AMatchedFrameMergedPartWayWhenItsReadFailsLeavesNothingBehind) {
+  // Ids 1 .. 3000 held; the frame read holds 3500 from id 1001 on: its second block has new
+  // ids past the held ones, which the merge allocates before the read fails.
+  ParticleTransfer transfer;
+  SetupParticleSystem(transfer, object());
+  object().Container().SetBool(PI_MATCH_IDS, true);
+  const std::unique_ptr<ParticleFile> held = ReadFrame(3000, 0.0f);
+  TransferFrame(transfer, sources, held.get(), object());
+  ASSERT_EQ(Allocated(), 3000);
+  std::vector<BinParticle> records;
+  for (std::int64_t id = 1001; id <= 4500; ++id) {
+    records.push_back(testing::MakeBinParticle(id));
+    records.back().age = 0.0f;
+  }
+  {
+    FrameStream stream(transfer, sources, object());
+    const DecodedRecordsWatcher watcher = stream.Watcher();
+    ASSERT_TRUE(watcher);
+    TellBlocks(watcher, records.data(), 2 * kDecodedBlockRecords, records.size());
+    EXPECT_GT(Allocated(), 3000);  // the new ids of the second block
+    EXPECT_FALSE(stream.Finish(nullptr));
+    EXPECT_EQ(Allocated(), 3000);  // given back: the held ones are as they were
+  }
+  EXPECT_EQ(transfer.particleSlots.size(), 3000u);
+  TransferFrame(transfer, sources, nullptr, object());
+  EXPECT_EQ(Allocated(), 0);
+}
+
 }  // namespace
 }  // namespace hyxel
