@@ -25,8 +25,8 @@ FrameStream::FrameStream(ParticleTransfer& transfer, const ValueSources& sources
     watched_ = WatchedRecords::kHandedOver;
   }
   // With matching and nothing held, a frame whose ids rise from 1 on gives each particle a
-  // fresh host particle in file order, as without matching; otherwise only a frame that
-  // holds the held ids in their order is taken.
+  // fresh host particle in file order, as without matching; with particles held, every one
+  // needs its host particle (see Begin for the frames taken).
   fresh_ = matched_ && transfer.particleSlots.empty();
   if (matched_ && !fresh_ && !TakeHeldParticles(transfer.buffers, transfer.particleSlots)) return;
   state_ = State::kReady;

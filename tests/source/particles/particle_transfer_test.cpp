@@ -25,6 +25,13 @@ namespace {
 
 using ParticleTransferTest = ImporterTest;
 
+// The particle frame in slot `slot` of op's frame cache; null when it holds none.
+const ParticleFile* CachedParticles(host::Node* op, std::size_t slot) {
+  const auto* holder = static_cast<SharedFrameCache*>(op->data().GetPointer(PI_SHARED_CACHE));
+  if (holder == nullptr || slot >= holder->cache.slots.size()) return nullptr;
+  return holder->cache.slots[slot].particles();
+}
+
 double Seconds(const HxTime& t) {
   return static_cast<double>(t.numerator) / static_cast<double>(t.denominator);
 }
@@ -762,8 +769,7 @@ TEST_F(ParticleTransferTest, AFrameThatLeavesItsRecordsToTheHandOverGivesTheSame
     const auto* holder = static_cast<SharedFrameCache*>(op->data().GetPointer(PI_SHARED_CACHE));
     ASSERT_NE(holder, nullptr);
     const auto shown = [&] {
-      const std::size_t slot = c.cacheMode == CACHE_CURRENT_FRAME ? 0 : 1;
-      return holder->cache.slots.at(slot).particles();
+      return CachedParticles(op, c.cacheMode == CACHE_CURRENT_FRAME ? 0 : 1);
     };
     ASSERT_NE(shown(), nullptr);
     EXPECT_EQ(shown()->RecordsHandedOver(), c.handedOver);
@@ -817,9 +823,7 @@ TEST_F(ParticleTransferTest, AFirstMatchedFrameIsHandedOverWhileReadWhenItsIdsRi
       Set(op, PI_MATCH_IDS, true);
       Set(op, PI_CACHE_MODE, mode);
       EvaluateAt(0);
-      const auto* holder = static_cast<SharedFrameCache*>(op->data().GetPointer(PI_SHARED_CACHE));
-      ASSERT_NE(holder, nullptr);
-      const ParticleFile* shown = holder->cache.slots.at(0).particles();
+      const ParticleFile* shown = CachedParticles(op, 0);
       ASSERT_NE(shown, nullptr);
       EXPECT_EQ(shown->RecordsHandedOver(), mode == CACHE_CURRENT_FRAME && c.handedOver);
       const std::vector<std::int32_t> group = GroupIds();
@@ -879,10 +883,7 @@ TEST_F(ParticleTransferTest, AMatchedFrameOfAnotherCountIsMergedWithTheHeldOnesW
       std::map<std::int32_t, std::int32_t> hostOf;  // by file id, in frame 0
       for (const std::int32_t id : GroupIds()) hostOf[IntChannel(id, 11)] = id;
       EvaluateAt(1);
-      const auto* holder = static_cast<SharedFrameCache*>(op->data().GetPointer(PI_SHARED_CACHE));
-      ASSERT_NE(holder, nullptr);
-      const std::size_t slot = mode == CACHE_CURRENT_FRAME ? 0 : 1;
-      const ParticleFile* shown = holder->cache.slots.at(slot).particles();
+      const ParticleFile* shown = CachedParticles(op, mode == CACHE_CURRENT_FRAME ? 0 : 1);
       ASSERT_NE(shown, nullptr);
       EXPECT_EQ(shown->RecordsHandedOver(), mode == CACHE_CURRENT_FRAME && c.handedOver);
       const std::vector<std::int32_t> group = GroupIds();
