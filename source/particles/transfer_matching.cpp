@@ -232,6 +232,44 @@ bool MatchRisingIds(ParticleTransfer& transfer, HostParticleSystem& system, bool
   return given == fresh.n;
 }
 
+// Where slots[k] holds host particle hostIds[k], which alive[k] answers for: the living slots
+// stay, in order, and the host particles of the dead go to gone[0 ..], whose count it answers.
+// Answers mostly come in long runs (particles that live on, or a frame's worth past its life
+// span): a group of eight alike moves or gathers at once (from the compact list, not the
+// slots), a mixed one goes slot by slot without a branch.
+std::size_t DropDeadSlots(std::vector<ParticleSlot>& slots, const std::int32_t* hostIds,
+                          const HxBool* alive, std::int32_t* gone) {
+  constexpr std::size_t kGroup = 8;
+  const std::size_t n = slots.size();
+  ParticleSlot* slot = slots.data();
+  std::size_t kept = 0;
+  std::size_t freed = 0;
+  const auto one = [&](std::size_t k) {
+    const bool lives = alive[k] != 0;
+    gone[freed] = slot[k].hostId;
+    slot[kept] = slot[k];
+    freed += lives ? 0 : 1;
+    kept += lives ? 1 : 0;
+  };
+  std::size_t i = 0;
+  for (; i + kGroup <= n; i += kGroup) {
+    std::size_t living = 0;
+    for (std::size_t k = 0; k < kGroup; ++k) living += alive[i + k] != 0 ? 1 : 0;
+    if (living == kGroup) {
+      if (kept != i) std::copy_n(slot + i, kGroup, slot + kept);  // kept < i: a forward copy
+      kept += kGroup;
+    } else if (living == 0) {
+      std::copy_n(hostIds + i, kGroup, gone + freed);
+      freed += kGroup;
+    } else {
+      for (std::size_t k = 0; k < kGroup; ++k) one(i + k);
+    }
+  }
+  for (; i < n; ++i) one(i);
+  slots.resize(kept);
+  return freed;
+}
+
 }  // namespace
 
 MatchOutcome MatchFrameParticles(ParticleTransfer& transfer, HostParticleSystem& system,
@@ -306,10 +344,15 @@ void EndMatchedTransfer(ParticleTransfer& transfer, HostParticleSystem& system, 
       allLive(b.absentAlive)) {
     return;  // every held particle lives on
   }
-  // The slots hold the listed particles in their order, with the absent ones (in their
-  // order) between them.
   std::vector<std::int32_t>& gone = b.fresh;
   ResizeWithHugePages(gone, slots.size());
+  if (b.absent.empty() && listed->size() == slots.size()) {
+    gone.resize(DropDeadSlots(slots, listed->data(), b.alive.data(), gone.data()));
+    system.FreeParticles(gone);
+    return;
+  }
+  // The slots hold the listed particles in their order, with the absent ones (in their
+  // order) between them.
   std::size_t freed = 0;
   std::size_t kept = 0;
   std::size_t asked = 0;

@@ -28,7 +28,6 @@ FrameStream::FrameStream(ParticleTransfer& transfer, const ValueSources& sources
   // fresh host particle in file order, as without matching; with particles held, every one
   // needs its host particle (see Begin for the frames taken).
   fresh_ = matched_ && transfer.particleSlots.empty();
-  if (matched_ && !fresh_ && !TakeHeldParticles(transfer.buffers, transfer.particleSlots)) return;
   state_ = State::kReady;
 }
 
@@ -42,20 +41,36 @@ DecodedRecordsWatcher FrameStream::Watcher() {
 // Lists the host particles of a frame of `total` particles, as TransferFrame would.
 bool FrameStream::Begin(std::size_t total) {
   TransferBuffers& b = transfer_.buffers;
-  if (matched_ && !fresh_ && total == b.ids.size()) {
+  std::vector<ParticleSlot>& held = transfer_.particleSlots;
+  if (matched_ && !fresh_ && total == held.size()) {
+    if (!TakeHeldParticles(b, held)) return false;
     options_ = HeldIdsOptions(transfer_);
   } else if (matched_ && !fresh_) {
+    if (!std::all_of(held.begin(), held.end(),
+                     [](const ParticleSlot& slot) { return slot.hostId >= 0; })) {
+      return false;
+    }
     // The new slot list is written as the blocks are merged; the held ones stay as they are
-    // until the frame is whole.
-    merge_.emplace(transfer_.particleSlots);
-    ReserveWithHugePages(b.slots, transfer_.particleSlots.size() + total);
+    // until the frame is whole. Where only the held list's storage has room for the new one
+    // (few held beside the frame: it holds no second list yet), the held slots are copied
+    // aside and merged from the copy, so that no fresh memory of the frame's size is touched.
+    const std::size_t room = held.size() + total;  // every held one absent, every id new
+    if (b.slots.capacity() < room && held.capacity() >= room) {
+      b.slots.assign(held.begin(), held.end());
+      held.swap(b.slots);
+    }
+    merge_.emplace(held);
+    ReserveWithHugePages(b.slots, room);
     b.slots.clear();
     b.absent.clear();
-    made_.clear();
-    ReserveWithHugePages(made_, total);
+    // The lists keep their size from the frame before: what they grow by is written before
+    // it is read, and not filled first. The host particles of new ids go to b.fresh, at most
+    // one per particle.
+    ResizeWithHugePages(b.fresh, total);
+    madeCount_ = 0;
     ResizeWithHugePages(b.ids, total);
     IndicesInFileOrder(b, total);
-    b.alive.resize(total);
+    ResizeWithHugePages(b.alive, total);
     options_ = {.alive = b.alive.data()};
   } else {
     FreeTransferredParticles(transfer_);
@@ -63,12 +78,15 @@ bool FrameStream::Begin(std::size_t total) {
       system_.FreeParticles(b.ids);  // TransferFrame tries again and tells
       return false;
     }
+    // Room beside the frame for those of the next frame that come on, where few of these
+    // live on (a frame mostly past its life span): it is then merged into the same storage.
+    if (fresh_) ReserveWithHugePages(held, total + total / 8);
     // Held from now on, so that a read that fails after this frees them; each round's
     // hand-over writes the file ids of its slots.
     HoldFrameParticles(transfer_);
-    options_.slots = transfer_.particleSlots.data();
+    options_.slots = held.data();
     if (fresh_) {
-      b.alive.resize(b.ids.size());
+      ResizeWithHugePages(b.alive, b.ids.size());
       options_.alive = b.alive.data();
     }
   }
@@ -137,13 +155,11 @@ bool FrameStream::MergeBlock(const BinParticle* block, std::size_t first, std::s
   std::size_t wanted = 0;
   for (const NewRun& run : runs_) wanted += run.n;
   if (wanted == 0) return true;
-  const std::size_t before = made_.size();
-  made_.resize(before + wanted);
-  const auto given = static_cast<std::size_t>(std::max(
-      system_.AllocParticles(static_cast<std::int32_t>(wanted), made_.data() + before), 0));
-  made_.resize(before + given);
+  std::int32_t* made = b.fresh.data() + madeCount_;
+  const auto given = static_cast<std::size_t>(
+      std::max(system_.AllocParticles(static_cast<std::int32_t>(wanted), made), 0));
+  madeCount_ += given;
   if (given < wanted) return false;
-  const std::int32_t* made = made_.data() + before;
   for (const NewRun& run : runs_) {
     for (std::size_t k = 0; k < run.n; ++k) b.slots[run.slot + k].hostId = made[k];
     std::copy_n(made, run.n, b.ids.begin() + static_cast<std::ptrdiff_t>(run.place));
@@ -156,7 +172,9 @@ bool FrameStream::MergeBlock(const BinParticle* block, std::size_t first, std::s
 // frame is matched in full.
 void FrameStream::Abandon() {
   if (fresh_) FreeTransferredParticles(transfer_);  // nothing was held
-  if (merge_) system_.FreeParticles(made_);         // the held slots are untouched
+  if (merge_) {                                     // the held slots are as they were
+    system_.FreeParticles({transfer_.buffers.fresh.data(), madeCount_});
+  }
   state_ = State::kStopped;
 }
 

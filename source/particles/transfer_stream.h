@@ -63,10 +63,11 @@ class FrameStream {
   bool matched_ = false;
   bool fresh_ = false;       // matched with nothing held
   std::int64_t lastId_ = 0;  // the last id seen so far of a frame whose ids must rise
-  // Matched, a frame of another count than the held: the walk over the held slots, the host
-  // particles allocated for new ids so far, and the new ones of the block.
+  // Matched, a frame of another count than the held: the walk over the held slots, how many
+  // host particles it allocated for new ids so far (the first of buffers.fresh), and the new
+  // ones of the block.
   std::optional<RisingIdMerge> merge_;
-  std::vector<std::int32_t> made_;
+  std::size_t madeCount_ = 0;
   std::vector<NewRun> runs_;
   WatchedRecords watched_ = WatchedRecords::kKept;
   DataChannelIndices channels_{};

@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -851,29 +852,41 @@ TEST_F(ParticleTransferTest, AMatchedFrameOfAnotherCountIsMergedWithTheHeldOnesW
     if (wasHeld || (id % 2 == 0 && id > 2000 && id < 2600) || id > 4300) next.push_back(id);
   }
   ASSERT_GT(next.size(), 2 * kDecodedBlockRecords);
-  const auto particles = [](const std::vector<std::int64_t>& ids) {
+  using Dies = bool (*)(std::size_t k);  // whether the k-th particle is past its life span
+  const auto particles = [](const std::vector<std::int64_t>& ids, Dies dies) {
     std::vector<BinParticle> p = Particles(ids);
     for (std::size_t k = 0; k < p.size(); ++k) {
-      p[k].age = k % 9 == 0 ? 2000.0f : 0.5f;  // every 9th past its life span
+      p[k].age = dies(k) ? 2000.0f : 0.5f;
       p[k].viscosity = static_cast<float>(k) * 0.5f;
     }
     return p;
   };
+  const Dies everyNinth = [](std::size_t k) { return k % 9 == 0; };
+  // Runs of 37 past their life span between runs of 70 that live, then only every 50th that
+  // lives: a frame mostly past its life span, and one with few to merge with.
+  const Dies inRuns = [](std::size_t k) { return k % 107 < 37; };
+  const Dies mostly = [](std::size_t k) { return k % 50 != 0; };
   struct Case {
     const char* name;
     std::size_t swapAt;  // two ids out of order from here on; none past the end
     bool handedOver;
+    Dies diesFirst, diesNext;
   };
   const Case cases[] = {
-      {"ids that rise", next.size(), true},
-      {"two ids out of order in the last block", next.size() - 30, false},
+      {"ids that rise", next.size(), true, everyNinth, everyNinth},
+      {"two ids out of order in the last block", next.size() - 30, false, everyNinth, everyNinth},
+      {"few live on, then runs die", next.size(), true, mostly, inRuns},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::int64_t> ids = next;
     if (c.swapAt < ids.size()) std::swap(ids[c.swapAt], ids[c.swapAt + 1]);
-    const std::string path = WriteFrame(0, particles(held));
-    WriteFrame(1, particles(ids));
+    const std::string path = WriteFrame(0, particles(held, c.diesFirst));
+    WriteFrame(1, particles(ids, c.diesNext));
+    std::set<std::int32_t> living;  // the file ids of frame 1 that live on
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+      if (!c.diesNext(k)) living.insert(static_cast<std::int32_t>(ids[k]));
+    }
     std::map<std::int32_t, std::vector<std::uint64_t>> bits[2];  // read first, streamed
     for (const std::int32_t mode : {CACHE_CORE_FRAMES, CACHE_CURRENT_FRAME}) {
       host::Node* op = AddImporter(path);
@@ -899,7 +912,11 @@ TEST_F(ParticleTransferTest, AMatchedFrameOfAnotherCountIsMergedWithTheHeldOnesW
       host.Free(op);
       EXPECT_EQ(system().AllocatedCount(), 0);
     }
-    EXPECT_EQ(bits[0].size(), ids.size() - (ids.size() + 8) / 9);
+    for (const auto& byFileId : bits) {
+      std::set<std::int32_t> kept;
+      for (const auto& [fileId, values] : byFileId) kept.insert(fileId);
+      EXPECT_TRUE(kept == living);
+    }
     EXPECT_TRUE(bits[0] == bits[1]);
   }
 }

@@ -39,15 +39,18 @@ class FrameStreamTest : public ::testing::Test {
   HostObject object() { return HostObject(reinterpret_cast<HxNode*>(op)); }
   std::int32_t Allocated() { return document.particleSystem()->AllocatedCount(); }
 
-  // A read frame of young BIN particles with ids 1 .. count, moved `shift` along x.
-  std::unique_ptr<ParticleFile> ReadFrame(std::int64_t count, float shift) {
+  // A read frame of BIN particles with ids 1 .. count, moved `shift` along x: young, but for
+  // those past id `young`, which are past the default life span.
+  std::unique_ptr<ParticleFile> ReadFrame(std::int64_t count, float shift,
+                                          std::int64_t young = INT64_MAX) {
     std::vector<BinParticle> particles;
     for (std::int64_t id = 1; id <= count; ++id) {
       particles.push_back(testing::MakeBinParticle(id));
-      particles.back().age = 0.0f;  // the stored ages grow with the id
+      particles.back().age = id <= young ? 0.0f : 1.0e6f;  // the stored ages grow with the id
       particles.back().position[0] += shift;
     }
-    const std::string path = dir.File("frame" + std::to_string(shift) + ".bin");
+    const std::string path =
+        dir.File("frame" + std::to_string(shift) + "-" + std::to_string(young) + ".bin");
     testing::WriteBinFrame(path, 12, particles);
     auto frame = OpenParticleFile(path, false, SEQ_PARTICLE_BIN);
     EXPECT_EQ(ReadParticleFrame(frame.get(), 100.0f), 1);
@@ -110,31 +113,42 @@ TEST_F(FrameStreamTest, AFrameTheReadDidNotEndInIsHandedOverAgainAndLeavesNothin
 }
 
 TEST_F(FrameStreamTest, AMatchedFrameMergedPartWayWhenItsReadFailsLeavesNothingBehind) {
-  // Ids 1 .. 3000 held; the frame read holds 3500 from id 1001 on: its second block has new
-  // ids past the held ones, which the merge allocates before the read fails.
-  ParticleTransfer transfer;
-  SetupParticleSystem(transfer, object());
-  object().Container().SetBool(PI_MATCH_IDS, true);
-  const std::unique_ptr<ParticleFile> held = ReadFrame(3000, 0.0f);
-  TransferFrame(transfer, sources, held.get(), object());
-  ASSERT_EQ(Allocated(), 3000);
-  std::vector<BinParticle> records;
-  for (std::int64_t id = 1001; id <= 4500; ++id) {
-    records.push_back(testing::MakeBinParticle(id));
-    records.back().age = 0.0f;
+  // Ids 1 .. 3000 held, or only 1 .. 100 of them after a frame that the others did not live
+  // through (the merge then writes into the held list's own storage). The frame read holds
+  // 2500 from id 1001 on: its second block has new ids past the held ones, which the merge
+  // allocates before the read fails.
+  for (const std::int64_t living : {3000, 100}) {
+    SCOPED_TRACE(living);
+    ParticleTransfer transfer;
+    SetupParticleSystem(transfer, object());
+    object().Container().SetBool(PI_MATCH_IDS, true);
+    TransferFrame(transfer, sources, ReadFrame(3000, 0.0f).get(), object());
+    if (living < 3000)
+      TransferFrame(transfer, sources, ReadFrame(3000, 0.0f, living).get(), object());
+    ASSERT_EQ(Allocated(), living);
+    const std::vector<ParticleSlot> before = transfer.particleSlots;
+    std::vector<BinParticle> records;
+    for (std::int64_t id = 1001; id <= 3500; ++id) {
+      records.push_back(testing::MakeBinParticle(id));
+      records.back().age = 0.0f;
+    }
+    {
+      FrameStream stream(transfer, sources, object());
+      const DecodedRecordsWatcher watcher = stream.Watcher();
+      ASSERT_TRUE(watcher);
+      TellBlocks(watcher, records.data(), 2 * kDecodedBlockRecords, records.size());
+      EXPECT_GT(Allocated(), living);  // the new ids of the second block
+      EXPECT_FALSE(stream.Finish(nullptr));
+      EXPECT_EQ(Allocated(), living);  // given back: the held ones are as they were
+    }
+    ASSERT_EQ(transfer.particleSlots.size(), before.size());
+    for (std::size_t k = 0; k < before.size(); ++k) {
+      EXPECT_EQ(transfer.particleSlots[k].fileId, before[k].fileId);
+      EXPECT_EQ(transfer.particleSlots[k].hostId, before[k].hostId);
+    }
+    TransferFrame(transfer, sources, nullptr, object());
+    EXPECT_EQ(Allocated(), 0);
   }
-  {
-    FrameStream stream(transfer, sources, object());
-    const DecodedRecordsWatcher watcher = stream.Watcher();
-    ASSERT_TRUE(watcher);
-    TellBlocks(watcher, records.data(), 2 * kDecodedBlockRecords, records.size());
-    EXPECT_GT(Allocated(), 3000);  // the new ids of the second block
-    EXPECT_FALSE(stream.Finish(nullptr));
-    EXPECT_EQ(Allocated(), 3000);  // given back: the held ones are as they were
-  }
-  EXPECT_EQ(transfer.particleSlots.size(), 3000u);
-  TransferFrame(transfer, sources, nullptr, object());
-  EXPECT_EQ(Allocated(), 0);
 }
 
 }  // namespace
