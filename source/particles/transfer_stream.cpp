@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <span>
 
 #include "source/particles/particle_importer_ids.h"
 #include "source/particles/transfer_matching.h"
@@ -29,6 +30,10 @@ FrameStream::FrameStream(ParticleTransfer& transfer, const ValueSources& sources
   // needs its host particle (see Begin for the frames taken).
   fresh_ = matched_ && transfer.particleSlots.empty();
   state_ = State::kReady;
+}
+
+FrameStream::~FrameStream() {
+  if (state_ == State::kTaking || state_ == State::kTaken) Abandon();
 }
 
 DecodedRecordsWatcher FrameStream::Watcher() {
@@ -80,10 +85,11 @@ bool FrameStream::Begin(std::size_t total) {
     }
     // Room beside the frame for those of the next frame that come on, where few of these
     // live on (a frame mostly past its life span): it is then merged into the same storage.
-    if (fresh_) ReserveWithHugePages(held, total + total / 8);
-    // Held from now on, so that a read that fails after this frees them; each round's
-    // hand-over writes the file ids of its slots.
-    HoldFrameParticles(transfer_);
+    ReserveWithHugePages(held, fresh_ ? total + total / 8 : total);
+    // Held a block at a time as the blocks go over, each slot written while in the cache,
+    // where the hand-over then writes its file id; until then the stream gives back the rest.
+    held.clear();
+    holding_ = true;
     options_.slots = held.data();
     if (fresh_) {
       ResizeWithHugePages(b.alive, b.ids.size());
@@ -171,7 +177,11 @@ bool FrameStream::MergeBlock(const BinParticle* block, std::size_t first, std::s
 // A stopped hand-over leaves the transfer as it found it: what it allocated goes, and the
 // frame is matched in full.
 void FrameStream::Abandon() {
-  if (fresh_) FreeTransferredParticles(transfer_);  // nothing was held
+  if (holding_) {  // the host particles of the blocks not held yet
+    const std::vector<std::int32_t>& ids = transfer_.buffers.ids;
+    system_.FreeParticles(std::span(ids).subspan(transfer_.particleSlots.size()));
+  }
+  if (fresh_) FreeTransferredParticles(transfer_);  // nothing was held before
   if (merge_) {                                     // the held slots are as they were
     system_.FreeParticles({transfer_.buffers.fresh.data(), madeCount_});
   }
@@ -193,6 +203,10 @@ bool FrameStream::Take(const BinParticle* block, std::size_t first, std::size_t 
       (merge_ && !MergeBlock(block, first, n))) {
     Abandon();
     return false;
+  }
+  if (holding_) {
+    const auto ids = std::span(transfer_.buffers.ids).subspan(first, n);
+    for (const std::int32_t id : ids) transfer_.particleSlots.push_back({-1, id});
   }
   for (std::size_t k = 0; k < n; k += kHandOverChunk) {
     if (!HandOverRecordRound(*context_, handed_, block + k, options_)) {
@@ -229,6 +243,7 @@ bool FrameStream::Finish(const ParticleFile* frame) {
     transfer_.particleSlots.swap(b.slots);
   }
   if (matched_) EndMatchedTransfer(transfer_, system_, true);
+  state_ = State::kFinished;
   return true;
 }
 

@@ -31,6 +31,9 @@ class FrameStream {
   // nothing held, for a frame whose ids rise from 1 (the first frame played). It stops at the
   // first block that is not such a frame. Uses the transfer's buffers until Finish.
   FrameStream(ParticleTransfer& transfer, const ValueSources& sources, HostObject op);
+  // A hand-over that began and was not finished (a read that threw) gives back what it
+  // allocated and did not hold.
+  ~FrameStream();
   FrameStream(const FrameStream&) = delete;
   FrameStream& operator=(const FrameStream&) = delete;
 
@@ -48,7 +51,7 @@ class FrameStream {
   bool Finish(const ParticleFile* frame);
 
  private:
-  enum class State { kIdle, kReady, kTaking, kStopped, kTaken };
+  enum class State { kIdle, kReady, kTaking, kStopped, kTaken, kFinished };
   bool Begin(std::size_t total);
   bool Take(const BinParticle* block, std::size_t first, std::size_t n, std::size_t total);
   bool IdsRiseFromOne(const BinParticle* block, std::size_t n);
@@ -61,7 +64,10 @@ class FrameStream {
   HostParticleSystem system_;
   HostNode group_;
   bool matched_ = false;
-  bool fresh_ = false;       // matched with nothing held
+  bool fresh_ = false;  // matched with nothing held
+  // Fresh host particles for the whole frame, held (in the transfer's slots) as their blocks
+  // go over.
+  bool holding_ = false;
   std::int64_t lastId_ = 0;  // the last id seen so far of a frame whose ids must rise
   // Matched, a frame of another count than the held: the walk over the held slots, how many
   // host particles it allocated for new ids so far (the first of buffers.fresh), and the new

@@ -112,6 +112,40 @@ TEST_F(FrameStreamTest, AFrameTheReadDidNotEndInIsHandedOverAgainAndLeavesNothin
   }
 }
 
+TEST_F(FrameStreamTest, AStreamLeftPartWayKeepsNoHostParticleThatIsNotHeld) {
+  // A read that throws part way leaves the stream unfinished: without matching, with
+  // matching and nothing held, and merged with 3000 held (the frame read has new ids past
+  // them in its second block). Every host particle left is one the transfer holds.
+  struct Case {
+    const char* name;
+    bool matched;
+    std::int64_t held;
+  };
+  for (const Case& c : {Case{"not matched", false, 3000}, Case{"matched, none held", true, 0},
+                        Case{"matched and merged", true, 3000}}) {
+    SCOPED_TRACE(c.name);
+    ParticleTransfer transfer;
+    SetupParticleSystem(transfer, object());
+    object().Container().SetBool(PI_MATCH_IDS, c.matched);
+    if (c.held > 0) TransferFrame(transfer, sources, ReadFrame(c.held, 0.0f).get(), object());
+    std::vector<BinParticle> records;
+    for (std::int64_t id = 1001; id <= 4500; ++id) {
+      records.push_back(testing::MakeBinParticle(id));
+      records.back().age = 0.0f;
+    }
+    {
+      FrameStream stream(transfer, sources, object());
+      TellBlocks(stream.Watcher(), records.data(), 2 * kDecodedBlockRecords, records.size());
+      EXPECT_GT(Allocated(), static_cast<std::int32_t>(transfer.particleSlots.size()));
+    }
+    EXPECT_EQ(Allocated(), static_cast<std::int32_t>(transfer.particleSlots.size()));
+    EXPECT_EQ(transfer.particleSlots.size(),
+              c.matched ? static_cast<std::size_t>(c.held) : 2 * kDecodedBlockRecords);
+    TransferFrame(transfer, sources, nullptr, object());
+    EXPECT_EQ(Allocated(), 0);
+  }
+}
+
 TEST_F(FrameStreamTest, AMatchedFrameMergedPartWayWhenItsReadFailsLeavesNothingBehind) {
   // Ids 1 .. 3000 held, or only 1 .. 100 of them after a frame that the others did not live
   // through (the merge then writes into the held list's own storage). The frame read holds
