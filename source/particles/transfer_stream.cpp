@@ -83,12 +83,12 @@ bool FrameStream::Begin(std::size_t total) {
       system_.FreeParticles(b.ids);  // TransferFrame tries again and tells
       return false;
     }
-    // Room beside the frame for those of the next frame that come on, where few of these
-    // live on (a frame mostly past its life span): it is then merged into the same storage.
+    // Room for the frame's slots; with matching, also for particles of the next frame that
+    // come on, where few of these live on (a frame mostly past its life span): that frame is
+    // then merged into the same storage.
     ReserveWithHugePages(held, fresh_ ? total + total / 8 : total);
     // Held a block at a time as the blocks go over, each slot written while in the cache,
     // where the hand-over then writes its file id; until then the stream gives back the rest.
-    held.clear();
     holding_ = true;
     options_.slots = held.data();
     if (fresh_) {
