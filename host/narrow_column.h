@@ -8,8 +8,8 @@
 // Elements are left uninitialised when the column grows: a column is read only where the
 // particle system's written bits say a value was written.
 
+#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "host/staggered_allocator.h"
@@ -35,7 +35,8 @@ struct Narrowing<double> {
   using Narrow = float;
   static bool Fits(double v) {
     const double back = static_cast<double>(static_cast<float>(v));
-    return std::memcmp(&back, &v, sizeof v) == 0;  // bit for bit: -0.0 and NaN payloads too
+    // Bit for bit (-0.0 and NaN payloads too), as one compare rather than a library call.
+    return std::bit_cast<std::uint64_t>(back) == std::bit_cast<std::uint64_t>(v);
   }
   static float ToNarrow(double v) { return static_cast<float>(v); }
   static double ToWide(float v) { return v; }

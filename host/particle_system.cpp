@@ -105,17 +105,24 @@ void* CompactElements(NarrowColumn<T>& values, std::size_t at) {
 
 // Sets (or clears) the bits [begin, end) of a bit set; the set must hold them.
 void FillBits(std::vector<std::uint64_t>& words, std::size_t begin, std::size_t end, bool set) {
-  const auto put = [&](std::size_t bit) {
-    const std::uint64_t mask = std::uint64_t{1} << (bit % 64);
-    words[bit / 64] = set ? words[bit / 64] | mask : words[bit / 64] & ~mask;
+  if (begin >= end) return;
+  // The first and last words take a mask each, the words between are filled whole.
+  const std::size_t first = begin / 64;
+  const std::size_t last = (end - 1) / 64;
+  const std::uint64_t all = ~std::uint64_t{0};
+  const std::uint64_t head = all << (begin % 64);
+  const std::uint64_t tail = all >> (63 - (end - 1) % 64);
+  const auto apply = [&](std::size_t word, std::uint64_t mask) {
+    words[word] = set ? words[word] | mask : words[word] & ~mask;
   };
-  for (; begin < end && begin % 64 != 0; ++begin) put(begin);
-  if (begin + 64 <= end) {
-    std::fill(words.begin() + static_cast<std::ptrdiff_t>(begin / 64),
-              words.begin() + static_cast<std::ptrdiff_t>(end / 64), set ? ~std::uint64_t{0} : 0);
-    begin = end / 64 * 64;
+  if (first == last) {
+    apply(first, head & tail);
+    return;
   }
-  for (; begin < end; ++begin) put(begin);
+  apply(first, head);
+  std::fill(words.begin() + static_cast<std::ptrdiff_t>(first + 1),
+            words.begin() + static_cast<std::ptrdiff_t>(last), set ? all : 0);
+  apply(last, tail);
 }
 
 // Running bounds of the coordinates of blocks of kParticles positions (3 x kParticles

@@ -43,11 +43,31 @@ DecodedRecordsWatcher FrameStream::Watcher() {
   };
 }
 
-// Lists the host particles of a frame of `total` particles, as TransferFrame would.
-bool FrameStream::Begin(std::size_t total) {
+namespace {
+
+// Whether the n particles of a frame's first block have the file ids of the first n held
+// slots, in their order.
+bool StartsWithHeldIds(const BinParticle* block, std::size_t n,
+                       const std::vector<ParticleSlot>& held) {
+  if (n > held.size()) return false;
+  std::uint64_t differs = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    differs |= static_cast<std::uint64_t>(block[k].id) ^ static_cast<std::uint64_t>(held[k].fileId);
+  }
+  return differs == 0;
+}
+
+}  // namespace
+
+// Lists the host particles of a frame of `total` particles, whose first block is
+// block[0 .. n - 1], as TransferFrame would.
+bool FrameStream::Begin(std::size_t total, const BinParticle* block, std::size_t n) {
   TransferBuffers& b = transfer_.buffers;
   std::vector<ParticleSlot>& held = transfer_.particleSlots;
-  if (matched_ && !fresh_ && total == held.size()) {
+  // A frame as many as the held ones is taken to hold their ids in their order while its
+  // blocks do; one whose ids differ from the first block on (particles that come and go as
+  // many as they go) is merged with them.
+  if (matched_ && !fresh_ && total == held.size() && StartsWithHeldIds(block, n, held)) {
     if (!TakeHeldParticles(b, held)) return false;
     options_ = HeldIdsOptions(transfer_);
   } else if (matched_ && !fresh_) {
@@ -194,7 +214,7 @@ static_assert(kDecodedBlockRecords % kHandOverChunk == 0);
 bool FrameStream::Take(const BinParticle* block, std::size_t first, std::size_t n,
                        std::size_t total) {
   if (state_ == State::kReady) {
-    state_ = Begin(total) ? State::kTaking : State::kStopped;
+    state_ = Begin(total, block, n) ? State::kTaking : State::kStopped;
     records_ = block;
   }
   if (state_ != State::kTaking) return false;

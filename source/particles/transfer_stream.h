@@ -52,7 +52,7 @@ class FrameStream {
 
  private:
   enum class State { kIdle, kReady, kTaking, kStopped, kTaken, kFinished };
-  bool Begin(std::size_t total);
+  bool Begin(std::size_t total, const BinParticle* block, std::size_t n);
   bool Take(const BinParticle* block, std::size_t first, std::size_t n, std::size_t total);
   bool IdsRiseFromOne(const BinParticle* block, std::size_t n);
   bool MergeBlock(const BinParticle* block, std::size_t first, std::size_t n);

@@ -261,6 +261,9 @@ TEST_F(ParticleSystemTest, RunsOfConsecutiveIdsWriteAsTheScatteredCallsDo) {
   std::vector<std::int32_t> again(20);
   ASSERT_EQ(p.alloc_particles(system, 20, again.data()), 20);
   ASSERT_EQ(again.front(), 60);
+  p.free_particles(system, 5, ids.data() + 100);  // ids 100..104, inside one word
+  ASSERT_EQ(p.alloc_particles(system, 5, again.data()), 5);
+  ASSERT_EQ(again.front(), 100);
 
   const auto label = [&](std::int32_t id) {
     return FirstChannelValue<std::int32_t>(id, HX_CHANNEL_VALUE_INT32);
@@ -271,10 +274,10 @@ TEST_F(ParticleSystemTest, RunsOfConsecutiveIdsWriteAsTheScatteredCallsDo) {
     double x;
   };
   const Expected cases[] = {
-      {9, 0, 0.0},       {10, 20, 10.0},    {59, 118, 59.0},   {60, 0, 0.0},
-      {63, 0, 0.0},      {64, 0, 0.0},      {79, 0, 0.0},      {80, 160, 80.0},
-      {127, 254, 127.0}, {128, 256, 128.0}, {129, 258, 129.0}, {130, 0, 0.0},
-      {149, 298, 149.0}, {151, 302, 151.0}, {179, 358, 179.0}, {180, 0, 0.0},
+      {9, 0, 0.0},   {10, 20, 10.0},    {59, 118, 59.0},   {60, 0, 0.0},      {63, 0, 0.0},
+      {64, 0, 0.0},  {79, 0, 0.0},      {80, 160, 80.0},   {99, 198, 99.0},   {100, 0, 0.0},
+      {104, 0, 0.0}, {105, 210, 105.0}, {127, 254, 127.0}, {128, 256, 128.0}, {129, 258, 129.0},
+      {130, 0, 0.0}, {149, 298, 149.0}, {151, 302, 151.0}, {179, 358, 179.0}, {180, 0, 0.0},
   };
   for (const Expected& e : cases) {
     SCOPED_TRACE(e.id);

@@ -840,7 +840,7 @@ TEST_F(ParticleTransferTest, AFirstMatchedFrameIsHandedOverWhileReadWhenItsIdsRi
   }
 }
 
-TEST_F(ParticleTransferTest, AMatchedFrameOfAnotherCountIsMergedWithTheHeldOnesWhileRead) {
+TEST_F(ParticleTransferTest, AMatchedFrameOfOtherIdsIsMergedWithTheHeldOnesWhileRead) {
   // Frame 0 holds the odd ids 1 .. 4199; frame 1 loses every 10th of them and gains the even
   // ids between 2000 and 2600 and new ones past the last: three blocks of the read, held runs
   // and new runs in each. Frames read first and matched in full give the bits to match.
@@ -866,20 +866,26 @@ TEST_F(ParticleTransferTest, AMatchedFrameOfAnotherCountIsMergedWithTheHeldOnesW
   // lives: a frame mostly past its life span, and one with few to merge with.
   const Dies inRuns = [](std::size_t k) { return k % 107 < 37; };
   const Dies mostly = [](std::size_t k) { return k % 50 != 0; };
+  const std::size_t livedOn = held.size() - (held.size() + 8) / 9;  // of frame 0, every 9th dies
   struct Case {
     const char* name;
     std::size_t swapAt;  // two ids out of order from here on; none past the end
     bool handedOver;
     Dies diesFirst, diesNext;
+    std::size_t count;  // the first ids of `next` that frame 1 holds
   };
   const Case cases[] = {
-      {"ids that rise", next.size(), true, everyNinth, everyNinth},
-      {"two ids out of order in the last block", next.size() - 30, false, everyNinth, everyNinth},
-      {"few live on, then runs die", next.size(), true, mostly, inRuns},
+      {"ids that rise", next.size(), true, everyNinth, everyNinth, next.size()},
+      {"two ids out of order in the last block", next.size() - 30, false, everyNinth, everyNinth,
+       next.size()},
+      {"few live on, then runs die", next.size(), true, mostly, inRuns, next.size()},
+      // As many as live on from frame 0, other ids from the first block on: merged as well.
+      {"as many as held", next.size(), true, everyNinth, everyNinth, livedOn},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::int64_t> ids = next;
+    std::vector<std::int64_t> ids(next.begin(),
+                                  next.begin() + static_cast<std::ptrdiff_t>(c.count));
     if (c.swapAt < ids.size()) std::swap(ids[c.swapAt], ids[c.swapAt + 1]);
     const std::string path = WriteFrame(0, particles(held, c.diesFirst));
     WriteFrame(1, particles(ids, c.diesNext));
