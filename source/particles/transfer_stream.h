@@ -25,11 +25,12 @@ class FrameStream {
   };
 
   // Ready for the next frame read. With matching, when every particle held has its host
-  // particle: for a frame as many as those held, taken to hold the held ids in their order
-  // (what a playing sequence mostly reads), and for a frame of another count whose ids rise
-  // from 1, matched to the held ones block by block (particles that come and go); with
-  // nothing held, for a frame whose ids rise from 1 (the first frame played). It stops at the
-  // first block that is not such a frame. Uses the transfer's buffers until Finish.
+  // particle: for a frame as many as those held whose first block holds the first held ids,
+  // taken to hold the held ids in their order (what a playing sequence mostly reads), and for
+  // any other frame whose ids rise from 1, matched to the held ones block by block
+  // (particles that come and go); with nothing held, for a frame whose ids rise from 1 (the
+  // first frame played). It stops at the first block that is not such a frame. Uses the
+  // transfer's buffers until Finish.
   FrameStream(ParticleTransfer& transfer, const ValueSources& sources, HostObject op);
   // A hand-over that began and was not finished (a read that threw) gives back what it
   // allocated and did not hold.
