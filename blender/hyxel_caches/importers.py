@@ -11,9 +11,12 @@ import hyxel
 from . import axes, fields, playback, scenes, sequences
 
 
-def set_frame_range(scene, first, last):
-    scene.frame_start = first
-    scene.frame_end = max(first, last)
+def set_frame_range(scene, first, last, offset):
+    """The scene's start and end become the frames at which files first to last play with
+    `offset`, within first to last."""
+    start, end = max(first, first + offset), min(last, last + offset)
+    scene.frame_start = start
+    scene.frame_end = max(start, end)
 
 
 class _ImportSequence(ImportHelper):
@@ -50,10 +53,8 @@ class _ImportSequence(ImportHelper):
                 path, sequence.format, self.kind.lower()))
             return {"CANCELLED"}
         if self.set_frame_range and not sequences.is_still(sequence):
-            # The scene frames at which a file of the sequence plays.
-            offset = self.frame_offset
-            set_frame_range(context.scene, max(sequence.first_frame, sequence.first_frame + offset),
-                            min(sequence.last_frame, sequence.last_frame + offset))
+            set_frame_range(context.scene, sequence.first_frame, sequence.last_frame,
+                            self.frame_offset)
         name = os.path.splitext(os.path.basename(path))[0].rstrip("0123456789").rstrip("_-. ")
         mesh = bpy.data.meshes.new(name or "Hyxel")
         obj = bpy.data.objects.new(name or "Hyxel", mesh)
@@ -139,7 +140,7 @@ class HYXEL_OT_import_scene(ImportHelper, bpy.types.Operator):
             self.report({"ERROR"}, str(error))
             return {"CANCELLED"}
         if self.set_frame_range:
-            set_frame_range(context.scene, scene.first_frame, scene.last_frame)
+            set_frame_range(context.scene, scene.first_frame, scene.last_frame, self.frame_offset)
         turn = axes.file_to_blender(self)
         name = os.path.splitext(os.path.basename(self.filepath))[0]
         collection = bpy.data.collections.new(name)

@@ -63,6 +63,7 @@ def test_frame_offset_shifts_the_scene(fixtures, clean_scene, motion):
     bpy.ops.hyxel.import_scene(filepath=str(folder / want["file"]), motion=motion, frame_offset=2,
                                convert_axes=False)
     box = bpy.data.objects["Box"]
+    assert (clean_scene.frame_start, clean_scene.frame_end) == (3, 4)  # file frames 1 and 2
     clean_scene.frame_set(4)  # the scene's frames 1 to 4 show file frames from 4 - 2
     np.testing.assert_allclose(np.array(box.matrix_world),
                                object_matrix(want["frames"][1]["boxMatrix"]), atol=1e-5)
