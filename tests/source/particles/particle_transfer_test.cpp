@@ -33,6 +33,14 @@ const ParticleFile* CachedParticles(host::Node* op, std::size_t slot) {
   return holder->cache.slots[slot].particles();
 }
 
+// A new importer of `path` with identity matching, reading in cache mode `mode`.
+host::Node* AddMatchedImporter(ImporterTest& t, const std::string& path, std::int32_t mode) {
+  host::Node* op = t.AddImporter(path);
+  t.Set(op, PI_MATCH_IDS, true);
+  t.Set(op, PI_CACHE_MODE, mode);
+  return op;
+}
+
 double Seconds(const HxTime& t) {
   return static_cast<double>(t.numerator) / static_cast<double>(t.denominator);
 }
@@ -162,9 +170,7 @@ TEST_F(ParticleTransferTest, MatchingGoesByTheWholeId) {
         }
         WriteFrame(static_cast<std::int32_t>(f), particles);
       }
-      host::Node* op = AddImporter(FramePath(0));
-      Set(op, PI_MATCH_IDS, true);
-      Set(op, PI_CACHE_MODE, mode);
+      host::Node* op = AddMatchedImporter(*this, FramePath(0), mode);
       std::map<std::int64_t, std::int32_t> before;  // host particle by whole file id
       for (std::size_t f = 0; f < c.frames.size(); ++f) {
         SCOPED_TRACE(f);
@@ -820,9 +826,7 @@ TEST_F(ParticleTransferTest, AFirstMatchedFrameIsHandedOverWhileReadWhenItsIdsRi
     const std::string path = WriteFrame(0, frame(c.swapAt));
     std::map<std::int32_t, std::vector<std::uint64_t>> bits[2];  // read first, streamed
     for (const std::int32_t mode : {CACHE_CORE_FRAMES, CACHE_CURRENT_FRAME}) {
-      host::Node* op = AddImporter(path);
-      Set(op, PI_MATCH_IDS, true);
-      Set(op, PI_CACHE_MODE, mode);
+      host::Node* op = AddMatchedImporter(*this, path, mode);
       EvaluateAt(0);
       const ParticleFile* shown = CachedParticles(op, 0);
       ASSERT_NE(shown, nullptr);
@@ -895,9 +899,7 @@ TEST_F(ParticleTransferTest, AMatchedFrameOfOtherIdsIsMergedWithTheHeldOnesWhile
     }
     std::map<std::int32_t, std::vector<std::uint64_t>> bits[2];  // read first, streamed
     for (const std::int32_t mode : {CACHE_CORE_FRAMES, CACHE_CURRENT_FRAME}) {
-      host::Node* op = AddImporter(path);
-      Set(op, PI_MATCH_IDS, true);
-      Set(op, PI_CACHE_MODE, mode);
+      host::Node* op = AddMatchedImporter(*this, path, mode);
       EvaluateAt(0);
       std::map<std::int32_t, std::int32_t> hostOf;  // by file id, in frame 0
       for (const std::int32_t id : GroupIds()) hostOf[IntChannel(id, 11)] = id;
